@@ -1,0 +1,32 @@
+# `make run` and `make test` each bootstrap, configure, build, then run the main job or every test.
+JOBS ?= $(shell nproc)
+BUILD ?= build/release
+ASAN ?= build/asan
+CMAKE_FLAGS ?=
+
+.PHONY: run test bootstrap build build-asan bench clean
+
+run: build
+	$(BUILD)/host/tovo-demo
+
+test: build build-asan
+	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 300
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest -j$(JOBS) --output-on-failure --timeout 600
+
+bootstrap:
+	@bash scripts/bootstrap.sh
+
+build: bootstrap
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS)
+
+build-asan: bootstrap
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVO_SANITIZE=ON -DTOVO_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN) -j$(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build
