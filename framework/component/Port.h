@@ -2,11 +2,15 @@
 
 #include "framework/component/Connectable.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zt {
+
+class Port;
+using PortMap = std::map<std::string, Port*>;
 
 // A named set of behaviours, each a connector under its behaviour name, with a protocol id.
 // Two ports connect by pairing their behaviours by name; the port connectTo is called on is the
