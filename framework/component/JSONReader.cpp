@@ -256,7 +256,10 @@ bool JSONReader::parseObject(JSONValue& value) {
             skipWhitespace();
         }
         skipWhitespace();
-        if (!accept('}')) return false;
+        if (!accept('}')) {
+            error("Invalid object, expecting ',' or '}'");
+            return false;
+        }
     }
     value = std::move(object);
     return true;
@@ -286,7 +289,10 @@ bool JSONReader::parseArray(JSONValue& value) {
             elements.push_back(std::move(more));
         }
         skipWhitespace();
-        if (!accept(']')) return false;
+        if (!accept(']')) {
+            error("Invalid array, expecting ',' or ']'");
+            return false;
+        }
     }
     value = std::move(array);
     return true;
@@ -295,7 +301,10 @@ bool JSONReader::parseArray(JSONValue& value) {
 bool JSONReader::readMember(std::string& key, JSONValue& value) {
     if (!readString(key)) return false;
     skipWhitespace();
-    if (!accept(':')) return false;
+    if (!accept(':')) {
+        error("Invalid pair, expecting ':'");
+        return false;
+    }
     skipWhitespace();
     if (!parseValue(value)) {
         error("Invalid pair");
