@@ -4,18 +4,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "framework/component/StringUtils.h"
+
 namespace zt {
 namespace {
 
-bool equalsIgnoreCase(const std::string& text, const char* word) {
-  std::size_t i = 0;
-  for (; i < text.size() && word[i]; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if (c != static_cast<unsigned char>(word[i])) return false;
-  }
-  return i == text.size() && !word[i];
-}
+bool isTrueWord(const std::string& text) { return equalsIgnoreCase(text, "true"); }
 
 // The 32-bit strtoul of the hosts these texts were written for: a magnitude above 32 bits
 // saturates, a minus sign negates modulo 2^32.
@@ -32,20 +26,14 @@ uint32_t textToU32(const std::string& text) {
 }
 
 int64_t textToS64(const std::string& text) {
-  if (equalsIgnoreCase(text, "true")) return 1;
+  if (isTrueWord(text)) return 1;
   return std::strtoll(text.c_str(), nullptr, 0);
 }
-
-bool isNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
 uint64_t paramTextToU64(const std::string& text) {
-  if (equalsIgnoreCase(text, "true")) return 1;
+  if (isTrueWord(text)) return 1;
   return std::strtoull(text.c_str(), nullptr, 0);
 }
 
@@ -89,7 +77,7 @@ bool Params::Proxy::get(bool& out) const { return readAs(text(), out, paramTextT
 bool Params::Proxy::get(int& out) const { return readAs(text(), out, paramTextToU64); }
 bool Params::Proxy::get(unsigned int& out) const {
   return readAs(text(), out, [](const std::string& t) {
-    return equalsIgnoreCase(t, "true") ? 1u : textToU32(t);
+    return isTrueWord(t) ? 1u : textToU32(t);
   });
 }
 bool Params::Proxy::get(long& out) const { return readAs(text(), out, textToS64); }
@@ -177,8 +165,8 @@ std::string Params::substitute(const Params& set, const std::string& text, std::
       i = close + 1;
     } else {
       std::size_t nameEnd = after;
-      if (nameEnd < end && isNameStart(text[nameEnd]))
-        while (nameEnd < end && isNameChar(text[nameEnd])) ++nameEnd;
+      if (nameEnd < end && (isAsciiLetter(text[nameEnd]) || text[nameEnd] == '_'))
+        while (nameEnd < end && isIdentifierChar(text[nameEnd])) ++nameEnd;
       if (nameEnd == after) {
         unresolved.push_back({"", after});
         out += '$';
