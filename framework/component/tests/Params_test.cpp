@@ -31,7 +31,21 @@ TEST(ParamsProxy, WritesStoreTheirTextForm) {
   EXPECT_EQ(set.size(), 2u);
 }
 
-// One text read through every typed read.
+// Every typed read of one entry, into outputs preset to marker values.
+struct Reads {
+  std::string s = "keep";
+  bool b;
+  int i = 77;
+  unsigned u = 77;
+  long long ll = 77;
+  unsigned long long ull = 77;
+  int found;
+
+  Reads(const Params::Proxy& p, bool presetBool) : b(presetBool) {
+    found = p.get(s) + p.get(b) + p.get(i) + p.get(u) + p.get(ll) + p.get(ull);
+  }
+};
+
 struct ReadCase {
   const char* text;
   bool asBool;
@@ -48,21 +62,14 @@ class ParamsProxyRead : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ParamsProxyRead, ConvertsWithAutomaticBase) {
   const ReadCase& c = GetParam();
   Params set{{"p", c.text}};
-  bool b = !c.asBool;
-  int i = 77;
-  unsigned u = 77;
-  long long ll = 77;
-  unsigned long long ull = 77;
-  ASSERT_TRUE(set["p"].get(b));
-  ASSERT_TRUE(set["p"].get(i));
-  ASSERT_TRUE(set["p"].get(u));
-  ASSERT_TRUE(set["p"].get(ll));
-  ASSERT_TRUE(set["p"].get(ull));
-  EXPECT_EQ(b, c.asBool);
-  EXPECT_EQ(i, c.asInt);
-  EXPECT_EQ(u, c.asUnsigned);
-  EXPECT_EQ(ll, c.asLongLong);
-  EXPECT_EQ(ull, c.asULongLong);
+  const Reads r(set["p"], !c.asBool);
+  EXPECT_EQ(r.found, 6);
+  EXPECT_EQ(r.s, c.text);
+  EXPECT_EQ(r.b, c.asBool);
+  EXPECT_EQ(r.i, c.asInt);
+  EXPECT_EQ(r.u, c.asUnsigned);
+  EXPECT_EQ(r.ll, c.asLongLong);
+  EXPECT_EQ(r.ull, c.asULongLong);
   EXPECT_EQ(static_cast<unsigned long long>(set["p"]), c.asULongLong);
 }
 
@@ -91,21 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParamsProxy, ReadsOfAnAbsentNameLeaveTheOutputAlone) {
   Params set{{"other", "1"}};
-  std::string s = "keep";
-  bool b = true;
-  int i = 3;
-  unsigned u = 3;
-  long long ll = 3;
-  unsigned long long ull = 3;
-  EXPECT_FALSE(set["p"].get(s));
-  EXPECT_FALSE(set["p"].get(b));
-  EXPECT_FALSE(set["p"].get(i));
-  EXPECT_FALSE(set["p"].get(u));
-  EXPECT_FALSE(set["p"].get(ll));
-  EXPECT_FALSE(set["p"].get(ull));
-  EXPECT_EQ(s, "keep");
-  EXPECT_TRUE(b);
-  EXPECT_EQ(i + u + ll + ull, 12u);
+  const Reads r(set["p"], true);
+  EXPECT_EQ(r.found, 0);
+  EXPECT_EQ(r.s, "keep");
+  EXPECT_TRUE(r.b);
+  EXPECT_EQ(r.i + r.u + r.ll + r.ull, 4 * 77u);
   EXPECT_EQ(static_cast<unsigned long long>(set["p"]), 0u);
   EXPECT_FALSE(set.contains("p")) << "a read must not insert the name";
 }
