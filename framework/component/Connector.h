@@ -1,0 +1,134 @@
+#pragma once
+
+#include "framework/component/ConcreteConnectorBase.h"
+#include "framework/component/DirectedConnectorBase.h"
+#include "framework/component/PeerConnectorBase.h"
+#include "framework/component/Port.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zt {
+
+// One connector kind (directed or peer) over one call signature. Every connector of the
+// system is an instance of this template; no class is written per signature.
+template <class Signature, class Kind>
+class TypedConnector;
+
+template <class R, class... Args, class Kind>
+class TypedConnector<R(Args...), Kind> : public ConcreteConnectorBase<R(Args...)>, public Kind {
+    using Typed = ConcreteConnectorBase<R(Args...)>;
+
+public:
+    template <class... KindArgs>
+    explicit TypedConnector(KindArgs... kindArgs) : Kind(kindArgs...) {}
+
+    // Links go first, while this connector's overrides can still answer the peers.
+    ~TypedConnector() override { this->disconnectAll(); }
+
+    void bindInvocationHook() override { this->bindCallIdBehaviour(hookBinding()); }
+    void unbindInvocationHook() override { this->unbindCallIdBehaviour(hookBinding()); }
+
+protected:
+    // Declares this connector as a behaviour of a port, with the port as the default's target.
+    void declareIn(Port* port, const char* behaviour) { port->addConnector(behaviour, this); }
+    template <class Default>
+    void declareIn(Port* port, const char* behaviour, Default behaviourDefault) {
+        declareIn(port, behaviour);
+        this->bindDefault(port, behaviourDefault);
+    }
+
+private:
+    BehaviourBinding hookBinding() {
+        return {this, reinterpret_cast<UntypedFunction>(&hookTrampoline)};
+    }
+    static R hookTrampoline(void* target, CallId* id, Args... args) {
+        return Typed::invokeThroughHook(*static_cast<TypedConnector*>(target), id, args...);
+    }
+};
+
+template <class Signature>
+class DirectedConnector : public TypedConnector<Signature, DirectedConnectorBase> {
+public:
+    explicit DirectedConnector(int32_t role) : TypedConnector<Signature, DirectedConnectorBase>(role) {}
+
+    std::unique_ptr<Connectable> clone() const override {
+        auto copy = std::make_unique<DirectedConnector>(this->role());
+        copy->setLocal(this->isLocal());
+        return copy;
+    }
+};
+
+// A master behaviour: implemented at the end that made the connection, called from the other.
+template <class Signature>
+class MasterConnector : public DirectedConnector<Signature> {
+public:
+    MasterConnector() : DirectedConnector<Signature>(0) {}
+    MasterConnector(Port* port, const char* behaviour) : MasterConnector() { this->declareIn(port, behaviour); }
+    template <class Default>
+    MasterConnector(Port* port, const char* behaviour, Default behaviourDefault) : MasterConnector() {
+        this->declareIn(port, behaviour, behaviourDefault);
+    }
+
+    std::unique_ptr<Connectable> clone() const override { return std::make_unique<MasterConnector>(); }
+};
+
+// A slave behaviour: implemented at the far end of the connection, called from the connecting end.
+template <class Signature>
+class SlaveConnector : public DirectedConnector<Signature> {
+public:
+    SlaveConnector() : DirectedConnector<Signature>(1) {}
+    SlaveConnector(Port* port, const char* behaviour) : SlaveConnector() { this->declareIn(port, behaviour); }
+    template <class Default>
+    SlaveConnector(Port* port, const char* behaviour, Default behaviourDefault) : SlaveConnector() {
+        this->declareIn(port, behaviour, behaviourDefault);
+    }
+
+    std::unique_ptr<Connectable> clone() const override { return std::make_unique<SlaveConnector>(); }
+};
+
+template <class Signature>
+class PeerConnector : public TypedConnector<Signature, PeerConnectorBase> {
+public:
+    PeerConnector() = default;
+    PeerConnector(Port* port, const char* behaviour) { this->declareIn(port, behaviour); }
+    template <class Default>
+    PeerConnector(Port* port, const char* behaviour, Default behaviourDefault) {
+        this->declareIn(port, behaviour, behaviourDefault);
+    }
+
+    std::unique_ptr<Connectable> clone() const override { return std::make_unique<PeerConnector>(); }
+};
+
+template <class Signature, class Object>
+class BehaviourObject;
+
+// Serves one element of a port array: calls function(object, index, arguments...).
+template <class R, class... Args, class Object>
+class BehaviourObject<R(Args...), Object> : public BehaviourObjectBase {
+public:
+    using Function = R (*)(Object*, int32_t, Args...);
+
+    BehaviourObject(int32_t index, Object* object, Function function)
+        : index_(index), object_(object), function_(function) {}
+
+    BehaviourBinding binding() const override {
+        return {const_cast<BehaviourObject*>(this), reinterpret_cast<UntypedFunction>(&trampoline)};
+    }
+    bool equals(const BehaviourObjectBase& other) const override {
+        auto* same = dynamic_cast<const BehaviourObject*>(&other);
+        return same && same->index_ == index_ && same->object_ == object_ && same->function_ == function_;
+    }
+
+private:
+    static R trampoline(void* self, Args... args) {
+        auto* behaviour = static_cast<BehaviourObject*>(self);
+        return behaviour->function_(behaviour->object_, behaviour->index_, std::forward<Args>(args)...);
+    }
+
+    int32_t index_;
+    Object* object_;
+    Function function_;
+};
+
+} // namespace zt

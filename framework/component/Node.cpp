@@ -1,0 +1,16 @@
+#include "framework/component/Node.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+
+namespace zt {
+
+std::string readableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return std::string("class ") + (status == 0 && demangled ? demangled.get() : type.name());
+}
+
+} // namespace zt
