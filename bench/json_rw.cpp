@@ -108,34 +108,23 @@ void BM_ReadStream(benchmark::State& state) {
         });
 }
 
-void BM_WriteCompact(benchmark::State& state) {
+// Compact against compact, and the checkpoint form against four-blank indentation.
+void BM_Write(benchmark::State& state, bool checkpoint) {
     const nlohmann::json theirs = nlohmann::json::parse(text());
+    zt::JSONStreamWriter compact(false, false);
+    zt::JSONCheckpointWriter indented;
+    zt::JSONStreamWriter& writer = checkpoint ? indented : compact;
     compare(
         state, text().size(),
         [&] {
             std::ostringstream out;
-            zt::JSONStreamWriter(false, false).write(out, document());
+            writer.write(out, document());
             benchmark::DoNotOptimize(out);
         },
         [&] {
             std::ostringstream out;
+            if (checkpoint) out << std::setw(4);
             out << theirs;
-            benchmark::DoNotOptimize(out);
-        });
-}
-
-void BM_WriteCheckpoint(benchmark::State& state) {
-    const nlohmann::json theirs = nlohmann::json::parse(text());
-    compare(
-        state, text().size(),
-        [&] {
-            std::ostringstream out;
-            zt::JSONCheckpointWriter().write(out, document());
-            benchmark::DoNotOptimize(out);
-        },
-        [&] {
-            std::ostringstream out;
-            out << std::setw(4) << theirs;
             benchmark::DoNotOptimize(out);
         });
 }
@@ -144,6 +133,6 @@ void BM_WriteCheckpoint(benchmark::State& state) {
 
 BENCHMARK(BM_ReadText)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadStream)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WriteCompact)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WriteCheckpoint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Write, compact, false)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Write, checkpoint, true)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

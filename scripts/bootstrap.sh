@@ -3,8 +3,8 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build ccache pkg-config make
           libsystemc-dev libpugixml-dev zlib1g-dev libmbedtls-dev libsdl2-dev
-          libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev)
+packages+=(nlohmann-json3-dev)  # benchmark baseline only
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

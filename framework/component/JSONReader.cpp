@@ -107,8 +107,15 @@ bool JSONReader::parseValue(JSONValue& value) {
     case 'n': return parseLiteral("ull", JSONValue(), value);
     case 't': return parseLiteral("rue", JSONValue(true), value);
     case 'f': return parseLiteral("alse", JSONValue(false), value);
-    case '{': return parseObject(value);
-    case '[': return parseArray(value);
+    case '{':
+    case '[': {
+        if (depth_ >= kMaxDepth) {
+            error("Nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+            return false;
+        }
+        DepthGuard guard(depth_);
+        return c == '{' ? parseObject(value) : parseArray(value);
+    }
     default: break;
     }
     if (c == '-' || (c >= '0' && c <= '9')) return parseNumber(value);
@@ -234,11 +241,6 @@ bool JSONReader::parseHex(JSONValue& value) {
 }
 
 bool JSONReader::parseObject(JSONValue& value) {
-    if (depth_ >= kMaxDepth) {
-        error("Nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-        return false;
-    }
-    DepthGuard guard(depth_);
     skip();
     skipWhitespace();
     JSONValue object = JSONValue::makeObject();
@@ -267,11 +269,6 @@ bool JSONReader::parseObject(JSONValue& value) {
 
 // Elements are read in a loop: only nesting recurses, never the element count.
 bool JSONReader::parseArray(JSONValue& value) {
-    if (depth_ >= kMaxDepth) {
-        error("Nesting deeper than " + std::to_string(kMaxDepth) + " levels");
-        return false;
-    }
-    DepthGuard guard(depth_);
     skip();
     skipWhitespace();
     JSONValue array = JSONValue::makeArray();

@@ -93,11 +93,13 @@ private:
     std::istream& in_;
 };
 
-// Reads an in-memory text that ends at its first NUL byte.
+// Reads an in-memory text that ends at its first NUL byte. The text is not
+// copied and must outlive the reader, hence no construction from a temporary.
 class JSONStringReader : public JSONPositionReader {
 public:
     explicit JSONStringReader(const char* text);
     explicit JSONStringReader(const std::string& text) : JSONStringReader(text.c_str()) {}
+    explicit JSONStringReader(std::string&&) = delete;
 
 protected:
     int peek() override { return pos_ == end_ ? kEnd : static_cast<unsigned char>(*pos_); }

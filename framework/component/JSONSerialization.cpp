@@ -133,15 +133,16 @@ void JSONSerializationBase::endContainer(const char* op, const char* name, bool 
             throw Error(call + " called before all elements were consumed. " + std::to_string(consumed) +
                         "items consumed but array has " + std::to_string(size) + " elements");
     }
-    const char* kind = isArray ? "array" : "object";
     if (inArray()) {
         if (name) throw Error(call + " current container is an array, so cannot have named members");
-        return;
+    } else if (!name) {
+        throw Error(std::string(op) + "() current container is an object, so members must be named");
     }
-    if (!name) throw Error(std::string(op) + "() current container is an object, so members must be named");
+    // Checked inside arrays too, where no name would reveal an unbalanced close.
     if (closed->kind() != (isArray ? JSONValue::kArray : JSONValue::kObject))
         throw Error(call + (isArray ? " current item is an object not an array" : " current item is an array not an object"));
-    if (&current_->at(name) != closed) throw Error(call + " does not match current " + kind);
+    if (!inArray() && &current_->at(name) != closed)
+        throw Error(call + " does not match current " + (isArray ? "array" : "object"));
 }
 
 }  // namespace cp

@@ -76,6 +76,9 @@ public:
     JSONValue(int64_t v);
     JSONValue(uint32_t v) : JSONValue(static_cast<uint64_t>(v)) {}
     JSONValue(uint64_t v) : kind_(kUnsigned) { slot_.u = v; }
+    // int64_t is long here; these keep literals such as 1ULL from being ambiguous.
+    JSONValue(long long v) : JSONValue(static_cast<int64_t>(v)) {}
+    JSONValue(unsigned long long v) : JSONValue(static_cast<uint64_t>(v)) {}
     JSONValue(double v);
 
     JSONValue(const JSONValue& other);

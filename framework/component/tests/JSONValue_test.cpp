@@ -56,6 +56,8 @@ TEST(JSONValue, IntegersHaveOneFormWhateverTheirSourceType) {
     EXPECT_EQ(JSONValue(int32_t{7}).kind(), JSONValue::kUnsigned);
     EXPECT_EQ(JSONValue(int32_t{-7}).kind(), JSONValue::kNegative);
     EXPECT_EQ(JSONValue(uint64_t{1} << 63).kind(), JSONValue::kUnsigned);
+    EXPECT_EQ(JSONValue(1ULL << 63), JSONValue(uint64_t{1} << 63));
+    EXPECT_EQ(JSONValue(-1LL).kind(), JSONValue::kNegative);
     EXPECT_EQ(JSONValue(int32_t{5}), JSONValue(uint64_t{5}));
     EXPECT_EQ(JSONValue(int64_t{-5}), JSONValue(-5.0));
     EXPECT_EQ(JSONValue(true).kind(), JSONValue::kTrue);
