@@ -14,12 +14,22 @@
 
 namespace {
 
-// Answers power requests and raises its interrupt when woken.
-class PowerUnit : public zt::Component {
+// Every part of the demo platform reports when the control call "init" reaches it.
+class Part : public zt::Component {
 public:
-    explicit PowerUnit(const std::string& name) : zt::Component(name, nullptr) {
+    explicit Part(const std::string& name) : zt::Component(name, nullptr) {
+        controlPort().init.bind<&Part::init>(this);
+    }
+
+private:
+    void init() { std::cout << "  init " << getInstanceName() << "\n"; }
+};
+
+// Answers power requests and raises its interrupt when woken.
+class PowerUnit : public Part {
+public:
+    explicit PowerUnit(const std::string& name) : Part(name) {
         pchannel.prequest.bind<&PowerUnit::request>(this);
-        controlPort().init.bind<&PowerUnit::init>(this);
         publishPort("pchannel", pchannel);
         publishPort("irq", irq);
     }
@@ -27,7 +37,6 @@ public:
     zt::Signal irq;
 
 private:
-    void init() { std::cout << "  init " << getInstanceName() << "\n"; }
     zt::PChannel::presp_t request(uint32_t state) {
         infoStream << "power request for state " << state << std::flush;
         irq.setValue(zt::Signal::Set);
@@ -36,11 +45,10 @@ private:
 };
 
 // Drives the power unit and listens to its interrupt.
-class Controller : public zt::Component {
+class Controller : public Part {
 public:
-    explicit Controller(const std::string& name) : zt::Component(name, nullptr) {
+    explicit Controller(const std::string& name) : Part(name) {
         irq.setValue.bind<&Controller::interrupt>(this);
-        controlPort().init.bind<&Controller::init>(this);
         publishPort("pchannel", pchannel);
         publishPort("irq", irq);
     }
@@ -48,7 +56,6 @@ public:
     zt::Signal irq;
 
 private:
-    void init() { std::cout << "  init " << getInstanceName() << "\n"; }
     void interrupt(zt::Signal::State state) {
         std::cout << "  " << getInstanceName() << " sees irq " << (state == zt::Signal::Set ? "Set" : "Clear")
                   << "\n";
@@ -56,10 +63,9 @@ private:
 };
 
 // The top component builds and wires its children, as a composite does.
-class Board : public zt::Component {
+class Board : public Part {
 public:
-    explicit Board(const std::string& name) : zt::Component(name, nullptr) {
-        controlPort().init.bind<&Board::init>(this);
+    explicit Board(const std::string& name) : Part(name) {
         auto power = std::make_unique<PowerUnit>(makeChildName("power"));
         auto controller = std::make_unique<Controller>(makeChildName("controller"));
         controller->findPort("pchannel").connectPeer(power->findPort("pchannel"));
@@ -69,9 +75,6 @@ public:
         addSubcomponent(std::move(power));
     }
     Controller* controller;
-
-private:
-    void init() { std::cout << "  init " << getInstanceName() << "\n"; }
 };
 
 // Stands where the simulation engine will: it drives the top "$control" port and hears messages.
