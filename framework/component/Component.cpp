@@ -42,7 +42,7 @@ void Component::stream_t::write(const char* text) {
 }
 
 Component::Component(const std::string& instanceName, SimulationContext* context)
-    : NodeImplWithBase<ComponentBase>(nodeNameOf(instanceName)),
+    : PortPublisher(nodeNameOf(instanceName)),
       streams_(makeStreams(*this)),
       instanceName_(dottedInstanceName(instanceName)),
       context_(context),
@@ -68,31 +68,6 @@ Component::~Component() {
     streams_.clear();
     discovery_.reset();
 }
-
-std::string Component::getTypeName() const { return readableTypeName(typeid(*this)); }
-
-Port& Component::findPortElement(const std::string& name, int32_t index) {
-    return findPort(PortTable::elementName(name, index));
-}
-
-Port& Component::findPort(const std::string& name) { return ports_.find(*this, name); }
-
-Port* Component::lookupPortElement(const std::string& name, int32_t index) {
-    return lookupPort(PortTable::elementName(name, index));
-}
-
-Port* Component::lookupPort(const std::string& name) { return ports_.lookup(name); }
-
-bool Component::publishPeerPort(const std::string& name, Port& port) {
-    ports_.publish(*this, name, port);
-    return true;
-}
-
-bool Component::publishPortArrayElement(const std::string& name, uint32_t index, Port& port) {
-    return publishPeerPort(PortTable::elementName(name, index), port);
-}
-
-Port* Component::unpublishPort(const std::string& name) { return ports_.unpublish(name); }
 
 void Component::addSubcomponent(std::unique_ptr<ComponentBase> child) {
     ComponentBase& added = *child;
@@ -157,7 +132,7 @@ void Component::printMessagef(int32_t severity, const char* format, ...) {
 }
 
 const PortMap* Component::discoverPorts(void* record) {
-    return portDiscoveryEnabled() ? &static_cast<PortDiscovery*>(record)->owner->ports_.ports() : nullptr;
+    return portDiscoveryEnabled() ? &static_cast<PortDiscovery*>(record)->owner->publishedPorts() : nullptr;
 }
 
 std::string getInstancePathBelowTop(const Node& node) {

@@ -25,7 +25,7 @@ enum MessageSeverity : int32_t {
 // Base of hand-written components: an instance name in the platform's hierarchy, published
 // ports, a "$control" port whose calls also reach every subcomponent, owned subcomponents,
 // debug interfaces, message streams and an optional port-discovery port.
-class Component : public NodeImplWithBase<ComponentBase>, public MTDomainBase {
+class Component : public PortPublisher {
 public:
     // A flushed message stream text becomes one printMessage call with the stream's severity.
     class stream_t : public qzostream {
@@ -52,13 +52,7 @@ public:
     Component(const std::string& instanceName, SimulationContext* context);
     ~Component() override;
 
-    std::string getTypeName() const override;
     std::string getHierarchicalName() const override { return instanceName_; }
-
-    Port& findPortElement(const std::string& name, int32_t index) override;
-    Port& findPort(const std::string& name) override;
-    Port* lookupPortElement(const std::string& name, int32_t index) override;
-    Port* lookupPort(const std::string& name) override;
     virtual void populateDoviMap(DoviInterfaceMap& map, const std::string& prefix);
 
     // Delivered through "$control" while its message behaviour is bound; printed otherwise.
@@ -67,10 +61,6 @@ public:
     void printMessagef(int32_t severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     void addSubcomponent(std::unique_ptr<ComponentBase> child);
-    bool publishPeerPort(const std::string& name, Port& port);
-    bool publishPort(const std::string& name, Port& port) { return publishPeerPort(name, port); }
-    bool publishPortArrayElement(const std::string& name, uint32_t index, Port& port);
-    Port* unpublishPort(const std::string& name);
     void registerDoviInterface(const std::string& name, vuruvi::CAInterface* interface);
     vuruvi::CAInterface* unregisterDoviInterface(const std::string& name);
 
@@ -105,7 +95,6 @@ protected:
     std::ostream& debugStream;
 
 private:
-    PortTable ports_;
     DoviInterfaceMap debugInterfaces_;
     std::unique_ptr<PortDiscovery> discovery_;
 };

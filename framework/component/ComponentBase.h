@@ -21,19 +21,31 @@ public:
     virtual Port* lookupPort(const std::string& name) = 0;
 };
 
-// Published ports by name, shared by both component bases. Ports are not owned here.
-class PortTable {
+// Port publication and lookup shared by both component bases. Ports are not owned here.
+class PortPublisher : public NodeImplWithBase<ComponentBase>, public MTDomainBase {
 public:
-    // A duplicate name keeps the first port; either way the port takes the name and parent.
-    void publish(Node& owner, const std::string& name, Port& port);
-    Port* lookup(const std::string& name) const;
-    Port& find(const Node& owner, const std::string& name) const;
-    Port* unpublish(const std::string& name);
-    const PortMap& ports() const { return ports_; }
+    using NodeImplWithBase<ComponentBase>::NodeImplWithBase;
 
-    static std::string elementName(const std::string& name, int64_t index);
+    std::string getTypeName() const override;
+
+    // A duplicate name keeps the first port and says so; either way the port takes the name
+    // and this component as parent.
+    bool publishPeerPort(const std::string& name, Port& port);
+    bool publishPort(const std::string& name, Port& port) { return publishPeerPort(name, port); }
+    bool publishPortArrayElement(const std::string& name, uint32_t index, Port& port);
+    // Withdraws a port a configuration does not offer; the port keeps its name and parent.
+    Port* unpublishPort(const std::string& name);
+
+    Port& findPortElement(const std::string& name, int32_t index) override;
+    Port& findPort(const std::string& name) override;
+    Port* lookupPortElement(const std::string& name, int32_t index) override;
+    Port* lookupPort(const std::string& name) override;
+
+    const PortMap& publishedPorts() const { return ports_; }
 
 private:
+    static std::string elementName(const std::string& name, int64_t index);
+
     PortMap ports_;
 };
 

@@ -85,6 +85,9 @@ public:
     // Picks the adaptor that decides a connection: the peer's, else ours, else the state's.
     static ConnectionAdaptor* chooseAdaptor(const InvokeBase* peer, const InvokeBase& self,
                                             const ConnectionState* state);
+    // A connector link without an adaptor is decided by compatibility alone; any answer other
+    // than kConnectLink ends the attempt, successfully only for kConnectHandled.
+    static int defaultDecision(bool compatible) { return compatible ? kConnectLink : kConnectIncompatible; }
 
 private:
     ConnectionAdaptor* adaptor_ = nullptr;

@@ -59,32 +59,32 @@ public:
     }
 };
 
-// A master behaviour: implemented at the end that made the connection, called from the other.
-template <class Signature>
-class MasterConnector : public DirectedConnector<Signature> {
+// A directed connector whose role its class fixes; Self is the class clones are made of.
+template <class Signature, int32_t Role, class Self>
+class FixedRoleConnector : public DirectedConnector<Signature> {
 public:
-    MasterConnector() : DirectedConnector<Signature>(0) {}
-    MasterConnector(Port* port, const char* behaviour) : MasterConnector() { this->declareIn(port, behaviour); }
+    FixedRoleConnector() : DirectedConnector<Signature>(Role) {}
+    FixedRoleConnector(Port* port, const char* behaviour) : FixedRoleConnector() { this->declareIn(port, behaviour); }
     template <class Default>
-    MasterConnector(Port* port, const char* behaviour, Default behaviourDefault) : MasterConnector() {
+    FixedRoleConnector(Port* port, const char* behaviour, Default behaviourDefault) : FixedRoleConnector() {
         this->declareIn(port, behaviour, behaviourDefault);
     }
 
-    std::unique_ptr<Connectable> clone() const override { return std::make_unique<MasterConnector>(); }
+    std::unique_ptr<Connectable> clone() const override { return std::make_unique<Self>(); }
+};
+
+// A master behaviour: implemented at the end that made the connection, called from the other.
+template <class Signature>
+class MasterConnector : public FixedRoleConnector<Signature, 0, MasterConnector<Signature>> {
+public:
+    using FixedRoleConnector<Signature, 0, MasterConnector<Signature>>::FixedRoleConnector;
 };
 
 // A slave behaviour: implemented at the far end of the connection, called from the connecting end.
 template <class Signature>
-class SlaveConnector : public DirectedConnector<Signature> {
+class SlaveConnector : public FixedRoleConnector<Signature, 1, SlaveConnector<Signature>> {
 public:
-    SlaveConnector() : DirectedConnector<Signature>(1) {}
-    SlaveConnector(Port* port, const char* behaviour) : SlaveConnector() { this->declareIn(port, behaviour); }
-    template <class Default>
-    SlaveConnector(Port* port, const char* behaviour, Default behaviourDefault) : SlaveConnector() {
-        this->declareIn(port, behaviour, behaviourDefault);
-    }
-
-    std::unique_ptr<Connectable> clone() const override { return std::make_unique<SlaveConnector>(); }
+    using FixedRoleConnector<Signature, 1, SlaveConnector<Signature>>::FixedRoleConnector;
 };
 
 template <class Signature>

@@ -4,15 +4,11 @@
 
 namespace zt {
 
-namespace {
-
-void removeFirst(std::vector<BehaviourBinding>& list, const BehaviourBinding& binding) {
+void removeFirstBinding(std::vector<BehaviourBinding>& list, const BehaviourBinding& binding) {
     auto it = std::find(list.begin(), list.end(), binding);
     if (it != list.end())
         list.erase(it);
 }
-
-} // namespace
 
 ConnectorBase::ConnectorBase() : nextCallId_{this, 1} { setName("(unused connector)"); }
 
@@ -29,7 +25,7 @@ void ConnectorBase::bindCallIdBehaviour(const BehaviourBinding& binding) {
 }
 
 void ConnectorBase::unbindCallIdBehaviour(const BehaviourBinding& binding) {
-    removeFirst(bindings_.callId, binding);
+    removeFirstBinding(bindings_.callId, binding);
     removeCallIdBehaviour(binding);
 }
 
@@ -46,7 +42,7 @@ void ConnectorBase::unbindBehaviourObject(const BehaviourObjectBase& object) {
     if (it == ownedObjects_.end())
         return;
     BehaviourBinding binding = (*it)->binding();
-    removeFirst(bindings_.normal, binding);
+    removeFirstBinding(bindings_.normal, binding);
     removeBehaviour(binding);
     ownedObjects_.erase(it);
 }

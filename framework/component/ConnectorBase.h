@@ -39,6 +39,9 @@ struct BehaviourList {
     }
 };
 
+// Removes the first binding equal to the given one, if any.
+void removeFirstBinding(std::vector<BehaviourBinding>& list, const BehaviourBinding& binding);
+
 struct CallId {
     ConnectorBase* connector = nullptr;
     uint64_t sequence = 0;

@@ -5,16 +5,6 @@
 
 namespace zt {
 
-namespace {
-
-void removeFirst(std::vector<BehaviourBinding>& list, const BehaviourBinding& binding) {
-    auto it = std::find(list.begin(), list.end(), binding);
-    if (it != list.end())
-        list.erase(it);
-}
-
-} // namespace
-
 DirectedConnectorBase::DirectedConnectorBase(int32_t role) : InvokeBase(this), role_(role) {}
 
 // Links are removed by the typed connector's destructor while its overrides still run; what
@@ -42,11 +32,9 @@ bool DirectedConnectorBase::connectPeerWithAdaptor(Connectable& peer, Connection
     bool compatible = isCompatibleWith(peer);
     ConnectionAdaptor* adaptor = chooseAdaptor(other, *this, state);
     int decision = adaptor ? adaptor->decideDirectedConnection(state, *this, peer, compatible)
-                           : (compatible ? kConnectLink : kConnectIncompatible);
-    if (decision == kConnectRefuse || decision == kConnectIncompatible)
-        return false;
-    if (decision == kConnectHandled)
-        return true;
+                           : defaultDecision(compatible);
+    if (decision != kConnectLink)
+        return decision == kConnectHandled;
     slaves_.push_back(LinkEntry{other, {}});
     other->masters_.push_back(LinkEntry{this, std::prev(slaves_.end())});
     slaves_.back().mate = std::prev(other->masters_.end());
@@ -137,25 +125,19 @@ void DirectedConnectorBase::invalidateBehaviourCaches() {
     invalidateCallTarget();
 }
 
-void DirectedConnectorBase::addBehaviour(const BehaviourBinding& binding) {
-    precall_.normal.push_back(binding);
+void DirectedConnectorBase::editPrecall(std::vector<BehaviourBinding>& list, const BehaviourBinding& binding,
+                                        bool add) {
+    if (add)
+        list.push_back(binding);
+    else
+        removeFirstBinding(list, binding);
     invalidateBehaviourCaches();
 }
 
-void DirectedConnectorBase::removeBehaviour(const BehaviourBinding& binding) {
-    removeFirst(precall_.normal, binding);
-    invalidateBehaviourCaches();
-}
-
-void DirectedConnectorBase::addCallIdBehaviour(const BehaviourBinding& binding) {
-    precall_.callId.push_back(binding);
-    invalidateBehaviourCaches();
-}
-
-void DirectedConnectorBase::removeCallIdBehaviour(const BehaviourBinding& binding) {
-    removeFirst(precall_.callId, binding);
-    invalidateBehaviourCaches();
-}
+void DirectedConnectorBase::addBehaviour(const BehaviourBinding& b) { editPrecall(precall_.normal, b, true); }
+void DirectedConnectorBase::removeBehaviour(const BehaviourBinding& b) { editPrecall(precall_.normal, b, false); }
+void DirectedConnectorBase::addCallIdBehaviour(const BehaviourBinding& b) { editPrecall(precall_.callId, b, true); }
+void DirectedConnectorBase::removeCallIdBehaviour(const BehaviourBinding& b) { editPrecall(precall_.callId, b, false); }
 
 void DirectedConnectorBase::dumpLinks(const std::list<LinkEntry>& links, const char* what) {
     std::cout << links.size() << what;

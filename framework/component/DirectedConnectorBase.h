@@ -48,6 +48,7 @@ private:
         std::list<LinkEntry>::iterator mate;
     };
 
+    void editPrecall(std::vector<BehaviourBinding>& list, const BehaviourBinding& binding, bool add);
     void unlink(std::list<LinkEntry>::iterator slaveEntry);
     void invalidateGatherer(DirectedConnectorBase& peer);
     static void dumpLinks(const std::list<LinkEntry>& links, const char* what);

@@ -20,11 +20,9 @@ bool PeerConnectorBase::connectPeerWithAdaptor(Connectable& peer, ConnectionStat
     bool compatible = isCompatibleWith(peer);
     ConnectionAdaptor* adaptor = chooseAdaptor(other, *this, state);
     int decision = adaptor ? adaptor->decidePeerConnection(state, *this, peer, compatible)
-                           : (compatible ? kConnectLink : kConnectIncompatible);
-    if (decision == kConnectRefuse || decision == kConnectIncompatible)
-        return false;
-    if (decision == kConnectHandled)
-        return true;
+                           : defaultDecision(compatible);
+    if (decision != kConnectLink)
+        return decision == kConnectHandled;
     linkTo(*other);
     other->linkTo(*this);
     return true;
