@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -93,6 +95,27 @@ TEST(ProcessObjectTableTest, ReleaseTellsWhetherTheCallerRegistered) {
 
     a.symbol<void(const char*, void*)>("helperRegister")("TheirsReleasedByA", &object2);
     EXPECT_TRUE(a.symbol<bool(const char*)>("helperRelease")("TheirsReleasedByA"));
+}
+
+TEST(ProcessObjectTableTest, CountsStayExactUnderConcurrentUseFromTwoLibraries) {
+    HelperLibrary a("a");
+    auto lookupInA = a.symbol<void*(const char*, bool)>("helperLookup");
+    auto releaseInA = a.symbol<bool(const char*)>("helperRelease");
+    registerProcessObject("Contended", &object1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                void* found = t % 2 ? lookupInA("Contended", true) : lookupProcessObject("Contended", true);
+                ASSERT_EQ(found, &object1);
+                // The registration's own reference keeps the entry: no release here may remove it.
+                ASSERT_FALSE(t % 2 ? releaseInA("Contended") : releaseProcessObject("Contended"));
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_TRUE(releaseProcessObject("Contended"));
+    EXPECT_EQ(lookupProcessObject("Contended", false), nullptr);
 }
 
 TEST(ProcessObjectTableDeathTest, MalformedAddressEndsTheProcess) {
