@@ -4,6 +4,10 @@
 
 #include <tlm>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -14,6 +18,17 @@ namespace {
 
 const char kFile[] = "gen/viz_scheduler_mapping";
 constexpr uint64_t kMinStack = 0x20000;
+
+// SystemC's coroutine switches leave AddressSanitizer without the bounds of the running stack,
+// so it cannot clear the redzones of the frames an exception unwound; clear the dead stack
+// below the catching frame instead, or later frames there trip over them.
+void forgetUnwoundFrames() {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kDepth = 32 * 1024;
+    char* here = static_cast<char*>(__builtin_frame_address(0));
+    __asan_unpoison_memory_region(here - kDepth, kDepth);
+#endif
+}
 
 template <typename T>
 void eraseFrom(std::vector<T*>& list, T* item) {
@@ -140,9 +155,11 @@ void scheduler_mapping_Thread::thread_proc(const std::shared_ptr<scheduler_mappi
         record->terminate();
         throw; // the kernel's kill or reset must finish unwinding
     } catch (const std::exception& e) {
+        forgetUnwoundFrames();
         viz_get_default_report_handler()->report_warning(record->thread ? name.c_str() : "", kFile, __LINE__,
                                                          "Uncaught exception, thread terminated - %s", e.what());
     } catch (...) {
+        forgetUnwoundFrames();
         viz_get_default_report_handler()->report_warning(record->thread ? name.c_str() : "", kFile, __LINE__,
                                                          "Uncaught exception, thread terminated");
     }
@@ -251,11 +268,13 @@ void scheduler_mapping_Timer::method_function() {
         if (again && alive() && !disabled_)
             set(again);
     } catch (const std::exception& e) {
+        forgetUnwoundFrames();
         viz_get_default_report_handler()->report_warning(alive() ? name_.c_str() : "", kFile, __LINE__,
                                                          "Uncaught exception, method terminated - %s", e.what());
         if (alive())
             terminate();
     } catch (...) {
+        forgetUnwoundFrames();
         viz_get_default_report_handler()->report_warning(alive() ? name_.c_str() : "", kFile, __LINE__,
                                                          "Uncaught exception, method terminated");
         if (alive())
