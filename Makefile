@@ -11,7 +11,7 @@ run: build
 
 test: build build-asan
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 300
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS=use_stacks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest -j$(JOBS) --output-on-failure --timeout 600
 
 bootstrap:

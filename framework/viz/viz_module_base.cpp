@@ -1,0 +1,67 @@
+#include "framework/viz/viz_module_base.h"
+
+#include "framework/viz/viz_report_handler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace viz {
+
+namespace {
+
+viz_engine_phases_if* g_engine = nullptr;
+
+viz_engine_phases_if& engine() {
+    if (!g_engine) {
+        std::fputs("Fatal: simulation not properly initialized: did you forget to call viz_initialize()?\n", stderr);
+        std::exit(1);
+    }
+    return *g_engine;
+}
+
+#define MODULE_TRACE(id, file, fmt) \
+    viz_get_default_report_handler()->report_info_verb(500, id, file, __LINE__, fmt, name())
+
+const char kModuleId[] = "viz_module_base";
+const char kModuleFile[] = "Framework/Runtime/viz_module_base";
+const char kEvsId[] = "viz_evs_base";
+const char kEvsFile[] = "Framework/Runtime/viz_evs_base";
+
+} // namespace
+
+viz_engine_phases_if::~viz_engine_phases_if() {}
+
+void viz_set_engine_phases(viz_engine_phases_if* engine) { g_engine = engine; }
+
+viz_module_base::viz_module_base(const char* name) : name_(new char[std::strlen(name) + 1]) {
+    std::strcpy(name_.get(), name);
+}
+
+viz_module_base::~viz_module_base() {}
+
+void viz_module_base::end_of_elaboration() {
+    MODULE_TRACE(kModuleId, kModuleFile, "end_of_elaboration('%s')");
+    engine().init();
+}
+
+void viz_module_base::end_of_simulation() {
+    MODULE_TRACE(kModuleId, kModuleFile, "end_of_simulation('%s')");
+    engine().end();
+}
+
+viz_evs_base::viz_evs_base(const char* name) : viz_module_base(name) {}
+
+viz_evs_base::~viz_evs_base() {}
+
+void viz_evs_base::before_end_of_elaboration() {
+    MODULE_TRACE(kEvsId, kEvsFile, "before_end_of_elaboration('%s')");
+    engine().connect(this);
+}
+
+void viz_evs_base::start_of_simulation() {
+    MODULE_TRACE(kEvsId, kEvsFile, "start_of_simulation('%s')");
+    engine().reset(this);
+}
+
+} // namespace viz

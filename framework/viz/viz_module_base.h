@@ -1,0 +1,47 @@
+#pragma once
+// The exported module's share of SystemC's phase callbacks: each hook traces, then hands its
+// phase to the simulation engine (connect, init, reset, end).
+
+#include <memory>
+
+namespace viz {
+
+class viz_evs_base;
+
+// What the engine does in each phase; the engine registers itself as the one sink.
+class viz_engine_phases_if {
+public:
+    virtual void connect(viz_evs_base* subsystem) = 0;
+    virtual void init() = 0;
+    virtual void reset(viz_evs_base* subsystem) = 0;
+    virtual void end() = 0;
+    virtual ~viz_engine_phases_if();
+};
+
+void viz_set_engine_phases(viz_engine_phases_if* engine);
+
+class viz_module_base {
+public:
+    explicit viz_module_base(const char* name);
+    viz_module_base(const viz_module_base&) = delete;
+    viz_module_base& operator=(const viz_module_base&) = delete;
+    ~viz_module_base();
+
+    const char* name() const { return name_.get(); }
+    void end_of_elaboration();
+    void end_of_simulation();
+
+private:
+    std::unique_ptr<char[]> name_;
+};
+
+class viz_evs_base : public viz_module_base {
+public:
+    explicit viz_evs_base(const char* name);
+    virtual ~viz_evs_base();
+
+    void before_end_of_elaboration();
+    void start_of_simulation();
+};
+
+} // namespace viz
