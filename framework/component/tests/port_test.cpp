@@ -1,4 +1,5 @@
 #include "framework/component/Port.h"
+#include "framework/component/ProcessObjectTable.h"
 #include "framework/component/StandardPorts.h"
 #include "framework/component/ZTControlProtocol.h"
 
@@ -141,7 +142,8 @@ TEST(Port, NullPortRefusesButCanBeConnectedTo) {
     EXPECT_FALSE(zt::nullPort().connectPeer(port));
     EXPECT_TRUE(port.connect(zt::nullPort())) << "no common behaviour, nothing linked";
     EXPECT_EQ(0u, port.a.slaveCount());
-    EXPECT_EQ(&zt::nullPort(), &zt::nullPort());
+    EXPECT_EQ(&zt::nullPort(), lookupProcessObject("class zt::NullPort", false))
+        << "other libraries in the process find the same null port";
 }
 
 TEST(Port, TypeNamesReadAsClassNames) {
