@@ -195,6 +195,20 @@ TEST(Signal, ConnectedSignalsReachEveryImplementation) {
               seen);
 }
 
+TEST(Signal, DestroyedPortLeavesNoPeerBehind) {
+    zt::Signal survivor;
+    int seen = 0;
+    survivor.setValue.bind(&seen, [](void* target, zt::Signal::State) { ++*static_cast<int*>(target); });
+    {
+        zt::Signal gone;
+        survivor.connect(gone);
+        survivor.setValue(zt::Signal::Set);
+    }
+    survivor.setValue(zt::Signal::Clear);
+    EXPECT_EQ(2, seen);
+    EXPECT_EQ(0u, survivor.setValue.peerCount());
+}
+
 TEST(PChannel, DefaultsAnswerOneAndDropActivity) {
     zt::PChannel controller, device;
     EXPECT_EQ(1u, device.prequest(5));
