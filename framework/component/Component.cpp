@@ -1,5 +1,7 @@
 #include "framework/component/Component.h"
 
+#include "framework/component/EnvironmentVariables.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +23,8 @@ std::string dottedInstanceName(std::string instanceName) {
     return instanceName;
 }
 
-// Stand-in until the environment service exists: switch to
-// QZEnvironmentVariables::is_env_present("QZ_ENABLE_PORT_DISCOVERY") here.
-bool portDiscoveryEnabled() { return std::getenv("QZ_ENABLE_PORT_DISCOVERY") != nullptr; }
+// Any value, even an empty one, enables discovery.
+bool portDiscoveryEnabled() { return QZEnvironmentVariables::is_env_present("QZ_ENABLE_PORT_DISCOVERY"); }
 
 std::vector<std::unique_ptr<Component::stream_t>> makeStreams(Component& owner) {
     std::vector<std::unique_ptr<Component::stream_t>> streams;

@@ -1,5 +1,7 @@
 #include "framework/component/Port.h"
 
+#include "framework/component/ProcessObjectTable.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
@@ -167,10 +169,17 @@ std::unique_ptr<Connectable> Port::clone() const {
     return copy;
 }
 
-// Stand-in until the process object table exists: one null port per loaded copy of the
-// framework. Switch to the table's lookup/register of "class zt::NullPort" here.
+// Several simulation libraries in one process share one null port through the process object
+// table, keyed by the readable name of its class.
 NullPort& nullPort() {
-    static NullPort* port = new NullPort;
+    static NullPort* port = [] {
+        const std::string name = readableTypeName(typeid(NullPort));
+        if (void* shared = lookupProcessObject(name, true))
+            return static_cast<NullPort*>(shared);
+        auto* created = new NullPort;
+        registerProcessObject(name, created);
+        return created;
+    }();
     return *port;
 }
 

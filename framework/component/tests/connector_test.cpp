@@ -323,6 +323,26 @@ TEST_F(PeerTest, DestroyedPeerLeavesItsLinksAndGroup) {
     EXPECT_EQ((std::vector<std::string>{"P", "Q", "R"}), callThrough(p));
 }
 
+// An implementation that rewires the graph while a fan-out is running it.
+struct Leaver {
+    Peer* self;
+    static void leave(void* target, int) {
+        calls.push_back("leaver");
+        static_cast<Leaver*>(target)->self->disconnectAll();
+    }
+};
+
+TEST_F(PeerTest, RewiringDuringAFanOutStopsItSafely) {
+    Peer s;
+    Leaver leaver{&s};
+    s.bind(&leaver, &Leaver::leave);
+    s.bind(kC, &namedSignal);
+    r.connectPeer(s);
+    EXPECT_EQ((std::vector<std::string>{"P", "Q", "R", "leaver"}), callThrough(p))
+        << "the group it was walking is gone, so the walk ends";
+    EXPECT_EQ((std::vector<std::string>{"P", "Q", "R"}), callThrough(p));
+}
+
 TEST_F(ConnectorTest, PeerWithOnlyADefaultCallsIt) {
     Peer lone, other;
     lone.bindDefault(kDefault, &namedSignal);

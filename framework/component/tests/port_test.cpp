@@ -1,4 +1,5 @@
 #include "framework/component/Port.h"
+#include "framework/component/ProcessObjectTable.h"
 #include "framework/component/StandardPorts.h"
 #include "framework/component/ZTControlProtocol.h"
 
@@ -141,7 +142,8 @@ TEST(Port, NullPortRefusesButCanBeConnectedTo) {
     EXPECT_FALSE(zt::nullPort().connectPeer(port));
     EXPECT_TRUE(port.connect(zt::nullPort())) << "no common behaviour, nothing linked";
     EXPECT_EQ(0u, port.a.slaveCount());
-    EXPECT_EQ(&zt::nullPort(), &zt::nullPort());
+    EXPECT_EQ(&zt::nullPort(), lookupProcessObject("class zt::NullPort", false))
+        << "other libraries in the process find the same null port";
 }
 
 TEST(Port, TypeNamesReadAsClassNames) {
@@ -191,6 +193,20 @@ TEST(Signal, ConnectedSignalsReachEveryImplementation) {
     EXPECT_EQ((std::vector<std::pair<char, zt::Signal::State>>{
                   {'a', zt::Signal::Clear}, {'b', zt::Signal::Clear}, {'a', zt::Signal::Set}, {'b', zt::Signal::Set}}),
               seen);
+}
+
+TEST(Signal, DestroyedPortLeavesNoPeerBehind) {
+    zt::Signal survivor;
+    int seen = 0;
+    survivor.setValue.bind(&seen, [](void* target, zt::Signal::State) { ++*static_cast<int*>(target); });
+    {
+        zt::Signal gone;
+        survivor.connect(gone);
+        survivor.setValue(zt::Signal::Set);
+    }
+    survivor.setValue(zt::Signal::Clear);
+    EXPECT_EQ(2, seen);
+    EXPECT_EQ(0u, survivor.setValue.peerCount());
 }
 
 TEST(PChannel, DefaultsAnswerOneAndDropActivity) {
