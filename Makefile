@@ -3,6 +3,9 @@ JOBS ?= $(shell nproc)
 BUILD ?= build/release
 ASAN ?= build/asan
 CMAKE_FLAGS ?=
+# Let clones and worktrees of the repository share compiler cache entries.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: run test bootstrap build build-asan bench clean
 
