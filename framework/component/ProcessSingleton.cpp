@@ -201,8 +201,13 @@ ObjectRegistry* attachRegistry() {
     return registry;
 }
 
+// Bounded: the table may have been written by another library.
+std::uint64_t entryCount(const ObjectRegistry& registry) {
+    return registry.count < ObjectRegistry::kCapacity ? registry.count : ObjectRegistry::kCapacity;
+}
+
 void* findEntry(ObjectRegistry& registry, const char* name, std::size_t size) {
-    const std::uint64_t count = registry.count < ObjectRegistry::kCapacity ? registry.count : ObjectRegistry::kCapacity;
+    const std::uint64_t count = entryCount(registry);
     for (std::uint64_t i = 0; i < count; ++i) {
         ObjectRegistryEntry& entry = registry.entries[i];
         if (std::strncmp(entry.name, name, sizeof entry.name) != 0)
@@ -231,7 +236,7 @@ void addEntry(ObjectRegistry& registry, const char* name, std::size_t size, void
 
 // True when the entry went with this release.
 bool dropEntry(ObjectRegistry& registry, void* object) {
-    const std::uint64_t count = registry.count < ObjectRegistry::kCapacity ? registry.count : ObjectRegistry::kCapacity;
+    const std::uint64_t count = entryCount(registry);
     for (std::uint64_t i = 0; i < count; ++i) {
         ObjectRegistryEntry& entry = registry.entries[i];
         if (entry.object != object)
@@ -277,6 +282,14 @@ SingletonRegistryLibrary* bindLibrary() {
     return new SingletonRegistryLibrary{entry, handle, true};
 }
 
+// The optional library's table is locked by its users, not by the library.
+template <class Use>
+void useLibraryTable(SingletonRegistryLibrary& library, Use use) {
+    ObjectRegistry& registry = *library.getRegistry();
+    std::lock_guard<std::mutex> table(registry.lock());
+    use(registry);
+}
+
 bool wantsLibrary() {
     std::string value;
     if (!QZEnvironmentVariables::try_get_env("ZARARAD_USE_SINGLETON_REGISTRY", value, false))
@@ -307,9 +320,7 @@ void PointerBase::acquire(const char* name, std::size_t size) {
         addEntry(registry, name, size, object_);
     };
     if (library_) {
-        ObjectRegistry& registry = *library_->getRegistry();
-        std::lock_guard<std::mutex> table(registry.lock());
-        findOrCreate(registry);
+        useLibraryTable(*library_, findOrCreate);
     } else {
         std::lock_guard<std::mutex> module(moduleGuard);
         for (;;) {
@@ -340,9 +351,7 @@ void PointerBase::release(const char* /*name*/, std::size_t /*size*/) {
         }
     };
     if (library_) {
-        ObjectRegistry& registry = *library_->getRegistry();
-        std::lock_guard<std::mutex> table(registry.lock());
-        dropFrom(registry);
+        useLibraryTable(*library_, dropFrom);
     } else {
         std::lock_guard<std::mutex> module(moduleGuard);
         if (cachedRegistry) {
