@@ -187,8 +187,11 @@ ObjectRegistry* attachRegistry() {
     if (index >= 0) {
         registry = reinterpret_cast<ObjectRegistry*>(block.processes[index].registry);
     } else {
-        if (block.processCount >= GlobalPointerBlock::kMaxProcesses)
+        if (block.processCount >= GlobalPointerBlock::kMaxProcesses) {
+            // Closed first: a handle left in the block would stop every later process.
+            releaseGlobalPointer(open);
             fatal("GlobalPointer", "process table full");
+        }
         registry = createRegistry();
         block.processes[block.processCount++] = {getProcessId(), getProcessCreationTime(),
                                                  reinterpret_cast<std::uint64_t>(registry)};

@@ -306,4 +306,15 @@ TEST_F(IsolatedUser, DamagedOrFullBlockAborts) {
             std::string("FATAL ERROR: ZARARAD - ") + c.message)
             << c.what;
     }
+    // The full block was left closed, so the processes already listed go on using it.
+    const std::string full = "/" + std::string(kBaseName) + std::to_string(isolatedUser(3));
+    const int fd = shm_open(full.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    auto* block = static_cast<const Block*>(mmap(nullptr, sizeof(Block), PROT_READ, MAP_SHARED, fd, 0));
+    close(fd);
+    ASSERT_NE(block, MAP_FAILED);
+    EXPECT_EQ(block->processCount, 679u);
+    EXPECT_EQ(block->processes[679].registry, 0u);
+    EXPECT_EQ(block->lockHandle, 0u);
+    munmap(const_cast<Block*>(block), sizeof(Block));
 }
