@@ -83,6 +83,7 @@ public:
     Pointer() = default;
     ~Pointer() override { releaseHeld(); }
 
+    using PointerBase::acquire;
     void acquire(const char* name) { PointerBase::acquire(name, sizeof(T)); }
 
     T* get() const { return static_cast<T*>(held()); }

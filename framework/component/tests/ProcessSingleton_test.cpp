@@ -139,7 +139,7 @@ TEST(ProcessSingletonTest, NamesUpToTwentyThreeCharactersAreFoundAgain) {
         {
             Pointer<Counted<16>> first, second;
             first.acquire(name);
-            second.acquire(name);
+            second.acquire(name, sizeof(Counted<16>));
             EXPECT_EQ(first.get(), second.get()) << name;
             EXPECT_EQ(constructed, 1) << name;
         }
