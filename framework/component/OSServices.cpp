@@ -5,10 +5,12 @@
 #include <link.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -285,6 +287,34 @@ bool hasProcessEnded(std::uint64_t processId) {
         return true;
     // A zombie has ended; only its exit status waits to be collected.
     return fields[0] == "Z" || fields[0] == "X";
+}
+
+std::uint64_t getProcessImageToken() {
+    // The kernel's random bytes of this exec, mixed so that they cannot be read back from it.
+    std::uint64_t words[2] = {};
+    if (const auto* random = reinterpret_cast<const void*>(getauxval(AT_RANDOM)))
+        std::memcpy(words, random, sizeof words);
+    std::uint64_t x = words[0] ^ (words[1] * 0x9E3779B97F4A7C15ULL);
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    return x;
+}
+
+bool copyReadableMemory(const void* address, void* copy, std::size_t size) {
+    // The kernel copies through a pipe and reports EFAULT instead of faulting. Raw system calls,
+    // so that memory checkers do not take the probe for an access of ours.
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    const auto expected = static_cast<long>(size);
+    const bool ok = syscall(SYS_write, pipeEnds[1], address, size) == expected &&
+                    syscall(SYS_read, pipeEnds[0], copy, size) == expected;
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return ok;
 }
 
 std::uint64_t getPeakWorkingSetSize() {

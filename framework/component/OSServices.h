@@ -66,6 +66,11 @@ std::uint64_t getProcessId();
 std::uint64_t getProcessCreationTime();
 std::string getUserName();
 bool hasProcessEnded(std::uint64_t processId);
+// Differs between process images: exec keeps the pid, the creation time and the environment,
+// so an address published by the image that exec replaced must be checked against this.
+std::uint64_t getProcessImageToken();
+// Copies `size` bytes from `address` when they are all readable; false, without a fault, when not.
+bool copyReadableMemory(const void* address, void* copy, std::size_t size);
 std::uint64_t getPeakWorkingSetSize();
 
 // Named lock and named shared memory, visible to the processes of the current user -------------

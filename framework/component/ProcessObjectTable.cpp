@@ -5,10 +5,6 @@
 #include "framework/component/OSServices.h"
 #include "framework/component/SyncPrimitives.h"
 
-#include <sys/auxv.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -70,49 +66,20 @@ std::atomic<ProcessObjectTable*> cachedTable{nullptr};
 ProcessObjectTable* volatile keptTable = nullptr;
 std::mutex attachGuard;
 
-void imageToken(std::uint8_t (&token)[kImageTokenSize]) {
-    // Derived from the kernel's per-exec random bytes, mixed so that they cannot be read back.
-    std::uint64_t words[2] = {};
-    if (const auto* random = reinterpret_cast<const void*>(getauxval(AT_RANDOM)))
-        std::memcpy(words, random, sizeof words);
-    std::uint64_t x = words[0] ^ (words[1] * 0x9E3779B97F4A7C15ULL);
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ULL;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBULL;
-    x ^= x >> 31;
-    std::memcpy(token, &x, kImageTokenSize);
-}
-
-// Copies memory that may not be mapped at all: the kernel reports EFAULT instead of a fault.
-// Raw system calls, so that memory checkers do not take the probe for an access of ours.
-bool readMemorySafely(const void* address, void* copy, std::size_t size) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return false;
-    const auto expected = static_cast<long>(size);
-    const bool ok = syscall(SYS_write, pipeEnds[1], address, size) == expected &&
-                    syscall(SYS_read, pipeEnds[0], copy, size) == expected;
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    return ok;
-}
-
 bool isTableOfThisImage(const ProcessObjectTable* candidate) {
     if (reinterpret_cast<std::uintptr_t>(candidate) % alignof(ProcessObjectTable) != 0)
         return false;
     unsigned char header[offsetof(ProcessObjectTable, mapStorage)];
-    if (!readMemorySafely(candidate, header, sizeof header))
+    if (!copyReadableMemory(candidate, header, sizeof header))
         return false;
     std::uint64_t size;
     std::uint32_t version, magic;
     std::memcpy(&size, header, 8);
     std::memcpy(&version, header + 8, 4);
     std::memcpy(&magic, header + 12, 4);
-    std::uint8_t token[kImageTokenSize];
-    imageToken(token);
+    const std::uint64_t token = getProcessImageToken();
     return size == kTableSize && version == kTableVersion && magic == kTableMagic &&
-           std::memcmp(header + offsetof(ProcessObjectTable, imageToken), token, sizeof token) == 0;
+           std::memcmp(header + offsetof(ProcessObjectTable, imageToken), &token, kImageTokenSize) == 0;
 }
 
 ProcessObjectTable* attachPublishedTable(const std::string& variable) {
@@ -137,7 +104,8 @@ ProcessObjectTable* attachPublishedTable(const std::string& variable) {
 
 ProcessObjectTable* createTable() {
     auto* table = new ProcessObjectTable{kTableSize, kTableVersion, kTableMagic, {1}, 0, {}, {}, {}};
-    imageToken(table->imageToken);
+    const std::uint64_t token = getProcessImageToken();
+    std::memcpy(table->imageToken, &token, kImageTokenSize);
     new (table->mapStorage) ProcessObjectMap();
     return table;
 }

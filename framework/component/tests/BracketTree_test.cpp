@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -26,6 +27,8 @@ struct TreeCase {
   bool balanced;         // the returned node is the root
   std::size_t trailing;
 };
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class BracketTree : public ::testing::TestWithParam<TreeCase> {};
 

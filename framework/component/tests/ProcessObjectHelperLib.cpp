@@ -23,3 +23,39 @@ bool helperSetEnv(const char* name, const char* value) {
 }
 
 } // extern "C"
+
+// Process singletons held by this library.
+#include "framework/component/ProcessSingleton.h"
+
+namespace {
+
+int constructions = 0;
+int destructions = 0;
+
+struct SharedCounter {
+    SharedCounter() { ++constructions; }
+    ~SharedCounter() { ++destructions; }
+    long value = 0;
+};
+
+using CounterPointer = ProcessSingleton::Pointer<SharedCounter>;
+
+} // namespace
+
+extern "C" {
+
+void* helperAcquireSingleton(const char* name) {
+    auto* pointer = new CounterPointer;
+    pointer->acquire(name);
+    return pointer;
+}
+
+long* helperSingletonValue(void* pointer) { return &static_cast<CounterPointer*>(pointer)->get()->value; }
+
+void helperReleaseSingleton(void* pointer) { delete static_cast<CounterPointer*>(pointer); }
+
+int helperConstructions() { return constructions; }
+
+int helperDestructions() { return destructions; }
+
+} // extern "C"
