@@ -95,6 +95,24 @@ class Params {
   static std::string substitute(const Params& set, const std::string& text, std::size_t start,
                                 std::size_t end, std::vector<UnresolvedReference>& unresolved);
 
+  // Typed read with a default for an absent entry, through the proxy's conversions.
+  template <class T>
+  static T getOr(const Params& set, const std::string& name, T fallback) {
+    static_assert(std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int32_t> ||
+                      std::is_same_v<T, std::uint64_t> || std::is_same_v<T, bool> ||
+                      std::is_same_v<T, std::string>,
+                  "parameters are read as uint32_t, int32_t, uint64_t, bool or std::string");
+    // The proxy needs a mutable set only for writes; reads leave it untouched.
+    Proxy(const_cast<Params&>(set), name).get(fallback);
+    return fallback;
+  }
+  // Keeps a literal default from decaying to bool.
+  static std::string getOr(const Params& set, const std::string& name, const char* fallback) {
+    return getOr<std::string>(set, name, fallback);
+  }
+  // Stores the Boolean as "1" or "0", inserting the name when absent.
+  static void setBool(Params& set, const std::string& name, bool value) { set[name] = value; }
+
   bool operator==(const Params& o) const { return entries_ == o.entries_; }
   bool operator!=(const Params& o) const { return entries_ != o.entries_; }
 

@@ -13,24 +13,6 @@
 
 namespace zt {
 
-// The value of a parameter read with the entry's typed conversion, or the default when the
-// entry is absent. Booleans are written with `set[name] = value`, which stores "1" or "0".
-template <class T>
-T getOr(const Params& set, const std::string& name, T fallback) {
-  static_assert(std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int32_t> ||
-                    std::is_same_v<T, std::uint64_t> || std::is_same_v<T, bool> ||
-                    std::is_same_v<T, std::string>,
-                "parameters are read as uint32_t, int32_t, uint64_t, bool or std::string");
-  // The proxy needs a mutable set only for writes; reads leave it untouched.
-  Params::Proxy(const_cast<Params&>(set), name).get(fallback);
-  return fallback;
-}
-
-// Keeps a literal default from decaying to bool.
-inline std::string getOr(const Params& set, const std::string& name, const char* fallback) {
-  return getOr<std::string>(set, name, fallback);
-}
-
 // Restores a stream's flags, fill character and width when it goes out of scope.
 class StreamStateGuard {
  public:

@@ -14,16 +14,16 @@ TEST(GetOr, TypedReadsAndDefaults)
                      {"off", "False"}, {"empty", ""},   {"wide", "0x100000005"},
                      {"text", "abc"}};
 
-    EXPECT_EQ(zt::getOr(set, "hex", 7u), 16u);
-    EXPECT_EQ(zt::getOr(set, "yes", 7u), 1u);
-    EXPECT_EQ(zt::getOr(set, "absent", 7u), 7u);
+    EXPECT_EQ(zt::Params::getOr(set, "hex", 7u), 16u);
+    EXPECT_EQ(zt::Params::getOr(set, "yes", 7u), 1u);
+    EXPECT_EQ(zt::Params::getOr(set, "absent", 7u), 7u);
 
-    EXPECT_EQ(zt::getOr(set, "wide", std::int32_t{0}), 5);  // low 32 bits
-    EXPECT_EQ(zt::getOr(set, "yes", std::int32_t{0}), 1);
-    EXPECT_EQ(zt::getOr(set, "absent", std::int32_t{-3}), -3);
+    EXPECT_EQ(zt::Params::getOr(set, "wide", std::int32_t{0}), 5);  // low 32 bits
+    EXPECT_EQ(zt::Params::getOr(set, "yes", std::int32_t{0}), 1);
+    EXPECT_EQ(zt::Params::getOr(set, "absent", std::int32_t{-3}), -3);
 
-    EXPECT_EQ(zt::getOr(set, "wide", std::uint64_t{0}), 0x100000005u);
-    EXPECT_EQ(zt::getOr(set, "absent", ~std::uint64_t{0}), ~std::uint64_t{0});
+    EXPECT_EQ(zt::Params::getOr(set, "wide", std::uint64_t{0}), 0x100000005u);
+    EXPECT_EQ(zt::Params::getOr(set, "absent", ~std::uint64_t{0}), ~std::uint64_t{0});
 
     struct BoolCase {
         const char* name;
@@ -34,12 +34,12 @@ TEST(GetOr, TypedReadsAndDefaults)
     };
     for (const BoolCase& c : bools) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(zt::getOr(set, c.name, c.fallback), c.value);
+        EXPECT_EQ(zt::Params::getOr(set, c.name, c.fallback), c.value);
     }
 
-    EXPECT_EQ(zt::getOr(set, "text", "dflt"), "abc");
-    EXPECT_EQ(zt::getOr(set, "absent", "dflt"), "dflt");
-    EXPECT_EQ(zt::getOr(set, "absent", std::string("moved")), "moved");
+    EXPECT_EQ(zt::Params::getOr(set, "text", "dflt"), "abc");
+    EXPECT_EQ(zt::Params::getOr(set, "absent", "dflt"), "dflt");
+    EXPECT_EQ(zt::Params::getOr(set, "absent", std::string("moved")), "moved");
     EXPECT_EQ(set.size(), 8u);  // reading inserted nothing
 }
 
