@@ -171,14 +171,26 @@ void viz_report_handler::AsyncPrinter::run() {
         if (element.report)
             sc_report_handler::default_handler(*element.report, element.actions & (SC_DISPLAY | SC_LOG));
         std::lock_guard<std::mutex> lock(mutex_);
-        last = last || stop_;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ended_ = true;
-        queue_.clear();
+        if (stop_) {
+            // Unloading: what is still queued is dropped.
+            ended_ = true;
+            queue_.clear();
+            return;
+        }
+        if (last)
+            ended_ = true;
     }
     notFull_.notify_all();
+    // Reports queued behind the last one would otherwise never be printed: reporters now
+    // print in place, and these go out here.
+    std::deque<report_t> rest;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rest.swap(queue_);
+    }
+    for (report_t& element : rest)
+        if (element.report)
+            sc_report_handler::default_handler(*element.report, element.actions & (SC_DISPLAY | SC_LOG));
 }
 
 } // namespace viz

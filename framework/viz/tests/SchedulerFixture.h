@@ -86,8 +86,9 @@ struct ReportLog {
         static std::vector<std::string> m;
         return m;
     }
-    static void handler(const sc_core::sc_report& r, const sc_core::sc_actions&) {
-        messages().push_back(std::string(r.get_msg_type()) + ": " + r.get_msg());
+    static void handler(const sc_core::sc_report& r, const sc_core::sc_actions& actions) {
+        if (actions & (sc_core::SC_DISPLAY | sc_core::SC_LOG))
+            messages().push_back(std::string(r.get_msg_type()) + ": " + r.get_msg());
     }
     ReportLog() { sc_core::sc_report_handler::set_handler(handler); }
     ~ReportLog() { sc_core::sc_report_handler::set_handler(sc_core::sc_report_handler::default_handler); }
