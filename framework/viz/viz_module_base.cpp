@@ -21,7 +21,7 @@ viz_engine_phases_if& engine() {
 }
 
 #define MODULE_TRACE(id, file, fmt) \
-    viz_get_default_report_handler()->report_info_verb(500, id, file, __LINE__, fmt, name())
+    viz_get_default_report_handler()->report_info_verb(500, id, file, __LINE__, fmt, module_name())
 
 const char kModuleId[] = "viz_module_base";
 const char kModuleFile[] = "Framework/Runtime/viz_module_base";

@@ -27,7 +27,7 @@ public:
     viz_module_base& operator=(const viz_module_base&) = delete;
     ~viz_module_base();
 
-    const char* name() const { return name_.get(); }
+    const char* module_name() const { return name_.get(); }
     void end_of_elaboration();
     void end_of_simulation();
 

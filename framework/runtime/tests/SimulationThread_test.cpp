@@ -1,6 +1,7 @@
 #include "framework/runtime/SimulationThread.h"
 
 #include "framework/viz/scheduler_mapping.h"
+#include "framework/viz/tests/ExitingChild.h"
 #include "framework/viz/viz_simcontroller.h"
 
 #include <gtest/gtest.h>
@@ -161,19 +162,12 @@ TEST(StartupHandshake, FailedInstantiationFailsTheRunRequest) {
     EXPECT_EQ(viz::getStartupState(), viz::NoThread);
 }
 
-} // namespace
-
-// The exiting child leaves the test framework's own objects behind; only that is not a leak.
-extern "C" int __lsan_is_turned_off() { return std::getenv("TOVO_TEST_EXITS_EARLY") != nullptr; }
-
-namespace {
-
 TEST(StartupHandshakeDeathTest, UnloadingJoinsAThreadLeftWaiting) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             viz::startSimulationThread();
-            setenv("TOVO_TEST_EXITS_EARLY", "1", 1);
+            childExitsEarly();
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
