@@ -72,11 +72,14 @@ scheduler_mapping_Thread::~scheduler_mapping_Thread() {
     sc_core::sc_process_handle handle = record->handle;
     if (handle.terminated())
         return;
-    bool self = sc_core::sc_is_running() && mapping_->on_simulation_thread() &&
-                sc_core::sc_get_current_process_handle() == handle;
-    if (self)
+    // Only another process may kill it; from outside any process (elaboration, a paused
+    // kernel, another thread) it is left suspended for good instead.
+    sc_core::sc_process_handle current;
+    if (sc_core::sc_is_running() && mapping_->on_simulation_thread())
+        current = sc_core::sc_get_current_process_handle();
+    if (current.valid() && current == handle)
         return; // the body is running; it finds no thread when it returns
-    if (sc_core::sc_is_running() && mapping_->on_simulation_thread()) {
+    if (current.valid()) {
         handle.kill();
     } else {
         record->orphaned = true;
