@@ -177,9 +177,8 @@ void scheduler_mapping::after_wait() {
         return;
     scheduler_mapping_sc_thread* record = current_record();
     if (record && record->orphaned) {
-        sc_core::sc_event never;
         for (;;)
-            sc_core::wait(never);
+            sc_core::wait(); // no static sensitivity: never woken
     }
     if (!quantumControl_)
         return;
