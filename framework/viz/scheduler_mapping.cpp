@@ -1,7 +1,7 @@
 #include "framework/viz/scheduler_mapping.h"
 
 #include "framework/viz/SchedulerObjects.h"
-#include "framework/viz/VizHost.h"
+#include "framework/component/EnvironmentVariables.h"
 #include "framework/viz/viz_report_handler.h"
 #include "framework/viz/viz_simcontroller.h"
 
@@ -79,7 +79,7 @@ scheduler_mapping::scheduler_mapping(viz_simcontrol_if* controller)
     : controller_(controller),
       registry_(std::make_unique<vuruvi::CAInterfaceRegistry>("viz::scheduler_mapping::schedulerInterfaceRegistry")) {
     std::string value;
-    if (envGet("VIZ_EVS_VERBOSE", value))
+    if (QZEnvironmentVariables::try_get_env("VIZ_EVS_VERBOSE", value))
         verbose_ = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
     if (verbose_)
         viz_get_default_report_handler()->report_info_verb(
@@ -94,7 +94,7 @@ scheduler_mapping::scheduler_mapping(viz_simcontrol_if* controller)
     asyncThread_ = sc_core::sc_spawn([this] { async_thread_proc(); }, "viz__async_thread");
     MAPPING_TRACE(VIZ_VERBOSE_STOP, "scheduler_mapping(): created async_thread...");
     registry_->RegisterInterface(IFNAME(), IFREVISION(), this);
-    quantumControl_ = envGet("ZARARAD_DISABLE_TA", value) && value == "1";
+    quantumControl_ = QZEnvironmentVariables::try_get_env("ZARARAD_DISABLE_TA", value) && value == "1";
 }
 
 scheduler_mapping::~scheduler_mapping() {}
