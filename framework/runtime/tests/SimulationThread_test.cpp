@@ -2,6 +2,7 @@
 
 #include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/tests/ExitingChild.h"
+#include "framework/viz/tests/SchedulerFixture.h"
 #include "framework/viz/viz_simcontroller.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@
 namespace {
 
 using namespace zt::v1_scheduler;
-using Clock = std::chrono::steady_clock;
+using viz_test::Clock;
+using viz_test::Recorder;
 
 // How the stand-in platform behaves in the running test.
 struct PlatformScript {
@@ -173,28 +175,6 @@ TEST(StartupHandshakeDeathTest, UnloadingJoinsAThreadLeftWaiting) {
         testing::ExitedWithCode(0), "");
 }
 
-// Records controller notifications; read from the host thread.
-struct Recorder : viz::viz_simcallback_if {
-    std::mutex m;
-    std::vector<std::pair<char, Clock::time_point>> events;
-    void add(char c) {
-        std::lock_guard<std::mutex> lock(m);
-        events.emplace_back(c, Clock::now());
-    }
-    void notify_running() override { add('R'); }
-    void notify_stopped() override { add('S'); }
-    void notify_debuggable() override { add('D'); }
-    void notify_idle() override { add('I'); }
-    std::vector<Clock::time_point> times(char c) {
-        std::lock_guard<std::mutex> lock(m);
-        std::vector<Clock::time_point> t;
-        for (auto& e : events)
-            if (e.first == c)
-                t.push_back(e.second);
-        return t;
-    }
-};
-
 // A small component built on the scheduler interface only: a thread that counts and signals,
 // a periodic timer, and a thread woken by the signal.
 struct Component {
@@ -247,12 +227,7 @@ struct Component {
     }
 } g_component;
 
-void waitUntil(const std::function<bool()>& condition) {
-    auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!condition() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(condition());
-}
+void waitUntil(const std::function<bool()>& condition) { ASSERT_TRUE(viz_test::waitFor(condition)); }
 
 TEST(HostRun, AHostStartsStopsResumesAndShutsDownTheSimulation) {
     setenv("QZ_VIZ_STOP_PERIOD", "5", 1);

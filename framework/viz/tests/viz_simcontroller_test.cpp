@@ -13,42 +13,22 @@ int sc_main(int, char**) { return 0; }
 namespace {
 
 using namespace viz_test;
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Records every notification with its wall-clock time; safe to read from the host thread.
-struct Recorder : viz::viz_simcallback_if {
-    std::mutex m;
-    std::vector<std::pair<char, Clock::time_point>> events;
-    void add(char c) {
-        std::lock_guard<std::mutex> lock(m);
-        events.emplace_back(c, Clock::now());
-    }
-    void notify_running() override { add('R'); }
-    void notify_stopped() override { add('S'); }
-    void notify_debuggable() override { add('D'); }
-    void notify_idle() override { add('I'); }
-    int count(char c) {
-        std::lock_guard<std::mutex> lock(m);
-        int n = 0;
-        for (auto& e : events)
-            n += e.first == c;
-        return n;
-    }
-    std::vector<Clock::time_point> times(char c) {
-        std::lock_guard<std::mutex> lock(m);
-        std::vector<Clock::time_point> t;
-        for (auto& e : events)
-            if (e.first == c)
-                t.push_back(e.second);
-        return t;
-    }
+// A kernel whose controller notifications are recorded.
+struct Controlled : SchedulerFixture {
+    Recorder rec;
+    Controlled() { controller.add_callback(&rec); }
 };
 
-void waitFor(const std::function<bool()>& condition) {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!condition() && Clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(1));
+// A host thread stops the kernel, waits for `debuggable` debuggable notifications, then acts.
+std::thread stopFromHost(Controlled& f, int debuggable, std::function<void()> then) {
+    return std::thread([&f, debuggable, then] {
+        Recorder& rec = f.rec;
+        f.controller.stop();
+        EXPECT_TRUE(waitFor([&] { return rec.count('D') >= debuggable; }));
+        then();
+    });
 }
 
 TEST(SimController, StopPeriodFromTheEnvironment) {
@@ -86,18 +66,15 @@ TEST(SimController, NotifiesEveryRegistrationAndRemovesAllOfOne) {
 // The whole kernel parks in the acknowledgement; a host thread stops and resumes it.
 TEST(SimController, HostStopParksTheKernelAndServesDebuggerWork) {
     setenv("QZ_VIZ_STOP_PERIOD", "10", 1);
-    SchedulerFixture f;
-    Recorder rec;
-    f.controller.add_callback(&rec);
+    Controlled f;
+    Recorder& rec = f.rec;
     std::atomic<uint64_t> simTime{0};
     std::atomic<bool> running{false};
     std::thread host;
     Clock::time_point runAt;
     f.run([&] {
         running = true;
-        host = std::thread([&] {
-            f.controller.stop();
-            waitFor([&] { return rec.count('D') >= 5; });
+        host = stopFromHost(f, 5, [&] {
             uint64_t parkedAt = simTime;
             std::this_thread::sleep_for(milliseconds(30));
             EXPECT_EQ(simTime.load(), parkedAt) << "the kernel advanced while stopped";
@@ -124,9 +101,8 @@ TEST(SimController, HostStopParksTheKernelAndServesDebuggerWork) {
 }
 
 TEST(SimController, RunBeforeTheAcknowledgementResumesAtOnce) {
-    SchedulerFixture f;
-    Recorder rec;
-    f.controller.add_callback(&rec);
+    Controlled f;
+    Recorder& rec = f.rec;
     f.run([&] {
         f.controller.stop();
         f.controller.run();
@@ -140,9 +116,8 @@ TEST(SimController, RunBeforeTheAcknowledgementResumesAtOnce) {
 
 TEST(SimController, StopOutsideRunningAndRepeatedShutdownDoNothing) {
     ReportLog log;
-    SchedulerFixture f;
-    Recorder rec;
-    f.controller.add_callback(&rec);
+    Controlled f;
+    Recorder& rec = f.rec;
     f.run([&] {
         f.controller.shutdown();
         f.controller.shutdown();
@@ -156,16 +131,11 @@ TEST(SimController, StopOutsideRunningAndRepeatedShutdownDoNothing) {
 
 TEST(SimController, ShutdownWhileStoppedEndsTheLoopAndTheKernel) {
     ReportLog log;
-    SchedulerFixture f;
-    Recorder rec;
-    f.controller.add_callback(&rec);
+    Controlled f;
+    Recorder& rec = f.rec;
     std::thread host;
     f.run([&] {
-        host = std::thread([&] {
-            f.controller.stop();
-            waitFor([&] { return rec.count('D') >= 1; });
-            f.controller.shutdown();
-        });
+        host = stopFromHost(f, 1, [&] { f.controller.shutdown(); });
         for (;;)
             sc_core::wait(sc_core::sc_time(1, sc_core::SC_US));
     });
@@ -179,16 +149,11 @@ TEST(SimController, DisabledIdleIsNeverNotifiedAndSaysSoOnce) {
     setenv("QZ_VIZ_DISABLE_IDLE", "0", 1);
     setenv("QZ_VIZ_STOP_PERIOD", "2", 1);
     ReportLog log;
-    SchedulerFixture f;
-    Recorder rec;
-    f.controller.add_callback(&rec);
+    Controlled f;
+    Recorder& rec = f.rec;
     std::thread host;
     f.run([&] {
-        host = std::thread([&] {
-            f.controller.stop();
-            waitFor([&] { return rec.count('D') >= 10; });
-            f.controller.run();
-        });
+        host = stopFromHost(f, 10, [&] { f.controller.run(); });
         while (rec.count('R') == 0)
             sc_core::wait(sc_core::sc_time(1, sc_core::SC_US));
     });
