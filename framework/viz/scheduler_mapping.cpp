@@ -151,10 +151,19 @@ zt::v1_scheduler::SchedulerThread* scheduler_mapping::getCurrentThread() {
     return record ? record->thread : nullptr;
 }
 
+const char* scheduler_mapping::current_thread_name() {
+    scheduler_mapping_sc_thread* record = current_record();
+    if (!record)
+        return "(unkown)";
+    return record->thread ? record->thread->getName() : "";
+}
+
 void scheduler_mapping::wait(zt::v1_scheduler::ThreadSignal* signal) {
+    MAPPING_TRACE(VIZ_VERBOSE_SIGNAL, "wait(threadSignal=%s, thread='%s')", signal ? signal->getName() : "(NULL)",
+                  current_thread_name());
     if (!signal)
         return;
-    MAPPING_TRACE(VIZ_VERBOSE_SIGNAL, "wait(threadSignal=%s, thread='%s')", signal->getName(), "");
+    MAPPING_TRACE(VIZ_VERBOSE_SC, "wait(): sc_core::wait(thread_signal_event)");
     sc_core::wait(static_cast<scheduler_mapping_ThreadSignal*>(signal)->event());
     after_wait();
 }
@@ -162,7 +171,9 @@ void scheduler_mapping::wait(zt::v1_scheduler::ThreadSignal* signal) {
 void scheduler_mapping::wait(uint64_t cycles, FrequencySource* source) { wait(cycles_to_ticks(cycles, source)); }
 
 void scheduler_mapping::wait(uint64_t ticks) {
-    MAPPING_TRACE(VIZ_VERBOSE_THREAD, "wait(%llu, thread='%s')", static_cast<unsigned long long>(ticks), "");
+    MAPPING_TRACE(VIZ_VERBOSE_THREAD, "wait(%llu, thread='%s')", static_cast<unsigned long long>(ticks),
+                  current_thread_name());
+    MAPPING_TRACE(VIZ_VERBOSE_SC, "wait(): sc_core::wait(%llu)", static_cast<unsigned long long>(ticks));
     if (ticks == 0)
         sc_core::wait(sc_core::SC_ZERO_TIME);
     else

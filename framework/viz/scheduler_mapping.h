@@ -121,6 +121,7 @@ private:
     void process_async_callbacks();
     void after_wait();
     scheduler_mapping_sc_thread* current_record();
+    const char* current_thread_name();
 
     std::shared_ptr<TimerSlot> acquire_timer_slot();
     std::shared_ptr<sc_core::sc_event> acquire_signal_event();

@@ -251,4 +251,28 @@ TEST(SchedulerMapping, VerboseGroupsSelectTraces) {
     unsetenv("VIZ_EVS_VERBOSE");
 }
 
+TEST(SchedulerMapping, WaitTracesNameTheWaitingThread) {
+    setenv("VIZ_EVS_VERBOSE", "0x60", 1);
+    sc_core::sc_report_handler::set_verbosity_level(500);
+    ReportLog log;
+    SchedulerFixture f;
+    Runnable r;
+    std::unique_ptr<ThreadSignal> signal(f.scheduler->createThreadSignal("sig"));
+    r.body = [&] {
+        f.scheduler->wait(uint64_t(5));
+        f.scheduler->wait(signal.get());
+    };
+    std::unique_ptr<SchedulerThread> t(f.scheduler->createThread("worker", &r));
+    f.run([&] {
+        t->start();
+        f.scheduler->wait(uint64_t(10)); // not one of the scheduler's threads
+        signal->notify();
+        sc_core::wait(sc_time::from_value(1));
+    });
+    EXPECT_EQ(log.count("wait(5, thread='worker')"), 1);
+    EXPECT_EQ(log.count("wait(threadSignal=sig, thread='worker')"), 1);
+    EXPECT_EQ(log.count("wait(10, thread='(unkown)')"), 1);
+    unsetenv("VIZ_EVS_VERBOSE");
+}
+
 } // namespace
