@@ -69,17 +69,13 @@ TEST(SimController, HostStopParksTheKernelAndServesDebuggerWork) {
     Controlled f;
     Recorder& rec = f.rec;
     std::atomic<uint64_t> simTime{0};
-    std::atomic<bool> running{false};
     std::thread host;
-    Clock::time_point runAt;
     f.run([&] {
-        running = true;
         host = stopFromHost(f, 5, [&] {
             uint64_t parkedAt = simTime;
             std::this_thread::sleep_for(milliseconds(30));
             EXPECT_EQ(simTime.load(), parkedAt) << "the kernel advanced while stopped";
             EXPECT_FALSE(f.controller.is_running());
-            runAt = Clock::now();
             f.controller.run();
             waitFor([&] { return rec.count('R') == 1; });
             f.controller.shutdown();
@@ -97,7 +93,26 @@ TEST(SimController, HostStopParksTheKernelAndServesDebuggerWork) {
     for (size_t i = 1; i < debuggable.size(); ++i)
         EXPECT_LT(debuggable[i] - debuggable[i - 1], milliseconds(200)) << "a stop period passed unserved";
     EXPECT_GE(rec.count('I'), 1) << "idle work is paced by the stop period";
-    EXPECT_LT(rec.times('R')[0] - runAt, milliseconds(8)) << "run must wake the loop at once";
+}
+
+TEST(SimController, RunWakesTheStopLoopAtOnce) {
+    setenv("QZ_VIZ_STOP_PERIOD", "5000", 1);
+    Controlled f;
+    Clock::time_point runAt;
+    std::thread host;
+    f.run([&] {
+        host = std::thread([&] {
+            f.controller.stop();
+            EXPECT_TRUE(waitFor([&] { return f.rec.count('S') == 1; }));
+            std::this_thread::sleep_for(milliseconds(50)); // into the loop's wait
+            runAt = Clock::now();
+            f.controller.run();
+        });
+        while (f.rec.count('R') == 0)
+            sc_core::wait(sc_core::sc_time(1, sc_core::SC_US));
+    });
+    host.join();
+    EXPECT_LT(f.rec.times('R')[0] - runAt, milliseconds(2500)) << "the loop waited out its period";
 }
 
 TEST(SimController, RunBeforeTheAcknowledgementResumesAtOnce) {
