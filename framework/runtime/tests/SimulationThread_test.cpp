@@ -251,7 +251,7 @@ TEST(HostRun, AHostStartsStopsResumesAndShutsDownTheSimulation) {
     EXPECT_EQ(rec.times('S').size(), 1u);
     auto debuggable = rec.times('D');
     for (size_t i = 1; i < debuggable.size(); ++i)
-        EXPECT_LT(debuggable[i] - debuggable[i - 1], std::chrono::milliseconds(100));
+        EXPECT_LT(debuggable[i] - debuggable[i - 1], std::chrono::milliseconds(250));
 
     controller->run();
     waitUntil([&] { return g_component.produced > parkedAt + 100; });

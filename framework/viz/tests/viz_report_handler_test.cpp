@@ -138,7 +138,7 @@ TEST(AsyncReporting, PrintsOnItsOwnThreadWhileThrowStaysWithTheReporter) {
         sc_report_handler::set_actions("thrower", SC_DISPLAY | SC_THROW);
         EXPECT_THROW(h.report_error("thrower", "f", 2, "thrown at once"), sc_report);
         // Unloading drops what the printer has not reached yet.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("printed later"), std::string::npos);

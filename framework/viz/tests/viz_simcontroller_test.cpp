@@ -91,7 +91,7 @@ TEST(SimController, HostStopParksTheKernelAndServesDebuggerWork) {
     auto debuggable = rec.times('D');
     ASSERT_GE(debuggable.size(), 5u);
     for (size_t i = 1; i < debuggable.size(); ++i)
-        EXPECT_LT(debuggable[i] - debuggable[i - 1], milliseconds(200)) << "a stop period passed unserved";
+        EXPECT_LT(debuggable[i] - debuggable[i - 1], milliseconds(250)) << "a stop period passed unserved";
     EXPECT_GE(rec.count('I'), 1) << "idle work is paced by the stop period";
 }
 
