@@ -1,4 +1,5 @@
 #include "framework/runtime/SimulationThread.h"
+#include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
 
 #include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/tests/ExitingChild.h"
@@ -41,38 +42,45 @@ SchedulerInterfaceForComponents* schedulerInterface() {
         "zt.SchedulerInterfaceForComponents", 1, nullptr));
 }
 
-// Stands in for the exported platform module: its phase callbacks drive the start-up state.
-struct StandInPlatform : sc_core::sc_module {
-    explicit StandInPlatform(sc_core::sc_module_name name) : sc_core::sc_module(name) {
-        g_seen.simThread = std::this_thread::get_id();
-        g_seen.errorActions = sc_core::sc_report_handler::set_actions(sc_core::SC_ERROR, sc_core::SC_UNSPECIFIED);
-        sc_core::sc_report_handler::set_actions(sc_core::SC_ERROR, g_seen.errorActions);
-        g_seen.fatalActions = sc_core::sc_report_handler::set_actions(sc_core::SC_FATAL, sc_core::SC_UNSPECIFIED);
-        sc_core::sc_report_handler::set_actions(sc_core::SC_FATAL, g_seen.fatalActions);
-        if (g_script.throwInConstructor)
-            throw std::runtime_error("platform cannot be built");
+// The exported module as the simulation thread builds it, watched by the test.
+struct TestPlatform : Tovo4_RD_Halvard_NMS::viz_evs_Tovo4_RD_Halvard_lumbra {
+    using viz_evs_Tovo4_RD_Halvard_lumbra::viz_evs_Tovo4_RD_Halvard_lumbra;
+    ~TestPlatform() override { g_seen.destroyed = true; }
+};
+
+// Stands in for the engine behind the module's phases.
+struct StandInEngine : viz::viz_engine_phases_if {
+    void connect(viz::viz_evs_base*) override {
         if (g_script.build)
             g_script.build(schedulerInterface());
-        g_seen.constructed = true;
     }
-    ~StandInPlatform() override { g_seen.destroyed = true; }
-    void before_end_of_elaboration() override {
+    void init() override {
+        // As the engine does: a failed instantiation quits before the simulation starts.
         if (g_script.failInstantiation)
-            viz::setStartupState(viz::Ended);
+            viz::viz_get_default_simcontroller()->shutdown();
     }
-    void start_of_simulation() override {
-        g_seen.simulationStarted = true;
-        if (!g_script.failInstantiation)
-            viz::setStartupState(viz::Started);
-    }
-    void end_of_simulation() override { viz::setStartupState(viz::Ended); }
-};
+    void reset(viz::viz_evs_base*) override { g_seen.simulationStarted = true; }
+    void end() override {}
+    bool instantiation_failed() override { return g_script.failInstantiation; }
+} g_engine;
+
+std::unique_ptr<sc_core::sc_module> buildPlatform() {
+    g_seen.simThread = std::this_thread::get_id();
+    g_seen.errorActions = sc_core::sc_report_handler::set_actions(sc_core::SC_ERROR, sc_core::SC_UNSPECIFIED);
+    sc_core::sc_report_handler::set_actions(sc_core::SC_ERROR, g_seen.errorActions);
+    g_seen.fatalActions = sc_core::sc_report_handler::set_actions(sc_core::SC_FATAL, sc_core::SC_UNSPECIFIED);
+    sc_core::sc_report_handler::set_actions(sc_core::SC_FATAL, g_seen.fatalActions);
+    if (g_script.throwInConstructor)
+        throw std::runtime_error("platform cannot be built");
+    viz::viz_set_engine_phases(&g_engine);
+    auto platform = std::make_unique<TestPlatform>("Tovo4_RD_Halvard");
+    g_seen.constructed = true;
+    return platform;
+}
 
 } // namespace
 
-int sc_main(int, char**) {
-    return viz::runSimulationMain([] { return std::make_unique<StandInPlatform>("Tovo4_RD_Halvard"); });
-}
+int sc_main(int, char**) { return viz::runSimulationMain(buildPlatform); }
 
 namespace {
 
@@ -90,6 +98,21 @@ TEST(StartupHandshake, ReleaseWithoutRunningNeverStartsTheKernel) {
     EXPECT_EQ(viz::getStartupState(), viz::NoThread);
     EXPECT_TRUE(g_seen.destroyed);
     EXPECT_FALSE(g_seen.simulationStarted);
+}
+
+TEST(ExportedModule, KindNamesTheVariant) {
+    ASSERT_TRUE(viz::startSimulationThread());
+    // The simulation thread is parked: its module can be read.
+    sc_core::sc_object* top = sc_core::sc_find_object("Tovo4_RD_Halvard");
+    ASSERT_NE(top, nullptr);
+    EXPECT_STREQ(top->kind(), "viz_evs_Tovo4_RD_Halvard_lumbra");
+    viz::joinSimulationThread();
+}
+
+TEST(ExportedModule, ADirectlyBuiltModuleIsThePlainKind) {
+    Tovo4_RD_Halvard_NMS::viz_evs_Tovo4_RD_Halvard direct("direct");
+    EXPECT_STREQ(direct.kind(), "viz_evs_Tovo4_RD_Halvard");
+    EXPECT_STREQ(direct.module_name(), "direct");
 }
 
 struct EnvCase {

@@ -22,6 +22,7 @@ struct Engine : viz::viz_engine_phases_if {
     void init() override { phases.push_back("init"); }
     void reset(viz::viz_evs_base* s) override { phases.push_back(s == subsystem ? "reset" : "reset-other"); }
     void end() override { phases.push_back("end"); }
+    bool instantiation_failed() override { return false; }
 };
 
 // The exported module forwards SystemC's phase callbacks to its subsystem base.
