@@ -103,7 +103,9 @@ public:
     void stopRequest() override;
     void stopAcknowledge(SchedulerRunnable* runnable) override;
 
-    bool on_simulation_thread() const { return std::this_thread::get_id() == simThread_; }
+    bool on_simulation_thread() const {
+        return std::this_thread::get_id() == simThread_.load(std::memory_order_relaxed);
+    }
     bool traces(uint32_t group) const { return (verbose_ & (group | VIZ_VERBOSE_ALL)) != 0; }
     bool quantum_control() const { return quantumControl_; }
 
@@ -128,7 +130,8 @@ private:
 
     uint32_t verbose_ = 0;
     viz_simcontrol_if* controller_;
-    std::thread::id simThread_;
+    // Read by host threads while the asynchronous thread records it.
+    std::atomic<std::thread::id> simThread_;
     bool quantumControl_ = false;
     uint64_t minSyncLatency_ = 0;
 
