@@ -1,6 +1,7 @@
 #include "framework/runtime/SimulationThread.h"
 
-#include "framework/viz/VizHost.h"
+#include "framework/component/EnvironmentVariables.h"
+#include "framework/component/OSServices.h"
 #include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/viz_simcontroller.h"
 
@@ -32,7 +33,7 @@ StartupState waitStartupState(Pred pred) {
 }
 
 void simulationThreadMain() {
-    nameCurrentThread("QZ Simulation");
+    setThreadName("QZ Simulation");
     if (sc_core::sc_elab_and_sim(0, nullptr) != 0)
         std::fputs("ERROR: Simulation was not successful\n", stderr);
     // However the thread ends, nobody may keep waiting for it to start.
@@ -53,20 +54,21 @@ struct UnloadJoin {
 };
 
 void applyEnvironmentDefaults() {
+    using Env = QZEnvironmentVariables;
     std::string validation;
-    envSet("QZ_VIZ_DISABLE_BANNER", "1");
-    if (!envGet("ZARARAD_VALIDATION", validation) || validation.empty())
-        envSet("ZARARAD_VALIDATION", "1");
-    envSet("ZARARAD_AUTO_SYNC", "0");
-    envSet("ZARARAD_DISABLE_NON_DMI_AUTO_SYNC", "1");
-    envSet("ZARARAD_DISABLE_GENERIC_TIMERS_AUTO_SYNC", "1");
-    envSet("ZARARAD_DISABLE_BARRIER_AUTO_SYNC", "1");
+    Env::set_env_nonempty("QZ_VIZ_DISABLE_BANNER", "1");
+    if (!Env::try_get_env("ZARARAD_VALIDATION", validation) || validation.empty())
+        Env::set_env_nonempty("ZARARAD_VALIDATION", "1");
+    Env::set_env_nonempty("ZARARAD_AUTO_SYNC", "0");
+    Env::set_env_nonempty("ZARARAD_DISABLE_NON_DMI_AUTO_SYNC", "1");
+    Env::set_env_nonempty("ZARARAD_DISABLE_GENERIC_TIMERS_AUTO_SYNC", "1");
+    Env::set_env_nonempty("ZARARAD_DISABLE_BARRIER_AUTO_SYNC", "1");
 }
 
 // Fatal and error reports must not throw or abort out of the model unless asked to.
 void relaxSystemCActions() {
     using namespace sc_core;
-    if (envPresent("QZ_VIZ_DISABLE_NON_DEFAULT_SYSC_ACTIONS"))
+    if (QZEnvironmentVariables::is_env_present("QZ_VIZ_DISABLE_NON_DEFAULT_SYSC_ACTIONS"))
         return;
     for (sc_severity severity : {SC_FATAL, SC_ERROR}) {
         sc_actions current = sc_report_handler::set_actions(severity, SC_UNSPECIFIED);

@@ -44,6 +44,10 @@ void eraseFrom(std::vector<T*>& list, T* item) {
     } while (0)
 
 void scheduler_mapping_sc_thread::terminate() {
+    if (mapping->traces(VIZ_VERBOSE_THREAD))
+        viz_get_default_report_handler()->report_info_verb(
+            500, "viz::scheduler_mapping", kFile, __LINE__, "remove_sc_thread(): erasing sc_thread_map[%p] -> %p",
+            static_cast<void*>(handle.get_process_object()), static_cast<void*>(this));
     if (thread) {
         thread->terminated_ = true;
         thread->record_.reset();
@@ -72,11 +76,14 @@ scheduler_mapping_Thread::~scheduler_mapping_Thread() {
     sc_core::sc_process_handle handle = record->handle;
     if (handle.terminated())
         return;
-    bool self = sc_core::sc_is_running() && mapping_->on_simulation_thread() &&
-                sc_core::sc_get_current_process_handle() == handle;
-    if (self)
+    // Only another process may kill it; from outside any process (elaboration, a paused
+    // kernel, another thread) it is left suspended for good instead.
+    sc_core::sc_process_handle current;
+    if (sc_core::sc_is_running() && mapping_->on_simulation_thread())
+        current = sc_core::sc_get_current_process_handle();
+    if (current.valid() && current == handle)
         return; // the body is running; it finds no thread when it returns
-    if (sc_core::sc_is_running() && mapping_->on_simulation_thread()) {
+    if (current.valid()) {
         handle.kill();
     } else {
         record->orphaned = true;
@@ -134,6 +141,8 @@ void scheduler_mapping_Thread::start() {
     std::shared_ptr<scheduler_mapping_sc_thread> record = record_;
     record_->handle = sc_core::sc_spawn([record] { thread_proc(record); }, nullptr, &options);
     mapping_->sc_thread_map[record_->handle.get_process_object()] = record_.get();
+    OBJECT_TRACE(VIZ_VERBOSE_THREAD, "viz::scheduler_mapping", "add_sc_thread(): sc_thread_map[%p] -> %p",
+                 static_cast<void*>(record_->handle.get_process_object()), static_cast<void*>(record_.get()));
     OBJECT_TRACE(VIZ_VERBOSE_THREAD, "viz::scheduler_mapping_Thread", "start() name=%s returned", name_.c_str());
 }
 
@@ -143,6 +152,9 @@ void scheduler_mapping_Thread::thread_proc(const std::shared_ptr<scheduler_mappi
         return record->terminate();
     scheduler_mapping* mapping = record->mapping;
     std::string name = thread->name_;
+    if (mapping->traces(VIZ_VERBOSE_THREAD))
+        viz_get_default_report_handler()->report_info_verb(500, "viz::scheduler_mapping_sc_thread", kFile, __LINE__,
+                                                           "thread_proc() name=%s: enter", name.c_str());
     if (mapping->quantum_control())
         thread->set_default_quantum_size(tlm::tlm_global_quantum::instance().get().to_seconds());
     try {

@@ -1,7 +1,7 @@
 #include "framework/viz/scheduler_mapping.h"
 
 #include "framework/viz/SchedulerObjects.h"
-#include "framework/viz/VizHost.h"
+#include "framework/component/EnvironmentVariables.h"
 #include "framework/viz/viz_report_handler.h"
 #include "framework/viz/viz_simcontroller.h"
 
@@ -79,7 +79,7 @@ scheduler_mapping::scheduler_mapping(viz_simcontrol_if* controller)
     : controller_(controller),
       registry_(std::make_unique<vuruvi::CAInterfaceRegistry>("viz::scheduler_mapping::schedulerInterfaceRegistry")) {
     std::string value;
-    if (envGet("VIZ_EVS_VERBOSE", value))
+    if (QZEnvironmentVariables::try_get_env("VIZ_EVS_VERBOSE", value))
         verbose_ = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
     if (verbose_)
         viz_get_default_report_handler()->report_info_verb(
@@ -94,7 +94,7 @@ scheduler_mapping::scheduler_mapping(viz_simcontrol_if* controller)
     asyncThread_ = sc_core::sc_spawn([this] { async_thread_proc(); }, "viz__async_thread");
     MAPPING_TRACE(VIZ_VERBOSE_STOP, "scheduler_mapping(): created async_thread...");
     registry_->RegisterInterface(IFNAME(), IFREVISION(), this);
-    quantumControl_ = envGet("ZARARAD_DISABLE_TA", value) && value == "1";
+    quantumControl_ = QZEnvironmentVariables::try_get_env("ZARARAD_DISABLE_TA", value) && value == "1";
 }
 
 scheduler_mapping::~scheduler_mapping() {}
@@ -151,10 +151,19 @@ zt::v1_scheduler::SchedulerThread* scheduler_mapping::getCurrentThread() {
     return record ? record->thread : nullptr;
 }
 
+const char* scheduler_mapping::current_thread_name() {
+    scheduler_mapping_sc_thread* record = current_record();
+    if (!record)
+        return "(unkown)";
+    return record->thread ? record->thread->getName() : "";
+}
+
 void scheduler_mapping::wait(zt::v1_scheduler::ThreadSignal* signal) {
+    MAPPING_TRACE(VIZ_VERBOSE_SIGNAL, "wait(threadSignal=%s, thread='%s')", signal ? signal->getName() : "(NULL)",
+                  current_thread_name());
     if (!signal)
         return;
-    MAPPING_TRACE(VIZ_VERBOSE_SIGNAL, "wait(threadSignal=%s, thread='%s')", signal->getName(), "");
+    MAPPING_TRACE(VIZ_VERBOSE_SC, "wait(): sc_core::wait(thread_signal_event)");
     sc_core::wait(static_cast<scheduler_mapping_ThreadSignal*>(signal)->event());
     after_wait();
 }
@@ -162,7 +171,9 @@ void scheduler_mapping::wait(zt::v1_scheduler::ThreadSignal* signal) {
 void scheduler_mapping::wait(uint64_t cycles, FrequencySource* source) { wait(cycles_to_ticks(cycles, source)); }
 
 void scheduler_mapping::wait(uint64_t ticks) {
-    MAPPING_TRACE(VIZ_VERBOSE_THREAD, "wait(%llu, thread='%s')", static_cast<unsigned long long>(ticks), "");
+    MAPPING_TRACE(VIZ_VERBOSE_THREAD, "wait(%llu, thread='%s')", static_cast<unsigned long long>(ticks),
+                  current_thread_name());
+    MAPPING_TRACE(VIZ_VERBOSE_SC, "wait(): sc_core::wait(%llu)", static_cast<unsigned long long>(ticks));
     if (ticks == 0)
         sc_core::wait(sc_core::SC_ZERO_TIME);
     else
@@ -177,9 +188,8 @@ void scheduler_mapping::after_wait() {
         return;
     scheduler_mapping_sc_thread* record = current_record();
     if (record && record->orphaned) {
-        sc_core::sc_event never;
         for (;;)
-            sc_core::wait(never);
+            sc_core::wait(); // no static sensitivity: never woken
     }
     if (!quantumControl_)
         return;

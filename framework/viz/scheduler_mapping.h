@@ -103,7 +103,9 @@ public:
     void stopRequest() override;
     void stopAcknowledge(SchedulerRunnable* runnable) override;
 
-    bool on_simulation_thread() const { return std::this_thread::get_id() == simThread_; }
+    bool on_simulation_thread() const {
+        return std::this_thread::get_id() == simThread_.load(std::memory_order_relaxed);
+    }
     bool traces(uint32_t group) const { return (verbose_ & (group | VIZ_VERBOSE_ALL)) != 0; }
     bool quantum_control() const { return quantumControl_; }
 
@@ -121,13 +123,15 @@ private:
     void process_async_callbacks();
     void after_wait();
     scheduler_mapping_sc_thread* current_record();
+    const char* current_thread_name();
 
     std::shared_ptr<TimerSlot> acquire_timer_slot();
     std::shared_ptr<sc_core::sc_event> acquire_signal_event();
 
     uint32_t verbose_ = 0;
     viz_simcontrol_if* controller_;
-    std::thread::id simThread_;
+    // Read by host threads while the asynchronous thread records it.
+    std::atomic<std::thread::id> simThread_;
     bool quantumControl_ = false;
     uint64_t minSyncLatency_ = 0;
 

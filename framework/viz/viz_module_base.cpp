@@ -12,7 +12,9 @@ namespace {
 
 viz_engine_phases_if* g_engine = nullptr;
 
-viz_engine_phases_if& engine() {
+} // namespace
+
+viz_engine_phases_if& viz_engine_phases() {
     if (!g_engine) {
         std::fputs("Fatal: simulation not properly initialized: did you forget to call viz_initialize()?\n", stderr);
         std::exit(1);
@@ -20,8 +22,10 @@ viz_engine_phases_if& engine() {
     return *g_engine;
 }
 
+namespace {
+
 #define MODULE_TRACE(id, file, fmt) \
-    viz_get_default_report_handler()->report_info_verb(500, id, file, __LINE__, fmt, name())
+    viz_get_default_report_handler()->report_info_verb(500, id, file, __LINE__, fmt, module_name())
 
 const char kModuleId[] = "viz_module_base";
 const char kModuleFile[] = "Framework/Runtime/viz_module_base";
@@ -42,12 +46,12 @@ viz_module_base::~viz_module_base() {}
 
 void viz_module_base::end_of_elaboration() {
     MODULE_TRACE(kModuleId, kModuleFile, "end_of_elaboration('%s')");
-    engine().init();
+    viz_engine_phases().init();
 }
 
 void viz_module_base::end_of_simulation() {
     MODULE_TRACE(kModuleId, kModuleFile, "end_of_simulation('%s')");
-    engine().end();
+    viz_engine_phases().end();
 }
 
 viz_evs_base::viz_evs_base(const char* name) : viz_module_base(name) {}
@@ -56,12 +60,12 @@ viz_evs_base::~viz_evs_base() {}
 
 void viz_evs_base::before_end_of_elaboration() {
     MODULE_TRACE(kEvsId, kEvsFile, "before_end_of_elaboration('%s')");
-    engine().connect(this);
+    viz_engine_phases().connect(this);
 }
 
 void viz_evs_base::start_of_simulation() {
     MODULE_TRACE(kEvsId, kEvsFile, "start_of_simulation('%s')");
-    engine().reset(this);
+    viz_engine_phases().reset(this);
 }
 
 } // namespace viz

@@ -15,10 +15,14 @@ public:
     virtual void init() = 0;
     virtual void reset(viz_evs_base* subsystem) = 0;
     virtual void end() = 0;
+    // A subsystem failed to instantiate; the simulation will not start.
+    virtual bool instantiation_failed() = 0;
     virtual ~viz_engine_phases_if();
 };
 
 void viz_set_engine_phases(viz_engine_phases_if* engine);
+// The registered engine; without one the process ends with the engine accessor's message.
+viz_engine_phases_if& viz_engine_phases();
 
 class viz_module_base {
 public:
@@ -27,7 +31,7 @@ public:
     viz_module_base& operator=(const viz_module_base&) = delete;
     ~viz_module_base();
 
-    const char* name() const { return name_.get(); }
+    const char* module_name() const { return name_.get(); }
     void end_of_elaboration();
     void end_of_simulation();
 

@@ -1,5 +1,7 @@
 #include "framework/viz/viz_report_handler.h"
 
+#include "framework/component/EnvironmentVariables.h"
+#include "framework/component/OSServices.h"
 #include "framework/viz/VizHost.h"
 
 #include <cstdarg>
@@ -57,11 +59,11 @@ viz_report_handler_if::~viz_report_handler_if() {}
 
 viz_report_handler::viz_report_handler() {
     std::string value;
-    if (envGet("QZ_VIZ_DEPRECATION_WARNINGS", value) && std::atoi(value.c_str()) <= 0)
+    if (QZEnvironmentVariables::try_get_env("QZ_VIZ_DEPRECATION_WARNINGS", value) && std::atoi(value.c_str()) <= 0)
         sc_report_handler::set_actions(VIZ_ID_QZ_DEPRECATION, SC_DO_NOTHING);
-    if (envGet("QZ_VIZ_VERBOSITY_LEVEL", value))
+    if (QZEnvironmentVariables::try_get_env("QZ_VIZ_VERBOSITY_LEVEL", value))
         sc_report_handler::set_verbosity_level(std::atoi(value.c_str()));
-    if (envPresent("QZ_VIZ_ENABLE_ASYNC_REPORT")) {
+    if (QZEnvironmentVariables::is_env_present("QZ_VIZ_ENABLE_ASYNC_REPORT")) {
         int capacity = envInt("QZ_VIZ_ASYNC_REPORT_MAX_SIZE", 4096);
         printer_ = std::make_unique<AsyncPrinter>(capacity >= 2 ? capacity : 1);
         g_printer = printer_.get();
@@ -157,7 +159,7 @@ void viz_report_handler::AsyncPrinter::enqueue(const sc_report& report, const sc
 }
 
 void viz_report_handler::AsyncPrinter::run() {
-    nameCurrentThread("QZ ActiveObject");
+    setThreadName("QZ ActiveObject");
     for (bool last = false; !last;) {
         report_t element;
         {
@@ -171,14 +173,26 @@ void viz_report_handler::AsyncPrinter::run() {
         if (element.report)
             sc_report_handler::default_handler(*element.report, element.actions & (SC_DISPLAY | SC_LOG));
         std::lock_guard<std::mutex> lock(mutex_);
-        last = last || stop_;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ended_ = true;
-        queue_.clear();
+        if (stop_) {
+            // Unloading: what is still queued is dropped.
+            ended_ = true;
+            queue_.clear();
+            return;
+        }
+        if (last)
+            ended_ = true;
     }
     notFull_.notify_all();
+    // Reports queued behind the last one would otherwise never be printed: reporters now
+    // print in place, and these go out here.
+    std::deque<report_t> rest;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rest.swap(queue_);
+    }
+    for (report_t& element : rest)
+        if (element.report)
+            sc_report_handler::default_handler(*element.report, element.actions & (SC_DISPLAY | SC_LOG));
 }
 
 } // namespace viz

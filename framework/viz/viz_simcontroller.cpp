@@ -1,5 +1,8 @@
 #include "framework/viz/viz_simcontroller.h"
 
+#include "framework/component/EnvironmentVariables.h"
+#include "framework/component/ProcessObjectTable.h"
+#include "framework/viz/VizHost.h"
 #include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/viz_report_handler.h"
 
@@ -17,16 +20,24 @@ const char kFile[] = "gen/viz_simcontroller";
 #define CONTROLLER_TRACE(...) \
     viz_get_default_report_handler()->report_info_verb(500, kId, kFile, __LINE__, __VA_ARGS__)
 
-// Shared by everything in the process that controls the kernel; the holder of the status
-// lock may take it again (a runnable's stop request runs under it).
+// Shared by every simulation library of the process through the process object table; the
+// holder of the status lock may take it again (a runnable's stop request runs under it).
 struct simulation_controller_mutexes {
-    std::recursive_mutex callbacks;
-    std::recursive_mutex status;
+    CriticalSection callbacks;
+    CriticalSection status;
 };
 
 simulation_controller_mutexes& mutexes() {
-    static simulation_controller_mutexes m;
-    return m;
+    static simulation_controller_mutexes* shared = [] {
+        const char* name = "simulation_controller_mutexes";
+        auto* m = static_cast<simulation_controller_mutexes*>(lookupProcessObject(name, false));
+        if (!m) {
+            m = new simulation_controller_mutexes;
+            registerProcessObject(name, m);
+        }
+        return m;
+    }();
+    return *shared;
 }
 
 std::atomic<bool> g_idleNoticePending{true};
@@ -37,7 +48,7 @@ viz_simcallback_if::~viz_simcallback_if() {}
 viz_simcontrol_if::~viz_simcontrol_if() {}
 
 viz_simcontroller::viz_simcontroller() {
-    idleDisabled_ = envPresent("QZ_VIZ_DISABLE_IDLE");
+    idleDisabled_ = QZEnvironmentVariables::is_env_present("QZ_VIZ_DISABLE_IDLE");
     int period = envInt("QZ_VIZ_STOP_PERIOD", 20);
     stopPeriodMs_ = period >= 2 ? period : 1;
 }
@@ -54,10 +65,10 @@ viz_report_handler_if* viz_simcontroller::get_report_handler() { return viz_get_
 
 void viz_simcontroller::run() {
     CONTROLLER_TRACE("run()");
-    std::lock_guard<std::recursive_mutex> lock(mutexes().status);
+    std::lock_guard<CriticalSection> lock(mutexes().status);
     if (status_ == Stopped) {
         status_ = RunRequested;
-        wake_.signal();
+        wake_.set();
     } else if (status_ == Running) {
         runPending_ = true;
     }
@@ -65,7 +76,7 @@ void viz_simcontroller::run() {
 
 void viz_simcontroller::stop() {
     CONTROLLER_TRACE("stop()");
-    std::lock_guard<std::recursive_mutex> lock(mutexes().status);
+    std::lock_guard<CriticalSection> lock(mutexes().status);
     if (status_ != Running)
         return;
     request_scheduler_stop();
@@ -73,14 +84,14 @@ void viz_simcontroller::stop() {
 }
 
 bool viz_simcontroller::is_running() {
-    std::lock_guard<std::recursive_mutex> lock(mutexes().status);
+    std::lock_guard<CriticalSection> lock(mutexes().status);
     return status_ == Running && sc_core::sc_is_running();
 }
 
 void viz_simcontroller::stop_acknowledge(zt::v1_scheduler::SchedulerRunnable* runnable) {
     using Clock = std::chrono::steady_clock;
     CONTROLLER_TRACE("stop_acknowledge(runnable=%p)", static_cast<void*>(runnable));
-    std::unique_lock<std::recursive_mutex> lock(mutexes().status);
+    std::unique_lock<CriticalSection> lock(mutexes().status);
     if (status_ == Running) {
         status_ = Stopped;
         if (!runPending_) {
@@ -101,7 +112,7 @@ void viz_simcontroller::stop_acknowledge(zt::v1_scheduler::SchedulerRunnable* ru
             auto idleMark = Clock::now();
             while (status_ == Stopped) {
                 lock.unlock();
-                wake_.waitFor(period);
+                wake_.waitFor(static_cast<uint32_t>(stopPeriodMs_));
                 notify_all(&viz_simcallback_if::notify_debuggable);
                 auto now = Clock::now();
                 if (!idleDisabled_ && std::chrono::duration_cast<std::chrono::milliseconds>(now - idleMark) > period) {
@@ -131,7 +142,7 @@ void viz_simcontroller::stop_acknowledge(zt::v1_scheduler::SchedulerRunnable* ru
 
 void viz_simcontroller::process_debuggable() { notify_all(&viz_simcallback_if::notify_debuggable); }
 
-void viz_simcontroller::process_runnable() { wake_.signal(); }
+void viz_simcontroller::process_runnable() { wake_.set(); }
 
 void viz_simcontroller::process_idle() {
     if (!idleDisabled_) {
@@ -144,13 +155,13 @@ void viz_simcontroller::process_idle() {
 
 void viz_simcontroller::shutdown() {
     CONTROLLER_TRACE("shutdown()");
-    std::lock_guard<std::recursive_mutex> lock(mutexes().status);
+    std::lock_guard<CriticalSection> lock(mutexes().status);
     if (status_ == ShutDown)
         return;
     if (status_ == Running)
         request_scheduler_stop();
     else if (status_ == Stopped)
-        wake_.signal();
+        wake_.set();
     status_ = ShutDown;
     if (!scheduler_ || scheduler_->on_simulation_thread())
         stop_kernel();
@@ -159,12 +170,12 @@ void viz_simcontroller::shutdown() {
 void viz_simcontroller::add_callback(viz_simcallback_if* callback) {
     if (!callback)
         return;
-    std::lock_guard<std::recursive_mutex> lock(mutexes().callbacks);
+    std::lock_guard<CriticalSection> lock(mutexes().callbacks);
     callbacks_.push_back(callback);
 }
 
 void viz_simcontroller::remove_callback(viz_simcallback_if* callback) {
-    std::lock_guard<std::recursive_mutex> lock(mutexes().callbacks);
+    std::lock_guard<CriticalSection> lock(mutexes().callbacks);
     callbacks_.erase(std::remove(callbacks_.begin(), callbacks_.end(), callback), callbacks_.end());
 }
 
@@ -172,7 +183,7 @@ void viz_simcontroller::remove_callback(viz_simcallback_if* callback) {
 void viz_simcontroller::notify_all(void (viz_simcallback_if::*which)()) {
     std::vector<viz_simcallback_if*> copy;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutexes().callbacks);
+        std::lock_guard<CriticalSection> lock(mutexes().callbacks);
         copy = callbacks_;
     }
     for (viz_simcallback_if* cb : copy)

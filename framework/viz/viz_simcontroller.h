@@ -4,7 +4,7 @@
 // from there until a run request arrives.
 
 #include "framework/component/SchedulerInterface.h"
-#include "framework/viz/VizHost.h"
+#include "framework/component/SyncPrimitives.h"
 
 #include <memory>
 #include <vector>
@@ -69,7 +69,7 @@ private:
     void request_scheduler_stop();
     void stop_kernel();
 
-    AutoResetEvent wake_;
+    zt::HostEvent wake_{false, false};
     int status_ = Running;
     bool runPending_ = false;
     int stopPeriodMs_ = 20;

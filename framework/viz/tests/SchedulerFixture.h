@@ -6,8 +6,11 @@
 #include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/viz_simcontroller.h"
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace viz_test {
@@ -80,14 +83,57 @@ struct Callback : SchedulerCallback {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Polls from a host thread; false when the condition did not come true in time.
+inline bool waitFor(const std::function<bool()>& condition) {
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!condition() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+
+// Records controller notifications with their wall-clock times; readable from any thread.
+// With `resumeOnStop` set, every stop notification asks that controller to run again.
+struct Recorder : viz::viz_simcallback_if {
+    viz::viz_simcontrol_if* resumeOnStop = nullptr;
+
+    void notify_running() override { add('R'); }
+    void notify_stopped() override {
+        add('S');
+        if (resumeOnStop)
+            resumeOnStop->run();
+    }
+    void notify_debuggable() override { add('D'); }
+    void notify_idle() override { add('I'); }
+    int count(char c) { return static_cast<int>(times(c).size()); }
+    std::vector<Clock::time_point> times(char c) {
+        std::lock_guard<std::mutex> lock(m_);
+        std::vector<Clock::time_point> t;
+        for (auto& e : events_)
+            if (e.first == c)
+                t.push_back(e.second);
+        return t;
+    }
+
+private:
+    void add(char c) {
+        std::lock_guard<std::mutex> lock(m_);
+        events_.emplace_back(c, Clock::now());
+    }
+    std::mutex m_;
+    std::vector<std::pair<char, Clock::time_point>> events_;
+};
+
 // Collects every SystemC report instead of printing it.
 struct ReportLog {
     static std::vector<std::string>& messages() {
         static std::vector<std::string> m;
         return m;
     }
-    static void handler(const sc_core::sc_report& r, const sc_core::sc_actions&) {
-        messages().push_back(std::string(r.get_msg_type()) + ": " + r.get_msg());
+    static void handler(const sc_core::sc_report& r, const sc_core::sc_actions& actions) {
+        if (actions & (sc_core::SC_DISPLAY | sc_core::SC_LOG))
+            messages().push_back(std::string(r.get_msg_type()) + ": " + r.get_msg());
     }
     ReportLog() { sc_core::sc_report_handler::set_handler(handler); }
     ~ReportLog() { sc_core::sc_report_handler::set_handler(sc_core::sc_report_handler::default_handler); }

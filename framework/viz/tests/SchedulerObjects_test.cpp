@@ -134,6 +134,35 @@ TEST(SchedulerThread, DestroyedWhileWaitingNeverResumes) {
     EXPECT_EQ(resumed, 0);
 }
 
+TEST(SchedulerThread, DestroyedWhileTheKernelIsPausedNeverResumes) {
+    SchedulerFixture f;
+    auto r = std::make_unique<Runnable>();
+    Owned<ThreadSignal> signal(f.scheduler->createThreadSignal("sig"));
+    TimerCb ticker;
+    ticker.body = [&] {
+        signal->notify();
+        return 1000;
+    };
+    Owned<Timer> timer(f.scheduler->createTimer("ticker", &ticker));
+    int resumed = 0;
+    r->body = [&] {
+        for (;;) {
+            f.scheduler->wait(signal.get());
+            ++resumed;
+        }
+    };
+    Owned<SchedulerThread> t(f.scheduler->createThread("victim", r.get()));
+    t->start();
+    timer->set(1000);
+    sc_core::sc_start(sc_time(10, SC_NS));
+    int before = resumed;
+    EXPECT_GT(before, 0);
+    t.reset();
+    r.reset();
+    sc_core::sc_start(sc_time(10, SC_NS));
+    EXPECT_EQ(resumed, before);
+}
+
 TEST(SchedulerThread, DestroyedBeforeTheKernelRunsItNeverStarts) {
     SchedulerFixture f;
     auto r = std::make_unique<Runnable>();

@@ -180,29 +180,19 @@ TEST(SchedulerMapping, RemoveCallbackFromAnotherThreadWaitsForTheCallUnderWay) {
 
 TEST(SchedulerMapping, StopRequestsFromAHostCoalesceIntoOneAcknowledgement) {
     SchedulerFixture f;
-    struct Watch : viz::viz_simcallback_if {
-        int stopped = 0;
-        viz::viz_simcontrol_if* ctl;
-        void notify_running() override {}
-        void notify_stopped() override {
-            ++stopped;
-            ctl->run();
-        }
-        void notify_debuggable() override {}
-        void notify_idle() override {}
-    } watch;
-    watch.ctl = &f.controller;
+    Recorder watch;
+    watch.resumeOnStop = &f.controller;
     f.controller.add_callback(&watch);
     f.run([&] {
         std::thread([&] {
             f.scheduler->stopRequest();
             f.scheduler->stopRequest();
         }).join();
-        for (int i = 0; i < 100 && watch.stopped == 0; ++i)
+        for (int i = 0; i < 100 && watch.count('S') == 0; ++i)
             sc_core::wait(sc_time(1, SC_NS));
         sc_core::wait(sc_time(10, SC_NS));
     });
-    EXPECT_EQ(watch.stopped, 1);
+    EXPECT_EQ(watch.count('S'), 1);
 }
 
 TEST(SchedulerMapping, StopRequestOnTheSimulationThreadGoesToTheRunningRunnableFirst) {
@@ -215,29 +205,19 @@ TEST(SchedulerMapping, StopRequestOnTheSimulationThreadGoesToTheRunningRunnableF
             return take;
         }
     } taker;
-    struct Watch : viz::viz_simcallback_if {
-        int stopped = 0;
-        viz::viz_simcontrol_if* ctl;
-        void notify_running() override {}
-        void notify_stopped() override {
-            ++stopped;
-            ctl->run();
-        }
-        void notify_debuggable() override {}
-        void notify_idle() override {}
-    } watch;
-    watch.ctl = &f.controller;
+    Recorder watch;
+    watch.resumeOnStop = &f.controller;
     f.controller.add_callback(&watch);
     taker.body = [&] {
         f.scheduler->stopRequest(); // taken over: nothing stops yet
         f.scheduler->wait(uint64_t(1000));
-        EXPECT_EQ(watch.stopped, 0);
+        EXPECT_EQ(watch.count('S'), 0);
         f.scheduler->stopAcknowledge(&taker);
-        EXPECT_EQ(watch.stopped, 1);
+        EXPECT_EQ(watch.count('S'), 1);
         taker.take = false;
         f.scheduler->stopRequest(); // refused: the mapping acknowledges itself
         f.scheduler->wait(uint64_t(1000));
-        EXPECT_EQ(watch.stopped, 2);
+        EXPECT_EQ(watch.count('S'), 2);
     };
     std::unique_ptr<SchedulerThread> thread(f.scheduler->createThread("t", &taker));
     f.run([&] {
@@ -245,7 +225,7 @@ TEST(SchedulerMapping, StopRequestOnTheSimulationThreadGoesToTheRunningRunnableF
         sc_core::wait(sc_time(10, SC_NS));
     });
     EXPECT_EQ(taker.asked, 2);
-    EXPECT_EQ(watch.stopped, 2);
+    EXPECT_EQ(watch.count('S'), 2);
 }
 
 TEST(SchedulerMapping, VerboseGroupsSelectTraces) {
@@ -268,6 +248,30 @@ TEST(SchedulerMapping, VerboseGroupsSelectTraces) {
         EXPECT_EQ(log.count("createThread(name=traced, runnable=test-runnable)") == 1, c.threadTraces) << c.flags;
         EXPECT_EQ(log.count("createTimer(name=traced)") == 1, c.timerTraces) << c.flags;
     }
+    unsetenv("VIZ_EVS_VERBOSE");
+}
+
+TEST(SchedulerMapping, WaitTracesNameTheWaitingThread) {
+    setenv("VIZ_EVS_VERBOSE", "0x60", 1);
+    sc_core::sc_report_handler::set_verbosity_level(500);
+    ReportLog log;
+    SchedulerFixture f;
+    Runnable r;
+    std::unique_ptr<ThreadSignal> signal(f.scheduler->createThreadSignal("sig"));
+    r.body = [&] {
+        f.scheduler->wait(uint64_t(5));
+        f.scheduler->wait(signal.get());
+    };
+    std::unique_ptr<SchedulerThread> t(f.scheduler->createThread("worker", &r));
+    f.run([&] {
+        t->start();
+        f.scheduler->wait(uint64_t(10)); // not one of the scheduler's threads
+        signal->notify();
+        sc_core::wait(sc_time::from_value(1));
+    });
+    EXPECT_EQ(log.count("wait(5, thread='worker')"), 1);
+    EXPECT_EQ(log.count("wait(threadSignal=sig, thread='worker')"), 1);
+    EXPECT_EQ(log.count("wait(10, thread='(unkown)')"), 1);
     unsetenv("VIZ_EVS_VERBOSE");
 }
 
