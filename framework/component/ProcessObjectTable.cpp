@@ -3,10 +3,8 @@
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/OSCriticalSection.h"
 #include "framework/component/OSServices.h"
-#include "framework/component/SyncPrimitives.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
