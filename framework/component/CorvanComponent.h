@@ -7,6 +7,7 @@
 #include "framework/component/ComponentWithPorts.h"
 #include "framework/component/DebugAdaptorProtocol.h"
 #include "framework/component/Params.h"
+#include "framework/component/Serializable.h"
 #include "framework/component/SerializationInterface.h"
 #include "framework/component/ZTControlProtocol.h"
 #include "framework/debug/DoviBase.h"
@@ -29,7 +30,7 @@ class SchedulerInterfaceForComponents;
 }
 } // namespace zt
 
-class CorvanComponent : public zt::ComponentWithPorts {
+class CorvanComponent : public zt::ComponentWithPorts, public cp::Serializable {
 public:
     // One row of a type's property table; the table ends with a null name. length 0 means the
     // value ends at its NUL.
@@ -90,8 +91,8 @@ public:
 
     std::string makeChildInstanceName(const std::string& childName) const { return fullName + ":" + childName; }
 
-    // Components that hold state override it.
-    virtual void serialize(cp::SerializationInterface* serializer);
+    // Reports that the type saves nothing; components that hold state override it.
+    void serialize(cp::SerializationInterface* serializer) override;
 
     bool hasHeldMessages() const { return !messageQueue.empty(); }
 
