@@ -15,18 +15,6 @@
 
 namespace {
 
-std::string localNameOf(const std::string& instanceName) {
-    size_t colon = instanceName.rfind(':');
-    return colon == std::string::npos ? instanceName : instanceName.substr(colon + 1);
-}
-
-std::string dottedNameOf(std::string instanceName) {
-    size_t colon = instanceName.rfind(':');
-    if (colon != std::string::npos)
-        instanceName[colon] = '.';
-    return instanceName;
-}
-
 std::string formatText(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
@@ -70,11 +58,11 @@ const char* messageLevelPrefix(int32_t level) {
 
 CorvanComponent::CorvanComponent(const char* instanceName, zt::SimulationContext* context, const zt::Params& params_,
                                  const Property* propertyTable)
-    : zt::ComponentWithPorts(localNameOf(instanceName ? instanceName : "")),
+    : zt::ComponentWithPorts(zt::nodeNameOf(instanceName ? instanceName : "")),
       simulationContext(context),
       params(params_),
       childNamePrefix(getName() + "."),
-      fullName(dottedNameOf(instanceName ? instanceName : "")) {
+      fullName(zt::dottedInstanceName(instanceName ? instanceName : "")) {
     // The component answers populateDoviMap itself and hands its children their prefix.
     controlPort.populateDoviMap.setLocal(true);
     controlPort.connect(childControlPort);

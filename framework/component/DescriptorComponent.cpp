@@ -139,17 +139,11 @@ void DescriptorComponent::connect() {
 void DescriptorComponent::bindControl() {
     ZTControlProtocol& c = controlPort;
     // Answered here alone; the children are reached by the walk, each once.
-    c.configure.setLocal(true);
-    c.init.setLocal(true);
-    c.interconnect.setLocal(true);
-    c.reset.setLocal(true);
-    c.loadApplicationFile.setLocal(true);
-    c.serializeState.setLocal(true);
-    c.disconnect.setLocal(true);
-    c.terminate.setLocal(true);
-    c.populateDoviMap.setLocal(true);
-    c.step.setLocal(true);
-    c.getProperty.setLocal(true);
+    for (DirectedConnectorBase* behaviour :
+         std::initializer_list<DirectedConnectorBase*>{&c.configure, &c.init, &c.interconnect, &c.reset,
+                                                       &c.loadApplicationFile, &c.serializeState, &c.disconnect,
+                                                       &c.terminate, &c.populateDoviMap, &c.step, &c.getProperty})
+        behaviour->setLocal(true);
     c.configure.bind<&DescriptorComponent::onConfigure>(this);
     c.init.bind<&DescriptorComponent::onInit>(this);
     c.interconnect.bind<&DescriptorComponent::onInterconnect>(this);
