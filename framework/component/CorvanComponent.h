@@ -94,8 +94,6 @@ public:
     // Reports that the type saves nothing; components that hold state override it.
     void serialize(cp::SerializationInterface* serializer) override;
 
-    bool hasHeldMessages() const { return !messageQueue.empty(); }
-
 protected:
     struct QueuedMessage {
         std::string text;
