@@ -45,6 +45,18 @@ TEST(SDovi, ServesWhatTheBaseAnswersAndNothingElse) {
     EXPECT_EQ(dovi->DoviGetDisassembler(), nullptr);
 }
 
+TEST(SDovi, TargetInfoComesFromTheNamesItsOwnerWrote) {
+    CountingBase base;
+    vuruvi::setDoviText(base.targetName, "ClockDivider");
+    vuruvi::setDoviText(base.version, "unreleased");
+    vuruvi::DoviTargetInfo_t info;
+    ASSERT_EQ(base.dovi().DoviGetTargetInfo(&info), vuruvi::DOVI_STATUS_OK);
+    EXPECT_STREQ(info.targetName, "ClockDivider");
+    EXPECT_STREQ(info.instanceName, "top.dev");
+    EXPECT_STREQ(info.version, "unreleased");
+    EXPECT_EQ(base.dovi().DoviGetTargetInfo(nullptr), vuruvi::DOVI_STATUS_IllegalArgument);
+}
+
 TEST(SDovi, StopRunsTheBasesDelegate) {
     CountingBase base;
     int stops = 0;
