@@ -31,8 +31,7 @@ DescriptorComponent::DescriptorComponent(const ComponentDescriptor& descriptor, 
     createChildren();
     connect();
     bindControl();
-    if (descriptor_.behaviours && descriptor_.behaviours->construct)
-        descriptor_.behaviours->construct(*this);
+    runHook(&ComponentBehaviours::construct);
     MtDomainsConfig domains;
     readMtDomainsConfig(domains);
 }
@@ -84,17 +83,13 @@ void DescriptorComponent::createPorts() {
 }
 
 void DescriptorComponent::createChildren() {
-    static const ParameterFilter kNoFilter;
     for (const ChildRow& row : descriptor_.children) {
         Params share = params.childParams(row.name);
         for (const ChildSetting& setting : row.settings) {
             if (setting.value)
                 share[setting.parameter] = setting.value;
             else if (setting.fromOwn)
-                share[setting.parameter] = findParameter(setting.fromOwn) &&
-                                                   findParameter(setting.fromOwn)->row->type == vuruvi::DOVI_PARAM_STRING
-                                               ? stringParameter(setting.fromOwn)
-                                               : std::to_string(intParameter(setting.fromOwn));
+                share[setting.parameter] = parameterText(setting.fromOwn);
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
@@ -158,6 +153,14 @@ void DescriptorComponent::bindControl() {
     c.bypass.bind<&DescriptorComponent::onBypass>(this);
 }
 
+template <class... Params, class... Args>
+void DescriptorComponent::runHook(void (*ComponentBehaviours::*hook)(DescriptorComponent&, Params...),
+                                  const Args&... args) {
+    const ComponentBehaviours* behaviours = descriptor_.behaviours;
+    if (behaviours && behaviours->*hook)
+        (behaviours->*hook)(*this, args...);
+}
+
 template <class Connector, class... Args>
 void DescriptorComponent::forEachChild(Connector ZTControlProtocol::*behaviour, const Args&... args) {
     for (ChildSlot& slot : children_) {
@@ -175,9 +178,7 @@ void DescriptorComponent::onConfigure(const Params& config) {
         vuruvi::setDoviText(dovi->version, version == properties.end() ? "" : version->second.c_str());
         setupDebugInterfaces(describeParameterAccess());
     }
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->configure)
-        hooks->configure(*this, config);
+    runHook(&ComponentBehaviours::configure, config);
     for (ChildSlot& slot : children_) {
         if (slot.control->configure.isBound())
             slot.control->configure(config.childParams(slot.name));
@@ -188,16 +189,12 @@ void DescriptorComponent::onConfigure(const Params& config) {
 
 void DescriptorComponent::onInit() {
     flushMessages();
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->init)
-        hooks->init(*this);
+    runHook(&ComponentBehaviours::init);
     forEachChild(&ZTControlProtocol::init);
 }
 
 void DescriptorComponent::onInterconnect() {
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->interconnect)
-        hooks->interconnect(*this);
+    runHook(&ComponentBehaviours::interconnect);
     forEachChild(&ZTControlProtocol::interconnect);
 }
 
@@ -205,9 +202,7 @@ void DescriptorComponent::onReset(int32_t level) {
     flushMessagesAndPrint(false);
     if (hasConfigurationErrors)
         message("Shutting down due to prior errors.", kSeverityFatal);
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->reset)
-        hooks->reset(*this, level);
+    runHook(&ComponentBehaviours::reset, level);
     forEachChild(&ZTControlProtocol::reset, level);
 }
 
@@ -224,9 +219,7 @@ void DescriptorComponent::onDisconnect() { forEachChild(&ZTControlProtocol::disc
 void DescriptorComponent::onStep() { forEachChild(&ZTControlProtocol::step); }
 
 void DescriptorComponent::onTerminate() {
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->terminate)
-        hooks->terminate(*this);
+    runHook(&ComponentBehaviours::terminate);
     forEachChild(&ZTControlProtocol::terminate);
     // The cached map points at adaptors that are about to go.
     doviMapCache.clear();
@@ -276,6 +269,13 @@ const DescriptorComponent::ParameterSlot* DescriptorComponent::findParameter(con
 int64_t DescriptorComponent::intParameter(const std::string& name) const {
     const ParameterSlot* slot = findParameter(name);
     return slot ? slot->number : 0;
+}
+
+std::string DescriptorComponent::parameterText(const std::string& name) const {
+    const ParameterSlot* slot = findParameter(name);
+    if (!slot)
+        return std::string();
+    return slot->row->type == vuruvi::DOVI_PARAM_STRING ? slot->text : std::to_string(slot->number);
 }
 
 const std::string& DescriptorComponent::stringParameter(const std::string& name) const {
