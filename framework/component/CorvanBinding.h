@@ -6,43 +6,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace zt {
 
-template <class Signature, class C>
-class IndexedMemberBehaviour;
-
-template <class R, class... Args, class C>
-class IndexedMemberBehaviour<R(Args...), C> : public BehaviourObjectBase {
-public:
-    using Method = R (C::*)(int32_t, Args...);
-
-    IndexedMemberBehaviour(int32_t index, C* object, Method method) : index_(index), object_(object), method_(method) {}
-
-    BehaviourBinding binding() const override {
-        return {const_cast<IndexedMemberBehaviour*>(this), reinterpret_cast<UntypedFunction>(&trampoline)};
-    }
-    bool equals(const BehaviourObjectBase& other) const override {
-        auto* same = dynamic_cast<const IndexedMemberBehaviour*>(&other);
-        return same && same->index_ == index_ && same->object_ == object_ && same->method_ == method_;
-    }
-
-private:
-    static R trampoline(void* self, Args... args) {
-        auto* behaviour = static_cast<IndexedMemberBehaviour*>(self);
-        return (behaviour->object_->*behaviour->method_)(behaviour->index_, std::forward<Args>(args)...);
-    }
-
-    int32_t index_;
-    C* object_;
-    Method method_;
-};
+template <auto Method, class C, class R, class... Args>
+R callIndexedMember(C* object, int32_t index, Args... args) {
+    return (object->*Method)(index, std::forward<Args>(args)...);
+}
 
 // The connector owns the behaviour object; the signature must match the connector's.
-template <class R, class... Args, class C>
-void bindIndexedMemberBehaviour(ConcreteConnectorBase<R(Args...)>& connector, int32_t index, C* component,
-                                R (C::*method)(int32_t, Args...)) {
-    connector.bindBehaviourObject(std::make_unique<IndexedMemberBehaviour<R(Args...), C>>(index, component, method));
+template <auto Method, class R, class... Args, class C>
+void bindIndexedMemberBehaviour(ConcreteConnectorBase<R(Args...)>& connector, int32_t index, C* component) {
+    connector.bindBehaviourObject(std::make_unique<BehaviourObject<R(Args...), C>>(
+        index, component, &callIndexedMember<Method, C, R, Args...>));
+}
+
+template <auto Method, class R, class... Args, class C>
+void unbindIndexedMemberBehaviour(ConcreteConnectorBase<R(Args...)>& connector, int32_t index, C* component) {
+    connector.unbindBehaviourObject(
+        BehaviourObject<R(Args...), C>(index, component, &callIndexedMember<Method, C, R, Args...>));
 }
 
 } // namespace zt

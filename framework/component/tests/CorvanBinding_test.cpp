@@ -21,20 +21,19 @@ struct Bank {
     }
 };
 
-TEST(IndexedMemberBehaviour, EachElementCallsTheMemberWithItsIndex) {
+TEST(CorvanBinding, EachElementCallsTheMemberWithItsIndex) {
     Bank bank;
     RequestPort elements[3];
     RequestPort callers[3];
     for (int32_t i = 0; i < 3; ++i) {
-        zt::bindIndexedMemberBehaviour(elements[i].request, i, &bank, &Bank::serve);
+        zt::bindIndexedMemberBehaviour<&Bank::serve>(elements[i].request, i, &bank);
         callers[i].connect(elements[i]);
     }
     EXPECT_EQ(callers[2].request(7, "a"), 207u);
     EXPECT_EQ(callers[0].request(1, "b"), 1u);
     EXPECT_EQ(bank.seen, (std::vector<std::string>{"2:7a", "0:1b"}));
 
-    elements[2].request.unbindBehaviourObject(zt::IndexedMemberBehaviour<uint32_t(uint64_t, const char*), Bank>(
-        2, &bank, &Bank::serve));
+    zt::unbindIndexedMemberBehaviour<&Bank::serve>(elements[2].request, 2, &bank);
     EXPECT_TRUE(callers[2].request.isUnbound());
     EXPECT_FALSE(callers[1].request.isUnbound());
 }
