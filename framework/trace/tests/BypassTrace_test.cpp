@@ -55,10 +55,12 @@ TEST(BypassTraceTest, FormatsByTable) {
         EXPECT_EXIT(
             {
                 bypass("0x1", c.format);
-                trace_source_t<void(uint32_t, const char*)> source(kOp);
-                source.define();
-                source.fire(c.code, "hi");
-                std::exit(0);
+                {
+                    trace_source_t<void(uint32_t, const char*)> source(kOp);
+                    source.define();
+                    source.fire(c.code, "hi");
+                }
+                std::_Exit(0);  // the settings die with this process; no exit-time checks
             },
             testing::ExitedWithCode(0), testing::HasSubstr(c.expected));
     }
