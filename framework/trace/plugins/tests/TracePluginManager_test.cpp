@@ -13,7 +13,7 @@
 #include "framework/component/OSServices.h"
 #include "framework/component/ParameterLog.h"
 #include "framework/trace/ComponentTrace.h"
-#include "framework/trace/plugins/TracePluginInstancesManager.h"
+#include "framework/trace/plugins/TracePluginHost.h"
 #include "framework/trace/plugins/tests/TestTracePlugin.h"
 #include "vuruvi/CAInterfaceRegistry.h"
 
@@ -280,50 +280,37 @@ TEST(PluginLibraryTest, ALibraryPluginIsLoadedInstantiatedSeesSourcesAndIsReleas
     components.registerComponent("zubRegistry", &zub);
     global.RegisterInterface("zt.ComponentRegistry", 0, &components);
 
-    // Before the end of elaboration.
-    auto plugins = std::make_unique<TracePluginManagerImpl>();
-    plugins->setOstrelInstance(nullptr);
-    plugins->loadPlugins();
-    std::vector<DoviParameterInfo_t> infos;
-    plugins->getParameterInfos(infos);
+    // The engine's phases.
+    zt::TracePluginHost host;
+    const std::vector<DoviParameterInfo_t>& infos = host.load();
     ASSERT_EQ(infos.size(), 3u);
     EXPECT_STREQ(infos[2].name, "TEST.watch.limit");
     std::vector<DoviParameterValue_t> values;
     for (const DoviParameterInfo_t& info : infos)
         values.emplace_back(info.id, info.dataType, info.defaultValue, info.defaultString);
-    std::vector<Zub::v1::PluginInstance*> instances;
-    plugins->instantiatePlugins(instances, values);
-    ASSERT_EQ(instances.size(), 1u);
+    EXPECT_TRUE(host.instantiate(values, &global));
     EXPECT_EQ(stats->instantiated, 1);
     EXPECT_EQ(stats->lastInstanceName, "TEST.watch");
     EXPECT_EQ(stats->limit, 42);
     EXPECT_EQ(stats->watchedSource, "irq");
-    auto instancesManager = std::make_unique<TracePluginInstancesManager>(instances);
-    EXPECT_TRUE(instancesManager->RegisterInstances(&global, 0));
-    EXPECT_TRUE(instancesManager->RegisterInstances(&global, 1));
     EXPECT_EQ(stats->registrations, 0);
 
-    // At the end of elaboration.
-    auto traceManager = std::make_unique<zt::ZTTraceManager>(std::map<std::string, vuruvi::CAInterface*>{{"top.uart", &uart}});
-    zub.RegisterInterface("SystemTraceInterface1", 0, traceManager.get());
-    EXPECT_TRUE(instancesManager->registerInstancesAtEndOfElaboration(&global));
+    EXPECT_TRUE(host.endOfElaboration({{"top.uart", &uart}}, &zub, &global));
     EXPECT_EQ(stats->registrations, 1);
     EXPECT_EQ(stats->sourcesFound, 1);
+    EXPECT_TRUE(host.parameterViews().empty());
 
     irq.fire(11);
     EXPECT_EQ(stats->events, 1);
     EXPECT_EQ(stats->lastValue, 11u);
 
-    // At the end of the simulation, then teardown in the engine's order.
-    instancesManager->releaseInstances();
-    instancesManager->releaseInstances();
+    host.release();
+    host.release();
     EXPECT_EQ(stats->released, 1);
     EXPECT_FALSE(irq.isActive());
     irq.fire(12);
     EXPECT_EQ(stats->events, 1);
-    instancesManager.reset();
-    plugins.reset();
-    traceManager.reset();
+    EXPECT_EQ(zub.ObtainInterface("SystemTraceInterface1", 0, nullptr), nullptr);
     freeLibrary(self);
 }
 
