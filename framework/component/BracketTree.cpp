@@ -1,6 +1,6 @@
 #include "framework/component/BracketTree.h"
 
-#include "framework/component/KeyValue.h"
+#include "framework/component/NumberParsing.h"
 #include "framework/component/StringUtils.h"
 
 namespace zt {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/component/KeyValue.h"
 #include "framework/component/NumberParsing.h"
 
 namespace zt {

@@ -10,12 +10,6 @@ namespace {
 
 bool endsName(char c) { return isBlank(c) || c == '[' || c == ']' || c == '=' || c == ','; }
 
-std::size_t skipBlanks(const std::string& text, std::size_t pos, std::size_t stop)
-{
-    while (pos < stop && isBlank(text[pos])) ++pos;
-    return pos;
-}
-
 // Scans a bracket expression from `pos` up to its terminator at depth 0 (']', or also ':'
 // when `colonEnds`); nested brackets belong to the expression. Returns the terminator's index
 // or `stop`; `length` runs to the last non-blank character.

@@ -7,13 +7,6 @@
 
 namespace zt {
 
-std::size_t skipBlanks(const std::string& text, std::size_t from, std::size_t to) {
-  const std::size_t limit = std::min(to, text.size());
-  for (std::size_t i = from; i < limit; ++i)
-    if (!isBlank(text[i])) return i;
-  return to;
-}
-
 KeyValueToken parseKeyValueToken(const std::string& text, const char* delimiters,
                                  std::size_t start, std::size_t end) {
   const std::size_t spanEnd = std::min(end, text.size());

@@ -18,9 +18,6 @@ struct KeyValueToken {
   std::size_t next = 0;  // where the next item starts, the end argument, or npos
 };
 
-// The index of the first non-blank character in [from, to), or to.
-std::size_t skipBlanks(const std::string& text, std::size_t from, std::size_t to);
-
 // Reads the item starting at start. With delimiters (any of the characters), the item stops at
 // the first of them and, when only blanks lie before it, next moves past it. Nothing is
 // reported: callers check hasKey, hasEquals and next.

@@ -59,12 +59,6 @@ Conversion convertAutoBase(const char* s, std::size_t n)
 
 std::size_t clipEnd(const std::string& text, std::size_t end) { return std::min(end, text.size()); }
 
-std::size_t skipBlanks(const std::string& text, std::size_t pos, std::size_t stop)
-{
-    while (pos < stop && isBlank(text[pos])) ++pos;
-    return pos;
-}
-
 // Shared loop of the list parsers: numbers separated by commas, each optionally followed by
 // `rangeSeparator` and a second number (-1: no ranges). Returns true when the whole span
 // was read, else sets `stoppedAt`.

@@ -12,6 +12,13 @@ namespace zt {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// Index of the first non-blank character in [pos, stop), or stop.
+inline std::size_t skipBlanks(const std::string& text, std::size_t pos, std::size_t stop)
+{
+    while (pos < stop && isBlank(text[pos])) ++pos;
+    return pos;
+}
+
 // All functions read the span [start, end) of a text; end may be std::string::npos and is
 // clipped to the text. Blanks are space, tab and newline only.
 

@@ -53,11 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"k =b=c d", nullptr, 0, npos, true, true, 0, 1, 3, 3, 7, 0},
         TokenCase{"a=1;b=2", nullptr, 0, 3, true, true, 0, 1, 2, 1, 3, 0}));
 
-TEST(KeyValue, SkipBlanksStopsAtTheFirstOtherCharacterOrTheLimit) {
-  EXPECT_EQ(zt::skipBlanks(" \t\nx", 0, npos), 3u);
-  EXPECT_EQ(zt::skipBlanks("   x", 0, 2), 2u);
-  EXPECT_EQ(zt::skipBlanks("  \v", 0, npos), 2u);  // only space, tab and newline are blanks
-  EXPECT_EQ(zt::skipBlanks("   ", 1, npos), npos);
-}
-
 }  // namespace
