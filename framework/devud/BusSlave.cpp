@@ -166,9 +166,16 @@ Tx_Result BusSlave::serveTransaction(const Transaction& tx, bool debug) {
         route = writeRoute_.get();
     auto* channel = new Channel<A>();
     channel->reopen(attributes, route);
+    // The access is described afresh, as a master would issue it; only the data travels.
+    TransactionPayload payload;
+    payload.width_log2 = tx.payload->width_log2;
+    payload.data = tx.payload->data;
+    payload.beat_count = tx.payload->beat_count;
+    payload.beat_responses = tx.payload->beat_responses;
+    payload.tag_buffer = tx.payload->tag_buffer;
     Tx_Result result;
     {
-        DownstreamRequest<A> request(channel, tx.address, tx.payload);
+        DownstreamRequest<A> request(channel, tx.address, &payload);
         result = channel->access(request, false);
     }
     channel->release();

@@ -19,7 +19,7 @@ public:
     ~Route() override { drop(); }
 
     Tx_Result access(uint64_t address, TransactionPayload& payload, const TransactionAttributes& attributes) {
-        if (!channel_ || !covers(address) || !(channel_->attributes().attributes == attributes.attributes)) {
+        if (!channel_ || !covers(address) || !same(channel_->attributes(), attributes)) {
             drop();
             channel_ = new Channel<A>();
             channel_->reopen(attributes, this);
@@ -57,6 +57,10 @@ public:
     }
     void resetOccurred(bool m, bool i, bool s) override { resets.push_back({m, i, s}); }
 
+    static bool same(const TransactionAttributes& a, const TransactionAttributes& b) {
+        return a.attributes == b.attributes && a.master_id == b.master_id && a.user == b.user &&
+               a.extended_id == b.extended_id;
+    }
     bool covers(uint64_t address) const {
         const AddressRange64& r = channel_->upstreamRange();
         return !r.empty() && address >= r.first && address <= r.last;
