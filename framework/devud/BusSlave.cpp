@@ -40,9 +40,10 @@ BusSlave::BusSlave(const std::string& instanceName, zt::SimulationContext* conte
     : zt::Component(instanceName, context), context_(context), size_(size), maxAccessWidthLog2_(maxAccessWidthLog2),
       readRoute_(std::make_unique<SelfRoute<AccessRead>>(this)),
       writeRoute_(std::make_unique<SelfRoute<AccessWrite>>(this)) {
+    settings_.maxAccessWidthLog2 = maxAccessWidthLog2;
     if (context && gDebugViewFactory)
         debugView_ = gDebugViewFactory(*this, context);
-    fillPage_ = std::make_unique<MemoryPage>(0, this);
+    fillPage_ = std::make_unique<MemoryPage>(0, this, &settings_);
     readUnalignedSetting();
 
     devud_s.read.bind(this, [](void* self, ReadTransaction tx) {
@@ -80,6 +81,7 @@ BusSlave::BusSlave(const std::string& instanceName, zt::SimulationContext* conte
     control.configure.bind<&BusSlave::configure>(this);
     control.reset.bind<&BusSlave::reset>(this);
 
+    configure(nullptr);
     fillPage_->allocateBlockStorage(0, false);
     setFillPattern(0, 0);
 
@@ -214,7 +216,7 @@ MemoryPage& BusSlave::findOrCreatePage(uint64_t address) {
     auto it = pages_.find(base);
     if (it != pages_.end())
         return *it->second;
-    auto page = std::make_unique<MemoryPage>(base, this);
+    auto page = std::make_unique<MemoryPage>(base, this, &settings_);
     page->applyRegions(true, *fillPage_);
     page->applyReadModes(readModeMap_);
     page->applyWriteModes(writeModeMap_);
@@ -288,7 +290,8 @@ void BusSlave::provide(uint64_t start, uint64_t end, const uint8_t* storage, uin
     region.offset = reinterpret_cast<uint64_t>(storage) - start;
     region.readLatency = readLatency > 0 ? zt::secondsToTicks(readLatency, context_) : 0;
     region.writeLatency = writeLatency > 0 ? zt::secondsToTicks(writeLatency, context_) : 0;
-    latencies_ = latencies_ || region.readLatency || region.writeLatency;
+    settings_.latencies = settings_.latencies || region.readLatency || region.writeLatency;
+    settings_.plainAccesses = !settings_.trackedMemory && !settings_.latencies;
     regionMap_.assign(start, end - 1, region);
     forEachPageIn(start, end, [&](MemoryPage& page) { page.applyRegions(false, *fillPage_); });
 }
@@ -366,6 +369,23 @@ void BusSlave::closeRegionIterHandle(uint32_t handle) { regionIterators_.erase(h
 void BusSlave::configure(slave_config_t* config) {
     if (config)
         config_ = *config;
+    // Operations are judged after adjustment to the domain; the adjustment is fixed, so the
+    // verdict for each code as issued is computed once here.
+    settings_.trackedMemory = config_.trackedMemory;
+    for (int shareable = 0; shareable < 2; ++shareable) {
+        TransactionAttributes attributes;
+        attributes.attributes = shareable ? (ACE::InnerShareable << TransactionAttributes::kDomainShift) : 0;
+        settings_.servedOperations[shareable] = 0;
+        for (uint32_t op = 0; op < ACE::kOperationCount; ++op) {
+            ACERequest request;
+            request.operation = op;
+            const uint32_t adjusted = request.getOperationForDomain(&attributes);
+            if ((config_.aceOperationMask >> adjusted) & 1)
+                settings_.servedOperations[shareable] |= 1u << op;
+        }
+        settings_.servedDataOperations[shareable] = settings_.servedOperations[shareable] & ~ACE::kNoDataOperations;
+    }
+    settings_.plainAccesses = !settings_.trackedMemory && !settings_.latencies;
 }
 
 void BusSlave::reset() {

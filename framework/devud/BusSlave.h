@@ -115,9 +115,14 @@ public:
     uint64_t size() const { return size_; }
     int32_t maxAccessWidthLog2() const { return maxAccessWidthLog2_; }
     const slave_config_t& config() const { return config_; }
+
     const zt::RangeValueMap<Region>& regionMap() const { return regionMap_; }
-    uint64_t readCost(uint64_t address) const { return latencies_ ? regionMap_.at(address).readLatency : 0; }
-    uint64_t writeCost(uint64_t address) const { return latencies_ ? regionMap_.at(address).writeLatency : 0; }
+    uint64_t readCost(uint64_t address) const {
+        return settings_.latencies ? regionMap_.at(address).readLatency : 0;
+    }
+    uint64_t writeCost(uint64_t address) const {
+        return settings_.latencies ? regionMap_.at(address).writeLatency : 0;
+    }
     uint8_t* allocateStorage(uint64_t length, uint64_t firstAddress);
     MemoryPage& findOrCreatePage(uint64_t address);
     MemoryPage& fillPage() { return *fillPage_; }
@@ -158,13 +163,13 @@ private:
     uint64_t size_;
     int32_t maxAccessWidthLog2_;
     slave_config_t config_;
+    SlaveAccessSettings settings_;
     std::unique_ptr<MemoryPage> fillPage_;
     std::map<uint64_t, std::unique_ptr<MemoryPage>> pages_;
     std::unordered_set<const RevokeTransaction*> pageHandles_;
     zt::RangeValueMap<accessMode> readModeMap_{ACCESSMODE_DEVICE};
     zt::RangeValueMap<accessMode> writeModeMap_{ACCESSMODE_DEVICE};
     zt::RangeValueMap<Region> regionMap_{Region()};
-    bool latencies_ = false;
     std::vector<std::unique_ptr<uint8_t[]>> ownedStorage_;
     std::map<uint32_t, std::vector<DEVudSlaveRegionInfo>> regionIterators_;
     uint32_t nextIteratorHandle_ = 1;

@@ -69,55 +69,19 @@ void Channel<A>::insertEndPointObserver(EndPointObserver<A>* observer) {
 }
 
 template <class A>
-uint32_t Channel<A>::translateOperation(TransactionPayload& payload, uint32_t& saved) const {
-    saved = payload.operation;
-    if (!operationTable_)
-        return 3;
-    const uint8_t entry = operationTable_[payload.operation & 63];
-    payload.operation = entry & 63;
-    return entry >> 6;
-}
-
-template <class A>
-void Channel<A>::restoreOperation(TransactionPayload& payload, uint32_t saved, uint32_t mask) {
-    payload.operation = saved;
-    payload.request_flag &= static_cast<uint8_t>((mask << 2) | 0xF3);
-}
-
-template <class A>
-Tx_Result Channel<A>::callChain(DownstreamRequest<A>& request) {
-    // A revoked route has no handler left; its owner routes afresh.
-    if (chain_.empty())
-        return Tx_Result::SLVERR;
-    request.nextHandler = 1;
-    return chain_.at(0)->handle(request);
-}
-
-template <class A>
-Tx_Result Channel<A>::access(DownstreamRequest<A>& request, bool nested) {
-    const uint64_t generation = resetGeneration_;
-    TransactionPayload& payload = *request.payload;
-    uint32_t saved;
-    const uint32_t mask = translateOperation(payload, saved);
-    refCount_ += kAccessInProgress;
-    const Tx_Result result = callChain(request);
-    refCount_ -= kAccessInProgress;
-    restoreOperation(payload, saved, mask);
-    if (resetGeneration_ != generation) {
-        const uint64_t changed = resetGeneration_ ^ generation;
-        const bool m = (changed & 0xFFFF) != 0;
-        const bool i = ((changed >> 16) & 0xFFFF) != 0;
-        const bool s = ((changed >> 32) & 0xFFFF) != 0;
-        if (m != s || (i && !m && !s)) {
-            addRef();
-            busMasterObservers_.walk([&](BusMasterObserver* o) { o->resetOccurred(m, i, s); });
-            release();
-        }
-        return Tx_Result::RESET_OCCURRED;
+Tx_Result Channel<A>::resetDuringAccess(uint64_t generationBefore) {
+    const uint64_t changed = resetGeneration_ ^ generationBefore;
+    const bool m = (changed & 0xFFFF) != 0;
+    const bool i = ((changed >> 16) & 0xFFFF) != 0;
+    const bool s = ((changed >> 32) & 0xFFFF) != 0;
+    // A master and a slave reset together are one system reset; other mixes may leave the
+    // two ends waiting for each other.
+    if (m != s || (i && !m && !s)) {
+        addRef();
+        busMasterObservers_.walk([&](BusMasterObserver* o) { o->resetOccurred(m, i, s); });
+        release();
     }
-    if (!nested)
-        keepGrantConsistent(payload);
-    return result;
+    return Tx_Result::RESET_OCCURRED;
 }
 
 template <class A>

@@ -83,7 +83,30 @@ public:
     void narrow(const RangeMapping& mapping);
     void setEndPoint(Handler* handler);
     // nested: a component on the way performs the access, not the owner.
-    Tx_Result access(DownstreamRequest<A>& request, bool nested);
+    Tx_Result access(DownstreamRequest<A>& request, bool nested) {
+        const uint64_t generation = resetGeneration_;
+        TransactionPayload& payload = *request.payload;
+        uint32_t saved;
+        const uint32_t mask = translateOperation(payload, saved);
+        refCount_ += kAccessInProgress;
+        const Tx_Result result = callChain(request);
+        refCount_ -= kAccessInProgress;
+        restoreOperation(payload, saved, mask);
+        if (resetGeneration_ != generation)
+            return resetDuringAccess(generation);
+        if (!nested) {
+            if (!payload.dmi_requested) {
+                payload.dmi_read_pointer = nullptr;
+                payload.dmi_write_pointer = nullptr;
+                payload.dmi_range = kEmptyRange;
+                if (payload.tag_view.kind || payload.tag_view.tags)
+                    payload.tag_view.clear();
+            } else {
+                keepGrantConsistent(payload);
+            }
+        }
+        return result;
+    }
     void revoke(Observer* exceptObserver);
     // A downstream range whose direct-memory grants are void.
     void invalidateRange(AddressRange64 range);
@@ -123,13 +146,30 @@ private:
 
     // Translates the operation for the handlers; the result is the mask of response bits the
     // route passes back.
-    uint32_t translateOperation(TransactionPayload& payload, uint32_t& saved) const;
-    static void restoreOperation(TransactionPayload& payload, uint32_t saved, uint32_t mask);
+    uint32_t translateOperation(TransactionPayload& payload, uint32_t& saved) const {
+        saved = payload.operation;
+        if (!operationTable_)
+            return 3;
+        const uint8_t entry = operationTable_[payload.operation & 63];
+        payload.operation = entry & 63;
+        return entry >> 6;
+    }
+    static void restoreOperation(TransactionPayload& payload, uint32_t saved, uint32_t mask) {
+        payload.operation = saved;
+        payload.request_flag &= static_cast<uint8_t>((mask << 2) | 0xF3);
+    }
+    Tx_Result resetDuringAccess(uint64_t generationBefore);
     void notifyRevoked(Observer* exceptObserver);
     void keepGrantConsistent(TransactionPayload& payload);
     void countReset(unsigned shift);
     void insertEndPointObserver(EndPointObserver<A>* observer);
-    Tx_Result callChain(DownstreamRequest<A>& request);
+    Tx_Result callChain(DownstreamRequest<A>& request) {
+        // A revoked route has no handler left; its owner routes afresh.
+        if (chain_.empty())
+            return Tx_Result::SLVERR;
+        request.nextHandler = 1;
+        return chain_.at(0)->handle(request);
+    }
 
     AddressRange64 upstream_ = kEmptyRange;
     AddressRange64 downstream_ = kEmptyRange;

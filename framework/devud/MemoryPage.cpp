@@ -20,19 +20,8 @@ int32_t alignmentShift(uint64_t address) {
 
 } // namespace
 
-template <class A>
-Tx_Result MemoryPageHandler<A>::handle(DownstreamRequest<A>& request) {
-    if constexpr (A::isRead)
-        return page_->read(request.channel->attributes(), *request.payload, request.address);
-    else
-        return page_->write(request.channel->attributes(), *request.payload, request.address);
-}
-
-template class MemoryPageHandler<AccessRead>;
-template class MemoryPageHandler<AccessWrite>;
-
-MemoryPage::MemoryPage(uint64_t base, BusSlave* slave)
-    : readHandler(this), writeHandler(this), base_(base), slave_(slave) {}
+MemoryPage::MemoryPage(uint64_t base, BusSlave* slave, const SlaveAccessSettings* settings)
+    : readHandler(this), writeHandler(this), base_(base), slave_(slave), settings_(settings) {}
 
 MemoryPage::~MemoryPage() = default;
 

@@ -9,6 +9,7 @@
 #include "framework/devud/Channel.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace pv {
@@ -27,6 +28,27 @@ private:
 };
 
 class Page : public RevokeTransaction {};
+
+// What every access to a slave's pages consults, kept where the pages reach it without a call.
+struct SlaveAccessSettings {
+    int32_t maxAccessWidthLog2 = -1;
+    bool trackedMemory = false;
+    bool latencies = false;
+    bool plainAccesses = true; // neither tracked nor charged
+    uint32_t servedOperations[2] = {}; // by operation code as issued: [outside, inside] a shareable domain
+    uint32_t servedDataOperations[2] = {}; // the same, less the operations that move no data
+
+    static bool shareable(const TransactionAttributes& attributes) {
+        const uint32_t domain = attributes.domain();
+        return domain == ACE::InnerShareable || domain == ACE::OuterShareable;
+    }
+    bool serves(uint32_t operation, const TransactionAttributes& attributes) const {
+        return operation < 32 && ((servedOperations[shareable(attributes)] >> operation) & 1);
+    }
+    bool servesData(uint32_t operation, const TransactionAttributes& attributes) const {
+        return operation < 32 && ((servedDataOperations[shareable(attributes)] >> operation) & 1);
+    }
+};
 
 class MemoryPage : public Page {
 public:
@@ -56,7 +78,7 @@ public:
         uint32_t writeMode() const { return (flags >> kWriteModeShift) & 0xF; }
     };
 
-    MemoryPage(uint64_t base, BusSlave* slave);
+    MemoryPage(uint64_t base, BusSlave* slave, const SlaveAccessSettings* settings);
     virtual ~MemoryPage();
 
     uint64_t base() const { return base_; }
@@ -67,8 +89,25 @@ public:
     Block& block(uint32_t index) { return blockShift_ == 12 ? inlineBlock_ : blocks_[index]; }
 
     // The two entries of an access that reached this page.
-    Tx_Result read(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address);
-    Tx_Result write(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address);
+    Tx_Result read(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
+        if (plainBeat(attributes, payload, inlineBlock_.readMode()) && inlineBlock_.readStorage) {
+            copyBeat(payload.data, inlineBlock_.readStorage + alignedOffset(payload, address), payload.width_log2);
+            payload.dmi_read_granted = 1;
+            payload.beats_done = 1;
+            return Tx_Result::OK;
+        }
+        return entry<ReadSide>(attributes, payload, address);
+    }
+    Tx_Result write(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
+        if (plainBeat(attributes, payload, inlineBlock_.writeMode()) && inlineBlock_.writeStorage &&
+            !(inlineBlock_.flags & kWriteWatched)) {
+            copyBeat(inlineBlock_.writeStorage + alignedOffset(payload, address), payload.data, payload.width_log2);
+            payload.dmi_write_granted = 1;
+            payload.beats_done = 1;
+            return Tx_Result::OK;
+        }
+        return entry<WriteSide>(attributes, payload, address);
+    }
 
     // Storage.
     void applyRegions(bool isNew, MemoryPage& fillPage);
@@ -125,6 +164,27 @@ private:
         bool otherDirection;
     };
 
+    // The common access, served without the general paths: one beat of plain data, at most
+    // 8 bytes, on a memory page of one block, no grant asked, nothing tracked or charged.
+    bool plainBeat(const TransactionAttributes& attributes, const TransactionPayload& p, uint32_t mode) const {
+        const int32_t maxWidth = settings_->maxAccessWidthLog2;
+        return blockShift_ == 12 && mode == ACCESSMODE_MEMORY && p.beat_count == 1 && !p.dmi_requested &&
+               !p.extension && static_cast<uint32_t>(p.width_log2) <= 3 && (maxWidth < 0 || p.width_log2 <= maxWidth) &&
+               !(attributes.attributes & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) &&
+               (attributes.user >> 32 & 0xF) == 0 && settings_->plainAccesses &&
+               settings_->servesData(p.operation, attributes);
+    }
+    static uint32_t alignedOffset(const TransactionPayload& p, uint64_t address) {
+        return static_cast<uint32_t>(address & kOffsetMask) & ~((1u << p.width_log2) - 1);
+    }
+    static void copyBeat(uint8_t* to, const uint8_t* from, int32_t widthLog2) {
+        switch (widthLog2) {
+        case 0: *to = *from; break;
+        case 1: std::memcpy(to, from, 2); break;
+        case 2: std::memcpy(to, from, 4); break;
+        default: std::memcpy(to, from, 8); break;
+        }
+    }
     uint8_t* at(uint8_t* storage, uint32_t offset) const {
         return storage ? storage + (offset & (blockSize() - 1)) : nullptr;
     }
@@ -176,13 +236,19 @@ private:
 
     uint64_t base_;
     BusSlave* slave_;
+    const SlaveAccessSettings* settings_;
     int32_t blockShift_ = 12;
     Block inlineBlock_;
     std::unique_ptr<Block[]> blocks_;
     std::unique_ptr<uint8_t[]> unwrittenMap_; // one bit per byte: never written
 };
 
-extern template class MemoryPageHandler<AccessRead>;
-extern template class MemoryPageHandler<AccessWrite>;
+template <class A>
+Tx_Result MemoryPageHandler<A>::handle(DownstreamRequest<A>& request) {
+    if constexpr (A::isRead)
+        return page_->read(request.channel->attributes(), *request.payload, request.address);
+    else
+        return page_->write(request.channel->attributes(), *request.payload, request.address);
+}
 
 } // namespace pv

@@ -36,13 +36,8 @@ bool isFarAtomicPayload(const TransactionPayload& p) { return p.extensionKindOfP
 
 } // namespace
 
-Tx_Result MemoryPage::read(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-    return entry<ReadSide>(attributes, payload, address);
-}
-
-Tx_Result MemoryPage::write(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-    return entry<WriteSide>(attributes, payload, address);
-}
+template Tx_Result MemoryPage::entry<MemoryPage::ReadSide>(const TransactionAttributes&, TransactionPayload&, uint64_t);
+template Tx_Result MemoryPage::entry<MemoryPage::WriteSide>(const TransactionAttributes&, TransactionPayload&, uint64_t);
 
 template <class Side>
 Tx_Result MemoryPage::entry(const TransactionAttributes& attributes, TransactionPayload& p, uint64_t address) {
@@ -69,8 +64,7 @@ Tx_Result MemoryPage::entry(const TransactionAttributes& attributes, Transaction
     }
 
     const slave_config_t& config = slave_->config();
-    const uint32_t operation = p.getOperationForDomain(&attributes);
-    if (operation >= 32 || !((config.aceOperationMask >> operation) & 1))
+    if (!settings_->serves(p.operation, attributes))
         return Tx_Result::OK;
 
     const bool farAtomic = isRead && isFarAtomicPayload(p);
@@ -83,7 +77,9 @@ Tx_Result MemoryPage::entry(const TransactionAttributes& attributes, Transaction
     const Block& b = blockAt(offset);
     const uint32_t mode = (b.flags >> Side::kModeShift) & 0xF;
     if (mode == ACCESSMODE_MEMORY && !config.trackedMemory) {
-        grantDmi<Side>(p, address);
+        // Pointers are handed out only to those who ask; the channel would drop them anyway.
+        if (p.dmi_requested)
+            grantDmi<Side>(p, address);
         if (p.beat_count == 0 && !farAtomic)
             return Tx_Result::OK;
     } else if (p.beat_count == 0 && !farAtomic && !config.passZeroBeatAccesses) {

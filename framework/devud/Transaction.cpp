@@ -116,15 +116,11 @@ void TransactionPayload::clearDmiGrant() {
     tag_view.clear();
 }
 
-Tx_Result ReadTransaction::setReturnData(uint64_t value, uint32_t valueBytes) const {
+Tx_Result ReadTransaction::setReturnLanes(uint64_t value, uint32_t valueBytes) const {
     const int32_t width = payload->width_log2;
     if (width < 0 || width > 12)
         return Tx_Result::OK;
     const uint32_t n = 1u << width;
-    if (n == valueBytes) {
-        std::memcpy(payload->data, &value, n);
-        return Tx_Result::OK;
-    }
     const uint32_t start = static_cast<uint32_t>(address & (valueBytes - 1));
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t byte = start + i;
@@ -132,10 +128,5 @@ Tx_Result ReadTransaction::setReturnData(uint64_t value, uint32_t valueBytes) co
     }
     return Tx_Result::OK;
 }
-
-Tx_Result ReadTransaction::setReturnData8(uint8_t value) const { return setReturnData(value, 1); }
-Tx_Result ReadTransaction::setReturnData16(uint16_t value) const { return setReturnData(value, 2); }
-Tx_Result ReadTransaction::setReturnData32(uint32_t value) const { return setReturnData(value, 4); }
-Tx_Result ReadTransaction::setReturnData64(uint64_t value) const { return setReturnData(value, 8); }
 
 } // namespace pv

@@ -6,6 +6,7 @@
 #include "framework/devud/TagBuffer.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace ACE {
 
@@ -181,13 +182,21 @@ struct Transaction {
 struct ReadTransaction : Transaction {
     // Each stores the value for the access's width; narrower accesses take the bytes selected
     // by the low address bits and bytes beyond the value read as zero.
-    Tx_Result setReturnData8(uint8_t value) const;
-    Tx_Result setReturnData16(uint16_t value) const;
-    Tx_Result setReturnData32(uint32_t value) const;
-    Tx_Result setReturnData64(uint64_t value) const;
+    Tx_Result setReturnData8(uint8_t value) const { return setReturnData(value, 0); }
+    Tx_Result setReturnData16(uint16_t value) const { return setReturnData(value, 1); }
+    Tx_Result setReturnData32(uint32_t value) const { return setReturnData(value, 2); }
+    Tx_Result setReturnData64(uint64_t value) const { return setReturnData(value, 3); }
 
 private:
-    Tx_Result setReturnData(uint64_t value, uint32_t valueBytes) const;
+    template <class T>
+    Tx_Result setReturnData(T value, int32_t valueLog2) const {
+        if (payload->width_log2 == valueLog2) {
+            std::memcpy(payload->data, &value, sizeof(T));
+            return Tx_Result::OK;
+        }
+        return setReturnLanes(value, sizeof(T));
+    }
+    Tx_Result setReturnLanes(uint64_t value, uint32_t valueBytes) const;
 };
 
 struct WriteTransaction : Transaction {};
