@@ -86,12 +86,15 @@ public:
     Tx_Result access(DownstreamRequest<A>& request, bool nested) {
         const uint64_t generation = resetGeneration_;
         TransactionPayload& payload = *request.payload;
-        uint32_t saved;
-        const uint32_t mask = translateOperation(payload, saved);
+        const uint8_t* const table = operationTable_;
+        uint32_t saved = 0, mask = 3;
+        if (table)
+            mask = translateOperation(payload, saved);
         refCount_ += kAccessInProgress;
         const Tx_Result result = callChain(request);
         refCount_ -= kAccessInProgress;
-        restoreOperation(payload, saved, mask);
+        if (table)
+            restoreOperation(payload, saved, mask);
         if (resetGeneration_ != generation)
             return resetDuringAccess(generation);
         if (!nested) {
