@@ -263,6 +263,42 @@ TEST_F(SlaveFixture, SplitBlocksWhoseRegionLosesItsStorageFallBackToThePattern) 
     EXPECT_EQ(0x33u, master.read<uint8_t>(0x1900));
 }
 
+TEST_F(SlaveFixture, BlocksAreOnlyAsFineAsTheBoundariesInsideThePage) {
+    static uint8_t storage[0x3000];
+    struct Case {
+        const char* what;
+        uint64_t first, end; // provided storage
+        uint64_t probe, limit;
+    } cases[] = {
+        {"2 KiB boundary", 0x1800, 0x3000, 0x1000, 0x1800},
+        {"byte boundary", 0x1801, 0x3000, 0x1000, 0x1001},
+        {"region from below the page and one inside it", 0x800, 0x1C00, 0x1000, 0x1400},
+        {"no boundary inside", 0x1000, 0x2000, 0x1000, 0x2000},
+    };
+    for (const Case& c : cases) {
+        make(0, 3);
+        master.read<uint32_t>(c.probe);
+        slave->control.provideReadWriteStorage(c.first, c.end, storage);
+        uint64_t limit = 0;
+        slave->control.getReadStorage(c.probe, &limit);
+        EXPECT_EQ(c.limit, limit) << c.what;
+    }
+}
+
+TEST_F(SlaveFixture, AccessesCrossingBlocksAreSplitAndGetNoGrant) {
+    uint8_t storage[16] = {};
+    slave->control.provideReadWriteStorage(0x7010, 0x7020, storage);
+    const uint64_t value = 0x8877665544332211;
+    EXPECT_EQ(Tx_Result::OK, master.write<uint64_t>(0x701C, value));
+    EXPECT_EQ(0x11, storage[12]);
+    EXPECT_EQ(0x44, storage[15]);
+    Tx_Result r;
+    EXPECT_EQ(value, master.read<uint64_t>(0x701C, &r, dmi()));
+    EXPECT_EQ(Tx_Result::OK, r);
+    EXPECT_EQ(nullptr, master.reads.dmiRead) << "a split access returns no direct access";
+    EXPECT_EQ(0x44332211u, master.read<uint32_t>(0x701C));
+}
+
 TEST_F(SlaveFixture, PagesThatCollapseKeepTheirBytes) {
     master.write<uint64_t>(0x1000, 0x1111111111111111);
     slave->control.setAccess(0x1000, 0x1800, pv::ACCESSTYPE_RW, pv::ACCESSMODE_DEVICE);
