@@ -147,6 +147,11 @@ private:
         static constexpr int kModeShift = kReadModeShift;
         static uint8_t* storage(const Block& b) { return b.readStorage; }
         static MemoryPageHandler<AccessRead>& handler(MemoryPage& page) { return page.readHandler; }
+        static void grant(TransactionPayload& p, uint8_t* pointer, uint64_t cost) {
+            p.dmi_read_pointer = pointer;
+            p.dmi_read_granted = pointer != nullptr;
+            p.read_latency = cost;
+        }
     };
 
     struct WriteSide {
@@ -157,6 +162,11 @@ private:
         static constexpr int kModeShift = kWriteModeShift;
         static uint8_t* storage(const Block& b) { return b.writeStorage; }
         static MemoryPageHandler<AccessWrite>& handler(MemoryPage& page) { return page.writeHandler; }
+        static void grant(TransactionPayload& p, uint8_t* pointer, uint64_t cost) {
+            p.dmi_write_pointer = pointer;
+            p.dmi_write_granted = pointer != nullptr;
+            p.write_latency = cost;
+        }
     };
 
     struct DmiRange {

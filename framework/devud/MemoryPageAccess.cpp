@@ -173,25 +173,15 @@ void MemoryPage::grantDmi(TransactionPayload& p, uint64_t address) {
     const DmiRange d = dmiRange<Side>(offset);
     const uint32_t first = static_cast<uint32_t>(d.range.first & kOffsetMask);
     const uint32_t size = static_cast<uint32_t>(d.range.last - d.range.first + 1);
-    const auto grantRead = [&](DmiOperation operation) {
-        uint8_t* pointer = readPointer(first);
+    const auto grant = [&](auto side, DmiOperation operation, uint8_t* pointer) {
+        using S = decltype(side);
         slave_->traceDmi(operation, address, size, pointer);
-        p.dmi_read_pointer = pointer;
+        S::grant(p, pointer, S::Access::isRead ? slave_->readCost(address) : slave_->writeCost(address));
         p.dmi_range = d.range;
-        p.dmi_read_granted = pointer != nullptr;
-        p.read_latency = slave_->readCost(address);
-        setGranted<ReadSide>(d.range);
-    };
-    const auto grantWrite = [&](DmiOperation operation, uint8_t* pointer) {
-        slave_->traceDmi(operation, address, size, pointer);
-        p.dmi_write_pointer = pointer;
-        p.dmi_range = d.range;
-        p.dmi_write_granted = pointer != nullptr;
-        p.write_latency = slave_->writeCost(address);
-        setGranted<WriteSide>(d.range);
+        setGranted<S>(d.range);
     };
     if constexpr (isRead) {
-        grantRead(CHANNEL_READ_ACCESS_READ);
+        grant(ReadSide(), CHANNEL_READ_ACCESS_READ, readPointer(first));
         if (p.notify_writes) {
             for (uint32_t o = first; o < first + size; o += blockSize()) {
                 Block& b = blockAt(o);
@@ -201,12 +191,12 @@ void MemoryPage::grantDmi(TransactionPayload& p, uint64_t address) {
         }
         const Block& b = blockAt(offset);
         if (d.otherDirection && !(b.flags & kWriteWatched) && b.writeMode() == ACCESSMODE_MEMORY && b.writeStorage)
-            grantWrite(CHANNEL_READ_ACCESS_WRITE, writePointer(first));
+            grant(WriteSide(), CHANNEL_READ_ACCESS_WRITE, writePointer(first));
     } else {
-        grantWrite(CHANNEL_WRITE_ACCESS_WRITE, atomicStorage(first));
+        grant(WriteSide(), CHANNEL_WRITE_ACCESS_WRITE, atomicStorage(first));
         const Block& b = blockAt(offset);
         if (d.otherDirection && b.readMode() == ACCESSMODE_MEMORY && b.readStorage)
-            grantRead(CHANNEL_WRITE_ACCESS_READ);
+            grant(ReadSide(), CHANNEL_WRITE_ACCESS_READ, readPointer(first));
     }
 }
 

@@ -28,6 +28,14 @@ struct Memory {
     }
 };
 
+// Saves a slave with one written word into the directory.
+void saveOneWord(const cptest::TempDir& dir) {
+    Memory saved;
+    saved.master.write<uint64_t>(0x1000, 1);
+    viz::VIZStreamInterface streams(dir.path(), "ram");
+    ASSERT_TRUE(saved.checkpoint.save(&streams));
+}
+
 TEST(SlaveMemoryCheckpoint, AWrittenSlaveRestoresIntoAFreshOne) {
     cptest::TempDir dir;
     {
@@ -67,12 +75,7 @@ TEST(SlaveMemoryCheckpoint, AnEmptySlaveSavesNoRegionsAndNoBytes) {
 
 TEST(SlaveMemoryCheckpoint, RegionsFromTheFileAreCheckedBeforeUse) {
     cptest::TempDir dir;
-    {
-        Memory saved;
-        saved.master.write<uint64_t>(0x1000, 1);
-        viz::VIZStreamInterface streams(dir.path(), "ram");
-        ASSERT_TRUE(saved.checkpoint.save(&streams));
-    }
+    saveOneWord(dir);
     std::string root;
     for (const std::string& name : dir.names())
         if (name.find("root") != std::string::npos)
@@ -98,12 +101,7 @@ TEST(SlaveMemoryCheckpoint, RegionsFromTheFileAreCheckedBeforeUse) {
 
 TEST(SlaveMemoryCheckpoint, AShortDataStreamIsAnError) {
     cptest::TempDir dir;
-    {
-        Memory saved;
-        saved.master.write<uint64_t>(0x1000, 1);
-        viz::VIZStreamInterface streams(dir.path(), "ram");
-        ASSERT_TRUE(saved.checkpoint.save(&streams));
-    }
+    saveOneWord(dir);
     for (const std::string& name : dir.names())
         if (name.find("data") != std::string::npos)
             dir.write(name, "short");
