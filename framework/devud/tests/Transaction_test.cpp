@@ -50,7 +50,7 @@ TEST(Transaction, ReadDataSettersPlaceTheLanesOfTheAddress) {
         {0x1000, 4, 64, 0x0807060504030201, {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        uint8_t data[16];
+        uint8_t data[17];
         std::memset(data, 0xEE, sizeof data);
         pv::TransactionPayload p;
         p.data = data;
