@@ -510,7 +510,7 @@ TEST_F(SlaveFixture, LargeMemoryCostsNothingUntilWritten) {
     master.write<uint64_t>(0x1FFFFF000, 0x0102030405060708);
     EXPECT_EQ(0x0102030405060708u, master.read<uint64_t>(0x1FFFFF000));
     EXPECT_EQ(0u, master.read<uint64_t>(0x100000000));
-    // Only the written page has storage of its own.
+    // Only the two pages touched exist; the rest of the 8 GiB has no page at all.
     const uint32_t handle = slave->control.getRegionIterHandle();
     pv::DEVudSlaveRegionInfo info;
     std::vector<uint64_t> firsts;
