@@ -34,7 +34,9 @@ struct SlaveAccessSettings {
     int32_t maxAccessWidthLog2 = -1;
     bool trackedMemory = false;
     bool latencies = false;
-    bool plainAccesses = true; // neither tracked nor charged
+    // Beats of width (log2) below this are served without the general paths; 0 while accesses
+    // are tracked or charged.
+    uint32_t plainWidths = 4;
     uint32_t servedOperations[2] = {}; // by operation code as issued: [outside, inside] a shareable domain
     uint32_t servedDataOperations[2] = {}; // the same, less the operations that move no data
 
@@ -177,12 +179,12 @@ private:
     // The common access, served without the general paths: one beat of plain data, at most
     // 8 bytes, on a memory page of one block, no grant asked, nothing tracked or charged.
     bool plainBeat(const TransactionAttributes& attributes, const TransactionPayload& p, uint32_t mode) const {
-        const int32_t maxWidth = settings_->maxAccessWidthLog2;
-        return blockShift_ == 12 && mode == ACCESSMODE_MEMORY && p.beat_count == 1 && !p.dmi_requested &&
-               !p.extension && static_cast<uint32_t>(p.width_log2) <= 3 && (maxWidth < 0 || p.width_log2 <= maxWidth) &&
-               !(attributes.attributes & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) &&
-               (attributes.user >> 32 & 0xF) == 0 && settings_->plainAccesses &&
-               settings_->servesData(p.operation, attributes);
+        const SlaveAccessSettings& s = *settings_;
+        return (mode | (p.beat_count ^ 1) | p.dmi_requested) == 0 && blockShift_ == 12 && !p.extension &&
+               static_cast<uint32_t>(p.width_log2) < s.plainWidths &&
+               ((attributes.attributes & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) |
+                (attributes.user >> 32 & 0xF)) == 0 &&
+               s.servesData(p.operation, attributes);
     }
     static uint32_t alignedOffset(const TransactionPayload& p, uint64_t address) {
         return static_cast<uint32_t>(address & kOffsetMask) & ~((1u << p.width_log2) - 1);
