@@ -148,3 +148,22 @@ ComponentWithSchedulerAccess::ComponentWithSchedulerAccess(const std::string& in
 ComponentWithSchedulerAccess::~ComponentWithSchedulerAccess() = default;
 
 }  // namespace zt
+
+namespace zt {
+
+uint64_t secondsToTicks(double seconds, SimulationContext* context) {
+  // The scheduler is the same for every simulation of the process, so one lookup serves all.
+  static v1_scheduler::SchedulerInterfaceForComponents* scheduler = nullptr;
+  if (!scheduler && context && context->getGlobalInterface()) {
+    using Scheduler = v1_scheduler::SchedulerInterfaceForComponents;
+    scheduler = static_cast<Scheduler*>(obtainComponentInterface(
+        context->getGlobalInterface(), "scheduler", Scheduler::IFNAME(), Scheduler::IFREVISION(), nullptr,
+        nullptr));
+  }
+  if (!scheduler) return 0;
+  const double secondsPerTick = scheduler->getSecondsPerTick();
+  if (secondsPerTick == 0) return 0;
+  return static_cast<uint64_t>(seconds / secondsPerTick + 0.5);
+}
+
+}  // namespace zt

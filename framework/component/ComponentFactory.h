@@ -138,6 +138,10 @@ vuruvi::CAInterface* obtainComponentInterface(vuruvi::CAInterface* registry,
 v1_scheduler::SchedulerInterfaceForComponents* getSchedulerInterface(
     SimulationContext* context, const char* callerName, const std::string& instanceName);
 
+// Scheduler ticks of a time in seconds, rounded to nearest; 0 when no scheduler is reachable or
+// it reports 0 seconds per tick.
+uint64_t secondsToTicks(double seconds, SimulationContext* context);
+
 // A hand-written component that looks the scheduler up once, at construction.
 class ComponentWithSchedulerAccess : public Component {
  public:
