@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/component/OSTimeConversion.h"
 #include "framework/component/ParameterFilter.h"
 #include "framework/component/SchedulerInterface.h"
 
@@ -160,10 +161,7 @@ uint64_t secondsToTicks(double seconds, SimulationContext* context) {
         context->getGlobalInterface(), "scheduler", Scheduler::IFNAME(), Scheduler::IFREVISION(), nullptr,
         nullptr));
   }
-  if (!scheduler) return 0;
-  const double secondsPerTick = scheduler->getSecondsPerTick();
-  if (secondsPerTick == 0) return 0;
-  return static_cast<uint64_t>(seconds / secondsPerTick + 0.5);
+  return scheduler ? ::secondsToTicks(seconds, scheduler) : 0;
 }
 
 }  // namespace zt
