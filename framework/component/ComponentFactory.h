@@ -34,6 +34,8 @@ class SimulationContext {
   // The context pointer that debug adaptor constructors take.
   virtual ComponentWithPorts* getSimulationEngine() { return nullptr; }
   // The global interface registry; "zt.ComponentRegistry" is found there.
+  virtual vuruvi::CAInterface* getGlobalInterfaceRegistry() { return getGlobalInterface(); }
+  // Older name of getGlobalInterfaceRegistry; a context may override either.
   virtual vuruvi::CAInterface* getGlobalInterface() { return nullptr; }
 };
 
@@ -50,11 +52,17 @@ class ComponentRegistry : public vuruvi::CAInterface {
   static vuruvi::if_rev_t IFREVISION() { return 0; }
 
   // Null for an unknown or null name.
-  virtual vuruvi::CAInterface* lookupComponent(const char* name) = 0;
+  virtual vuruvi::CAInterface* getComponent(const char* name) { return lookupComponent(name); }
   virtual void registerComponent(const char* name, vuruvi::CAInterface* component) = 0;
   virtual void unregisterComponent(const char* name) = 0;
   // Enabled entries in ascending name order.
   virtual void enumerateComponents(ComponentListVisitor* visitor) = 0;
+  // Hidden entries are still found by name but no longer enumerated.
+  virtual void hideComponent(const char*) {}
+  // Adds the delta to the entry's counter and returns the new count; 0 for unknown names.
+  virtual int32_t adjustComponentCount(const char*, int32_t) { return 0; }
+  // Older name of getComponent; a registry may override either.
+  virtual vuruvi::CAInterface* lookupComponent(const char*) { return nullptr; }
 };
 
 // Publishes the debuggable targets of a component type (its own and those of every
