@@ -1,25 +1,14 @@
 #include "framework/component/TraceField.h"
 
 #include <cstring>
-#include <deque>
-#include <mutex>
+
+#include "framework/component/EventSource.h"
 
 namespace trace_source_details {
-namespace {
-
-// Value names outlive every trace source that points at them: the store is never destroyed,
-// so no static destructor can pull a name from under a source that is still alive at exit.
-const char* keepForProcess(const char* text) {
-  static std::mutex& lock = *new std::mutex;
-  static std::deque<std::string>& store = *new std::deque<std::string>;
-  std::lock_guard<std::mutex> guard(lock);
-  return store.emplace_back(text ? text : "").c_str();
-}
-
-}  // namespace
+const char* keepEnumName(const char* name) { return zt::keepTraceString(name); }
 
 enum_names_t& enum_names_t::add(int32_t value, const char* name) {
-  values.push_back({value, keepForProcess(name)});
+  values.push_back({value, keepEnumName(name)});
   return *this;
 }
 

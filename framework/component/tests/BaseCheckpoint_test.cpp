@@ -316,7 +316,7 @@ TEST(BaseCheckpointTest, RegistersItsFiveSourcesWithTheOwnersTrace) {
     message.addConsumer(&log);
     checkpoint.message(std::string(2000, 'e').c_str());
     ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], std::string(1024, 'e'));
+    EXPECT_EQ(log.messages[0], std::string(1023, 'e'));  // the room holds the terminator too
 }
 
 TEST(BaseCheckpointTest, AnswersTheOwnersInterfaces) {

@@ -114,3 +114,63 @@ TEST(TraceField, EnumNamesFindAndAt) {
 }
 
 }  // namespace
+
+namespace {
+
+const trace_source_details::source_decl kRegisterRead{
+    "register_read",
+    "A register read occurred.",
+    {{"ns", "Security state"},
+     {"offset", "Register offset", {{0x10, "CTRL"}, {0x0, "ID"}}},
+     {"error", "Access failed"},
+     {"data", "Value read"}}};
+
+using RegisterReadTrace = trace_source_t<void(bool, uint32_t, bool, uint32_t)>;
+
+void keepRecord(void* out, const Zub::v1::EventClass* c, const uint8_t* record) {
+  static_cast<std::vector<uint8_t>*>(out)->assign(record, record + c->getRecordSize());
+}
+
+TEST(TraceSourceTemplate, DeclarationDefinesNameFieldsAndValueNames) {
+  RegisterReadTrace source(kRegisterRead);
+  source.define();
+  EXPECT_STREQ(source.getName(), "register_read");
+  EXPECT_STREQ(source.getDescription(), "A register read occurred.");
+  ASSERT_EQ(source.getNumberOfFields(), 4u);
+  struct Row {
+    const char* name;
+    uint32_t kind;
+    uint16_t size;
+  } rows[] = {{"ns", 2, 1}, {"offset", 3, 4}, {"error", 2, 1}, {"data", 0, 4}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const Zub::v1::EventFieldType* f = source.getFieldByIndex(i);
+    EXPECT_STREQ(f->getName(), rows[i].name);
+    EXPECT_EQ(f->getType(), rows[i].kind);
+    EXPECT_EQ(f->getSize(), rows[i].size);
+  }
+  EXPECT_STREQ(source.getFieldByIndex(1)->lookupEnum(0x10), "CTRL");
+
+  std::vector<uint8_t> record;
+  source.createEventClass(0xf)->registerCallback(&keepRecord, &record);
+  source.fire(true, 0x10, false, 0xcafe);
+  ASSERT_EQ(record.size(), 2u + 1 + 4 + 1 + 4);
+  EXPECT_EQ(std::vector<uint8_t>(record.begin() + 2, record.end()),
+            (std::vector<uint8_t>{1, 0x10, 0, 0, 0, 0, 0xfe, 0xca, 0, 0}));
+}
+
+TEST(TraceSourceTemplate, ANameGivenBeforeDefineIsKept) {
+  RegisterReadTrace source(kRegisterRead);
+  source.setName("renamed");
+  source.define();
+  EXPECT_STREQ(source.getName(), "renamed");
+  EXPECT_STREQ(source.getDescription(), "A register read occurred.");
+
+  // Firing before define finds no fields and records nothing beyond the class id.
+  trace_source_t<void(uint32_t)> bare;
+  std::vector<uint8_t> record;
+  bare.createEventClass(1)->registerCallback(&keepRecord, &record);
+  bare.fire(5);
+  EXPECT_EQ(record.size(), 2u);
+}
+
+}  // namespace
