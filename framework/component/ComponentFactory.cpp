@@ -9,6 +9,7 @@ namespace zt {
 
 SimulationContext::~SimulationContext() = default;
 ComponentRegistry::ComponentListVisitor::~ComponentListVisitor() = default;
+DependentParameterGenerator::~DependentParameterGenerator() = default;
 ComponentFactory::~ComponentFactory() = default;
 
 // --- BasicComponentFactory ---

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ class ComponentRegistry : public vuruvi::CAInterface {
   virtual vuruvi::CAInterface* lookupComponent(const char*) { return nullptr; }
 };
 
+// Describes the parameters a target derives from the values of others (wildcard parameters):
+// names relative to the target, or error text.
+class DependentParameterGenerator {
+ public:
+  virtual ~DependentParameterGenerator();
+  virtual void generate(std::vector<vuruvi::DoviParameterInfo_t>& infos, std::ostream& errors,
+                        const Params& ownValues, const Params& dependentValues) = 0;
+};
+
 // Publishes the debuggable targets of a component type (its own and those of every
 // subcomponent, with their parameter definitions) and creates instances of it.
 class ComponentFactory {
@@ -77,6 +87,8 @@ class ComponentFactory {
     // dotted instance names on the way to the target.
     std::string instancePath;
     uint64_t extra = 0;  // carried with the entry, not interpreted here
+    // Required when a parameter name holds a "$<...>" placeholder; not owned.
+    DependentParameterGenerator* generator = nullptr;
   };
 
   virtual ~ComponentFactory();
