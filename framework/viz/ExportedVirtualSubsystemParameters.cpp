@@ -6,7 +6,6 @@
 #include "framework/viz/ParameterConversions.h"
 #include "framework/viz/SimulationEngine.h"
 
-#include <regex>
 #include <sstream>
 
 namespace viz {
@@ -24,12 +23,41 @@ ParameterVisibility& visibility() {
 
 bool isVisible(const std::string& fullName) { return !visibility() || visibility()(fullName); }
 
-const std::regex& placeholder() {
-    static const std::regex pattern(R"(\$<([^>]+)>)");
-    return pattern;
+// A placeholder is "$<", a non-empty content without ">", and ">". Returns the name with
+// every placeholder replaced by its content; *found tells whether there was one.
+std::string expandPlaceholders(const std::string& name, bool* found = nullptr) {
+    std::string out;
+    bool any = false;
+    size_t i = 0;
+    while (i < name.size()) {
+        size_t open = name.find("$<", i);
+        if (open == std::string::npos)
+            break;
+        size_t close = name.find('>', open + 2);
+        if (close == std::string::npos)
+            break;
+        if (close == open + 2) {
+            // "$<>" holds nothing: it stays as written and the search goes on after "$<".
+            out.append(name, i, open + 2 - i);
+            i = open + 2;
+            continue;
+        }
+        out.append(name, i, open - i);
+        out.append(name, open + 2, close - open - 2);
+        any = true;
+        i = close + 1;
+    }
+    out.append(name, i, std::string::npos);
+    if (found)
+        *found = any;
+    return out;
 }
 
-bool hasPlaceholder(const std::string& name) { return std::regex_search(name, placeholder()); }
+bool hasPlaceholder(const std::string& name) {
+    bool found = false;
+    expandPlaceholders(name, &found);
+    return found;
+}
 
 std::string withPrefix(const std::string& path, const std::string& name) {
     return path.empty() ? name : path + "." + name;
@@ -118,7 +146,7 @@ void ExportedVirtualSubsystem::buildParameterTables() {
 
 bool ExportedVirtualSubsystem::matchesWildcardParameter(const std::string& path) const {
     for (auto& [wildcard, entry] : wildcards_)
-        if (simpleGlobMatch(std::regex_replace(wildcard, placeholder(), "$1"), path))
+        if (simpleGlobMatch(expandPlaceholders(wildcard), path))
             return true;
     return false;
 }
