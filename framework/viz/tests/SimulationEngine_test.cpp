@@ -297,6 +297,132 @@ TEST(EngineLifecycle, QuitInterruptsOnceAndShutsTheControllerDown) {
     EXPECT_EQ(std::count(eventLog().begin(), eventLog().end(), "controller shutdown"), 1);
 }
 
+struct BannerCase {
+    const char* name;
+    bool disabled, validation;
+    const char* starts;
+};
+
+class EngineBanner : public testing::TestWithParam<BannerCase> {};
+
+TEST_P(EngineBanner, IsPrintedOnceForTheFirstSubsystemUnlessDisabled) {
+    if (GetParam().disabled)
+        setenv("QZ_VIZ_DISABLE_BANNER", "0", 1);
+    if (GetParam().validation)
+        setenv("QZ_VIZ_PRINT_VALIDATION_PLATFORM_BANNER", "", 1);
+    startEngine();
+    testing::internal::CaptureStdout();
+    viz::ExportedVirtualSubsystem first("first", zt::descriptorFactory<engine_test::kTop>());
+    viz::ExportedVirtualSubsystem second("second", zt::descriptorFactory<engine_test::kTop>());
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind(GetParam().starts, 0), 0u) << printed;
+    if (!printed.empty()) {
+        EXPECT_EQ(printed.back(), '\n');
+        EXPECT_EQ(printed.find("Zararad", printed.find("Zararad") + 1), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, EngineBanner,
+                         testing::Values(BannerCase{"product", false, false, "\nZararad"},
+                                         BannerCase{"validation", false, true, "Zararad\n\nTovo4_RD_Halvard"},
+                                         BannerCase{"disabled", true, true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineSubsystems, DuplicatesAndASecondSubsystemInSingleModeAreRefused) {
+    viz::SimulationEngine* engine = startEngine();
+    viz_test::ReportLog log;
+    viz::ExportedVirtualSubsystem first("sys", zt::descriptorFactory<engine_test::kTop>());
+    viz::ExportedVirtualSubsystem again("sys", zt::descriptorFactory<engine_test::kTop>());
+    EXPECT_EQ(log.count("EVS already exists: 'sys'"), 1);
+    engine->setSingleEvs(true);
+    viz::ExportedVirtualSubsystem other("other", zt::descriptorFactory<engine_test::kTop>());
+    EXPECT_EQ(log.count("viz::viz_set_single_evs() called but multiple EVSes are attempting to be registered.(other)"), 1);
+    EXPECT_EQ(engine->subsystems(), std::vector<viz::ExportedVirtualSubsystem*>{&first});
+    // The refused ones registered no targets.
+    EXPECT_EQ(engine->targetRecords().size(), 3u);
+    EXPECT_STREQ(engine->targetRecords().back()->instanceName, "sys.b");
+}
+
+// One component's trace sources, as the trace manager offers them.
+class ComponentSources : public Zub::v1::ComponentTraceInterface {
+public:
+    explicit ComponentSources(std::vector<zt::EventSourceBase*> sources) : sources_(std::move(sources)) {}
+    vuruvi::CAInterface* ObtainInterface(const char*, vuruvi::if_rev_t, vuruvi::if_rev_t*) override { return this; }
+    uint32_t getNumberOfTraceSources() override { return static_cast<uint32_t>(sources_.size()); }
+    Zub::v1::TraceSource* findTraceSource(const char*) override { return nullptr; }
+    Zub::v1::TraceSource* getTraceSource(uint32_t index) override { return sources_.at(index); }
+    const char* getComponentTypeName() override { return "Test"; }
+    const char* getComponentVersion() override { return "1.0"; }
+
+private:
+    std::vector<zt::EventSourceBase*> sources_;
+};
+
+class TraceManager : public Zub::v1::SystemTraceInterface {
+public:
+    std::vector<std::pair<std::string, ComponentSources*>> components;
+    vuruvi::CAInterface* ObtainInterface(const char* name, vuruvi::if_rev_t, vuruvi::if_rev_t*) override {
+        return std::string(name) == IFNAME() ? this : nullptr;
+    }
+    uint32_t getNumberOfComponents() override { return static_cast<uint32_t>(components.size()); }
+    const char* getComponentName(uint32_t i) override { return components.at(i).first.c_str(); }
+    Zub::v1::ComponentTraceInterface* getComponentTrace(const char*) override { return nullptr; }
+    Zub::v1::ComponentTraceInterface* getComponentTraceByIndex(uint32_t i) override { return components.at(i).second; }
+};
+
+class TraceServices : public engine_test::RecordingServices {
+public:
+    TraceManager* manager = nullptr;
+    vuruvi::CAInterface* createTraceManager(const viz::TargetTable&) override { return manager; }
+};
+
+using ExitSource = zt::EventSource<int32_t, const char*, const char*>;
+
+ExitSource* exitSource(bool kind, bool reason) {
+    auto* source = new ExitSource("ArchMsg.Error.exit_code", "");
+    source->addField("EXITCODE", "", zt::kFieldSigned, 4, 0);
+    if (kind)
+        source->addField("KIND", "", zt::kFieldText, 0, 32);
+    if (reason)
+        source->addField("REASON", "", zt::kFieldText, 0, 32);
+    return source;
+}
+
+TEST(EngineExitCodes, AreRecordedFromEverySourceThatHasTheirFields) {
+    viz::SimulationEngine* engine = startEngine();
+    sc_core::sc_report_handler::set_verbosity_level(500);
+    viz_test::ReportLog log;
+    std::unique_ptr<ExitSource> full(exitSource(true, true)), noKind(exitSource(false, false)),
+        noReason(exitSource(true, false));
+    zt::EventSource<uint32_t> other("ArchMsg.Error.other", "");
+    other.addField("EXITCODE", "", zt::kFieldSigned, 4, 0);
+    ComponentSources cpu({&other, full.get()}), dsp({noKind.get()}), gpu({noReason.get()});
+    TraceManager manager;
+    manager.components = {{"top.cpu", &cpu}, {"top.dsp", &dsp}, {"top.gpu", &gpu}};
+    static TraceServices services;
+    services.manager = &manager;
+    viz::setEngineServices(&services);
+
+    engine->init();
+    EXPECT_EQ(log.count("trace source ArchMsg.Error.exit_code of component top.dsp field KIND not present -> skipping"), 1);
+    full->fire(-3, "exit", "halted");
+    noReason->fire(7, "abort", nullptr);
+    using Record = viz::SimulationEngine::ExitCodeRecord;
+    auto seen = [&] {
+        std::vector<std::string> out;
+        for (const Record& r : engine->exitCodeRecords())
+            out.push_back(std::to_string(r.exitCode) + " " + r.component + " " + r.kind + " '" + r.reason + "'");
+        return out;
+    };
+    EXPECT_THAT(seen(), ElementsAre("-3 top.cpu exit 'halted'", "7 top.gpu abort ''"));
+
+    // The end of simulation detaches the engine: later events are not recorded.
+    engine->end();
+    full->fire(1, "exit", "again");
+    EXPECT_EQ(engine->exitCodeRecords().size(), 2u);
+    viz::setEngineServices(nullptr);
+}
+
 TEST(EngineEntry, SyncLatencyIsRoundedToTicks) {
     viz::SimulationEngine* engine = startEngine();
     zt::v1_scheduler::SchedulerInterfaceForComponents* scheduler = engine->getSchedulerInterface();
