@@ -44,8 +44,8 @@ TEST_F(EngineStartup, TheHostSetsParametersThenRunsAndEndsThePlatform) {
     EXPECT_TRUE(engine->isSingleEvs());
     EXPECT_TRUE(engine->debugEnabled());
     // Single-subsystem mode: names without the subsystem's name.
-    EXPECT_TRUE(viz::viz_set_parameter("a.speed", "20"));
-    EXPECT_FALSE(viz::viz_set_parameter("Tovo4_RD_Halvard.a.speed", "20"));
+    EXPECT_TRUE(viz::viz_set_parameter("a.diagnostics", "2"));
+    EXPECT_FALSE(viz::viz_set_parameter("Tovo4_RD_Halvard.a.diagnostics", "2"));
     EXPECT_TRUE(eventLog().empty());
 
     viz::resumeSimulation();
@@ -54,19 +54,19 @@ TEST_F(EngineStartup, TheHostSetsParametersThenRunsAndEndsThePlatform) {
     // Debugging is on and nobody asked to run: the platform waits for the host.
     EXPECT_THAT(eventLog(), Not(Contains("phase 16")));
     EXPECT_EQ(engine->targetRecords().size(), 3u);
-    EXPECT_EQ(engine->subsystems().front()->parameters().getValue("a.speed"), "20");
+    EXPECT_EQ(engine->subsystems().front()->parameters().getValue("a.diagnostics"), "2");
 
     viz::viz_get_default_simcontroller()->shutdown();
     viz::joinSimulationThread();
     EXPECT_EQ(std::vector<std::string>(eventLog().end() - 4, eventLog().end()),
-              (std::vector<std::string>{"terminate Tovo4_RD_Halvard", "terminate Tovo4_RD_Halvard.a",
-                                        "terminate Tovo4_RD_Halvard.b", "phase 19"}));
+              (std::vector<std::string>{"terminate:Tovo4_RD_Halvard", "terminate:Tovo4_RD_Halvard.a",
+                                        "terminate:Tovo4_RD_Halvard.b", "phase 19"}));
 }
 
 TEST_F(EngineStartup, ReleasedWithoutRunningTheTopIsNeverMade) {
     ASSERT_TRUE(viz::startSimulationThread());
     viz::joinSimulationThread();
-    EXPECT_THAT(eventLog(), Not(Contains("construct Tovo4_RD_Halvard")));
+    EXPECT_THAT(eventLog(), Not(Contains("construct:Tovo4_RD_Halvard")));
     EXPECT_EQ(viz::getStartupState(), viz::NoThread);
 }
 

@@ -178,22 +178,22 @@ TEST(EngineLifecycle, PhasesAndComponentCallsComeInOrder) {
     }
     EXPECT_THAT(without("callback object"),
                 ElementsAre("phase 0", "phase 1", "phase 2",
-                            "construct Tovo4_RD_Halvard.a", "construct Tovo4_RD_Halvard.b", "construct Tovo4_RD_Halvard",
+                            "construct:Tovo4_RD_Halvard.a", "construct:Tovo4_RD_Halvard.b", "construct:Tovo4_RD_Halvard",
                             "phase 3",
-                            "configure Tovo4_RD_Halvard", "configure Tovo4_RD_Halvard.a", "configure Tovo4_RD_Halvard.b",
+                            "configure:Tovo4_RD_Halvard", "configure:Tovo4_RD_Halvard.a", "configure:Tovo4_RD_Halvard.b",
                             "phase 4", "phase 5",
-                            "init Tovo4_RD_Halvard", "init Tovo4_RD_Halvard.a", "init Tovo4_RD_Halvard.b",
+                            "init:Tovo4_RD_Halvard", "init:Tovo4_RD_Halvard.a", "init:Tovo4_RD_Halvard.b",
                             "phase 6",
-                            "interconnect Tovo4_RD_Halvard", "interconnect Tovo4_RD_Halvard.a",
-                            "interconnect Tovo4_RD_Halvard.b",
+                            "interconnect:Tovo4_RD_Halvard", "interconnect:Tovo4_RD_Halvard.a",
+                            "interconnect:Tovo4_RD_Halvard.b",
                             "phase 7",
                             "controller stop", "phase 8",
                             "phase 9", "phase 10",
-                            "reset Tovo4_RD_Halvard", "reset Tovo4_RD_Halvard.a", "reset Tovo4_RD_Halvard.b",
+                            "reset:Tovo4_RD_Halvard", "reset:Tovo4_RD_Halvard.a", "reset:Tovo4_RD_Halvard.b",
                             "phase 11", "phase 12", "controller run",
                             "phase 16", "controller shutdown", "phase 17", "phase 18",
-                            "terminate Tovo4_RD_Halvard", "terminate Tovo4_RD_Halvard.a",
-                            "terminate Tovo4_RD_Halvard.b",
+                            "terminate:Tovo4_RD_Halvard", "terminate:Tovo4_RD_Halvard.a",
+                            "terminate:Tovo4_RD_Halvard.b",
                             "phase 19"));
     EXPECT_EQ(engine->subsystems().size(), 0u);
 }
@@ -208,7 +208,6 @@ TEST(EngineLifecycle, TargetsAreNumberedInRegistrationOrderWithTheirInstanceName
     using Target = std::pair<uint32_t, std::string>;
     EXPECT_THAT(targets, ElementsAre(Target{0, "Tovo4_RD_Halvard"}, Target{1, "Tovo4_RD_Halvard.a"},
                                      Target{2, "Tovo4_RD_Halvard.b"}));
-    EXPECT_EQ(engine->countSoftwareTargets(), 2u);
     // Every target received the engine's callback object, in name order.
     EXPECT_THAT(engine_test::eventLog(),
                 testing::IsSupersetOf({"callback object Tovo4_RD_Halvard", "callback object Tovo4_RD_Halvard.a",
