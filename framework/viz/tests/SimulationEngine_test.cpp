@@ -248,6 +248,7 @@ public:
 class TwoTargetTop : public zt::Component {
 public:
     TwoTargetTop(const std::string& name, zt::SimulationContext* context) : zt::Component(name, context) {
+        engine_test::logEvent("instantiate " + name);
         registerDoviInterface("", &plain_);
         registerDoviInterface("dovi", &dovi_);
         controlPort().populateDoviMap.bind<&TwoTargetTop::populateDoviMap>(this);
@@ -264,6 +265,34 @@ public:
         return new TwoTargetTop(name, context);
     }
 };
+
+// Without SystemC: each subsystem connects on its own; the shared phases go with the first
+// and the last of them.
+TEST(EngineLifecycle, TwoSubsystemsShareThePhasesOfOneConnect) {
+    viz::SimulationEngine* engine = startEngine();
+    sc_core::sc_report_handler::set_verbosity_level(500);
+    viz_test::ReportLog log;
+    viz::ExportedVirtualSubsystem first("one", new TwoTargetFactory);
+    viz::ExportedVirtualSubsystem second("two", new TwoTargetFactory);
+    engine->registerTarget(std::make_unique<vuruvi::DoviTargetInfo_t>(0, "Ghost", "ghost", "", "", "", 0, false, 0, "",
+                                                                      0, "", false),
+                           nullptr, false);
+    engine->connect(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
+    EXPECT_THAT(without("x"), ElementsAre("phase 0", "phase 1", "phase 2"));
+    engine->connect(&first);
+    EXPECT_THAT(without("x"), ElementsAre("phase 0", "phase 1", "phase 2", "instantiate one", "phase 4", "phase 5"));
+    engine->connect(&second);
+    EXPECT_THAT(without("x"), ElementsAre("phase 0", "phase 1", "phase 2", "instantiate one", "phase 4", "phase 5",
+                                          "instantiate two", "phase 3", "phase 6", "phase 7"));
+    engine->init();
+    EXPECT_EQ(log.count("init(): skipping 'ghost'"), 1);
+    std::vector<std::pair<uint32_t, std::string>> targets;
+    for (auto& record : engine->targetRecords())
+        targets.emplace_back(record->id, record->instanceName);
+    EXPECT_TRUE(targets.empty());  // the factory publishes no targets; the ghost is gone
+    EXPECT_THAT(engine->targetTable(), ElementsAre(testing::Key("one"), testing::Key("one.dovi"), testing::Key("two"),
+                                                   testing::Key("two.dovi")));
+}
 
 // A target without Dovi must not keep the others from their callbacks, nor the platform from
 // being stopped before the host asks it to run.
