@@ -11,18 +11,6 @@ namespace zt {
 
 namespace {
 
-std::string nodeNameOf(const std::string& instanceName) {
-    size_t colon = instanceName.rfind(':');
-    return colon == std::string::npos ? instanceName : instanceName.substr(colon + 1);
-}
-
-std::string dottedInstanceName(std::string instanceName) {
-    size_t colon = instanceName.rfind(':');
-    if (colon != std::string::npos)
-        instanceName[colon] = '.';
-    return instanceName;
-}
-
 // Any value, even an empty one, enables discovery.
 bool portDiscoveryEnabled() { return QZEnvironmentVariables::is_env_present("QZ_ENABLE_PORT_DISCOVERY"); }
 
@@ -134,6 +122,18 @@ void Component::printMessagef(int32_t severity, const char* format, ...) {
 
 const PortMap* Component::discoverPorts(void* record) {
     return portDiscoveryEnabled() ? &static_cast<PortDiscovery*>(record)->owner->publishedPorts() : nullptr;
+}
+
+std::string nodeNameOf(const std::string& instanceName) {
+    size_t colon = instanceName.rfind(':');
+    return colon == std::string::npos ? instanceName : instanceName.substr(colon + 1);
+}
+
+std::string dottedInstanceName(std::string instanceName) {
+    size_t colon = instanceName.rfind(':');
+    if (colon != std::string::npos)
+        instanceName[colon] = '.';
+    return instanceName;
 }
 
 std::string getInstancePathBelowTop(const Node& node) {

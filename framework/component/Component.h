@@ -99,6 +99,11 @@ private:
     std::unique_ptr<PortDiscovery> discovery_;
 };
 
+// Of an instance name "parent:child" as parents form them: the node name "child", and the
+// dotted name "parent.child".
+std::string nodeNameOf(const std::string& instanceName);
+std::string dottedInstanceName(std::string instanceName);
+
 // The node's hierarchical name below the top component: everything after the first ".".
 std::string getInstancePathBelowTop(const Node& node);
 

@@ -15,18 +15,6 @@
 
 namespace {
 
-std::string localNameOf(const std::string& instanceName) {
-    size_t colon = instanceName.rfind(':');
-    return colon == std::string::npos ? instanceName : instanceName.substr(colon + 1);
-}
-
-std::string dottedNameOf(std::string instanceName) {
-    size_t colon = instanceName.rfind(':');
-    if (colon != std::string::npos)
-        instanceName[colon] = '.';
-    return instanceName;
-}
-
 std::string formatText(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
@@ -51,7 +39,7 @@ bool CorvanComponent::parsePropertyNumber(const std::string& text, uint64_t& val
     errno = 0;
     char* end = nullptr;
     unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE)
+    if (end == text.c_str() || errno == ERANGE)
         return false;
     value = parsed;
     return true;
@@ -70,11 +58,11 @@ const char* messageLevelPrefix(int32_t level) {
 
 CorvanComponent::CorvanComponent(const char* instanceName, zt::SimulationContext* context, const zt::Params& params_,
                                  const Property* propertyTable)
-    : zt::ComponentWithPorts(localNameOf(instanceName ? instanceName : "")),
+    : zt::ComponentWithPorts(zt::nodeNameOf(instanceName ? instanceName : "")),
       simulationContext(context),
       params(params_),
       childNamePrefix(getName() + "."),
-      fullName(dottedNameOf(instanceName ? instanceName : "")) {
+      fullName(zt::dottedInstanceName(instanceName ? instanceName : "")) {
     // The component answers populateDoviMap itself and hands its children their prefix.
     controlPort.populateDoviMap.setLocal(true);
     controlPort.connect(childControlPort);
@@ -109,24 +97,25 @@ void CorvanComponent::populateChildDoviMaps(zt::DoviInterfaceMap& map, const std
 
 void CorvanComponent::deliver(const std::string& text, int32_t level) { controlPort.message(text, level); }
 
+// A receiver may report again while the queue is delivered, so the queue is taken first.
 void CorvanComponent::deliverQueue() {
-    for (const QueuedMessage& queued : messageQueue) {
+    std::vector<QueuedMessage> queued;
+    queued.swap(messageQueue);
+    for (const QueuedMessage& entry : queued) {
         if (controlPort.message.isBound())
-            deliver(queued.text, queued.level);
+            deliver(entry.text, entry.level);
         else
-            std::cout << messageLevelPrefix(queued.level) << queued.text << std::endl;
+            std::cout << messageLevelPrefix(entry.level) << entry.text << std::endl;
     }
-    messageQueue.clear();
 }
 
 void CorvanComponent::message(const std::string& text, int32_t level) {
     if (!holdMessages && controlPort.message.isBound()) {
         deliverQueue();
-        if (controlPort.message.isBound())
+        if (controlPort.message.isBound()) {
             deliver(text, level);
-        else
-            std::cout << messageLevelPrefix(level) << text << std::endl;
-        return;
+            return;
+        }
     }
     if (level == zt::kSeverityFatal) {
         flushMessagesAndPrint(true);
@@ -152,13 +141,14 @@ void CorvanComponent::flushMessages() {
 void CorvanComponent::flushMessagesAndPrint(bool print) {
     if (!print && holdMessages)
         return;
-    for (const QueuedMessage& queued : messageQueue) {
+    std::vector<QueuedMessage> queued;
+    queued.swap(messageQueue);
+    for (const QueuedMessage& entry : queued) {
         if (controlPort.message.isBound())
-            deliver(queued.text, queued.level);
-        if (print && queued.level != zt::kSeverityFatal)
-            std::cout << messageLevelPrefix(queued.level) << queued.text << std::endl;
+            deliver(entry.text, entry.level);
+        if (print && entry.level != zt::kSeverityFatal)
+            std::cout << messageLevelPrefix(entry.level) << entry.text << std::endl;
     }
-    messageQueue.clear();
 }
 
 void CorvanComponent::readMtDomainsConfig(MtDomainsConfig& config) {
@@ -172,8 +162,7 @@ void CorvanComponent::readMtDomainsConfig(MtDomainsConfig& config) {
         std::vector<zt::Params::UnresolvedReference> unresolved;
         config.substitutedText = zt::Params::substitute(params, config.rawText, 0, std::string::npos, unresolved);
         if (!unresolved.empty()) {
-            if (!failed)
-                errors += "Couldn't substitute parameters into mtdomains_tool_config:-\n" + kIndent + config.rawText + "\n";
+            errors += "Couldn't substitute parameters into mtdomains_tool_config:-\n" + kIndent + config.rawText + "\n";
             for (const zt::Params::UnresolvedReference& reference : unresolved)
                 errors += caretLine(reference.position);
             failed = true;
@@ -266,7 +255,7 @@ void CorvanComponent::setupDebugInterfaces(const zt::DoviDescriptions& descripti
         uint64_t value = 0;
         // A malformed flag must not take the simulation down: it is reported and read as 0.
         if (!parsePropertyNumber(executes->second, value)) {
-            messagef(zt::kSeverityWarning, "%s: property executes_software '%s' is not a number; 0 is used",
+            messagef(zt::kSeverityWarning, "%s: property executes_software '%s' is not a 64-bit number; 0 is used",
                      getHierarchicalName().c_str(), executes->second.c_str());
             value = 0;
         }

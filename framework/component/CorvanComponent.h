@@ -85,16 +85,14 @@ public:
                                    int64_t minimum, int64_t maximum);
     static bool getBoolParameter(const zt::Params& set, const std::string& name, bool defaultValue);
 
-    // Base detection as in C ("0x" hexadecimal, a leading "0" octal); false for a text without
-    // digits, with trailing characters or beyond 64 bits.
+    // The leading number of the text, with base detection as in C ("0x" hexadecimal, a leading
+    // "0" octal); false for a text without digits or beyond 64 bits.
     static bool parsePropertyNumber(const std::string& text, uint64_t& value);
 
     std::string makeChildInstanceName(const std::string& childName) const { return fullName + ":" + childName; }
 
     // Reports that the type saves nothing; components that hold state override it.
     void serialize(cp::SerializationInterface* serializer) override;
-
-    bool hasHeldMessages() const { return !messageQueue.empty(); }
 
 protected:
     struct QueuedMessage {

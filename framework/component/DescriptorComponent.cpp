@@ -31,8 +31,7 @@ DescriptorComponent::DescriptorComponent(const ComponentDescriptor& descriptor, 
     createChildren();
     connect();
     bindControl();
-    if (descriptor_.behaviours && descriptor_.behaviours->construct)
-        descriptor_.behaviours->construct(*this);
+    runHook(&ComponentBehaviours::construct);
     MtDomainsConfig domains;
     readMtDomainsConfig(domains);
 }
@@ -84,17 +83,13 @@ void DescriptorComponent::createPorts() {
 }
 
 void DescriptorComponent::createChildren() {
-    static const ParameterFilter kNoFilter;
     for (const ChildRow& row : descriptor_.children) {
         Params share = params.childParams(row.name);
         for (const ChildSetting& setting : row.settings) {
             if (setting.value)
                 share[setting.parameter] = setting.value;
             else if (setting.fromOwn)
-                share[setting.parameter] = findParameter(setting.fromOwn) &&
-                                                   findParameter(setting.fromOwn)->row->type == vuruvi::DOVI_PARAM_STRING
-                                               ? stringParameter(setting.fromOwn)
-                                               : std::to_string(intParameter(setting.fromOwn));
+                share[setting.parameter] = parameterText(setting.fromOwn);
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
@@ -139,17 +134,11 @@ void DescriptorComponent::connect() {
 void DescriptorComponent::bindControl() {
     ZTControlProtocol& c = controlPort;
     // Answered here alone; the children are reached by the walk, each once.
-    c.configure.setLocal(true);
-    c.init.setLocal(true);
-    c.interconnect.setLocal(true);
-    c.reset.setLocal(true);
-    c.loadApplicationFile.setLocal(true);
-    c.serializeState.setLocal(true);
-    c.disconnect.setLocal(true);
-    c.terminate.setLocal(true);
-    c.populateDoviMap.setLocal(true);
-    c.step.setLocal(true);
-    c.getProperty.setLocal(true);
+    for (DirectedConnectorBase* behaviour :
+         std::initializer_list<DirectedConnectorBase*>{&c.configure, &c.init, &c.interconnect, &c.reset,
+                                                       &c.loadApplicationFile, &c.serializeState, &c.disconnect,
+                                                       &c.terminate, &c.populateDoviMap, &c.step, &c.getProperty})
+        behaviour->setLocal(true);
     c.configure.bind<&DescriptorComponent::onConfigure>(this);
     c.init.bind<&DescriptorComponent::onInit>(this);
     c.interconnect.bind<&DescriptorComponent::onInterconnect>(this);
@@ -162,6 +151,14 @@ void DescriptorComponent::bindControl() {
     c.step.bind<&DescriptorComponent::onStep>(this);
     c.getProperty.bind<&DescriptorComponent::onGetProperty>(this);
     c.bypass.bind<&DescriptorComponent::onBypass>(this);
+}
+
+template <class... Params, class... Args>
+void DescriptorComponent::runHook(void (*ComponentBehaviours::*hook)(DescriptorComponent&, Params...),
+                                  const Args&... args) {
+    const ComponentBehaviours* behaviours = descriptor_.behaviours;
+    if (behaviours && behaviours->*hook)
+        (behaviours->*hook)(*this, args...);
 }
 
 template <class Connector, class... Args>
@@ -181,9 +178,7 @@ void DescriptorComponent::onConfigure(const Params& config) {
         vuruvi::setDoviText(dovi->version, version == properties.end() ? "" : version->second.c_str());
         setupDebugInterfaces(describeParameterAccess());
     }
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->configure)
-        hooks->configure(*this, config);
+    runHook(&ComponentBehaviours::configure, config);
     for (ChildSlot& slot : children_) {
         if (slot.control->configure.isBound())
             slot.control->configure(config.childParams(slot.name));
@@ -194,16 +189,12 @@ void DescriptorComponent::onConfigure(const Params& config) {
 
 void DescriptorComponent::onInit() {
     flushMessages();
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->init)
-        hooks->init(*this);
+    runHook(&ComponentBehaviours::init);
     forEachChild(&ZTControlProtocol::init);
 }
 
 void DescriptorComponent::onInterconnect() {
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->interconnect)
-        hooks->interconnect(*this);
+    runHook(&ComponentBehaviours::interconnect);
     forEachChild(&ZTControlProtocol::interconnect);
 }
 
@@ -211,9 +202,7 @@ void DescriptorComponent::onReset(int32_t level) {
     flushMessagesAndPrint(false);
     if (hasConfigurationErrors)
         message("Shutting down due to prior errors.", kSeverityFatal);
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->reset)
-        hooks->reset(*this, level);
+    runHook(&ComponentBehaviours::reset, level);
     forEachChild(&ZTControlProtocol::reset, level);
 }
 
@@ -230,9 +219,7 @@ void DescriptorComponent::onDisconnect() { forEachChild(&ZTControlProtocol::disc
 void DescriptorComponent::onStep() { forEachChild(&ZTControlProtocol::step); }
 
 void DescriptorComponent::onTerminate() {
-    const ComponentBehaviours* hooks = descriptor_.behaviours;
-    if (hooks && hooks->terminate)
-        hooks->terminate(*this);
+    runHook(&ComponentBehaviours::terminate);
     forEachChild(&ZTControlProtocol::terminate);
     // The cached map points at adaptors that are about to go.
     doviMapCache.clear();
@@ -282,6 +269,13 @@ const DescriptorComponent::ParameterSlot* DescriptorComponent::findParameter(con
 int64_t DescriptorComponent::intParameter(const std::string& name) const {
     const ParameterSlot* slot = findParameter(name);
     return slot ? slot->number : 0;
+}
+
+std::string DescriptorComponent::parameterText(const std::string& name) const {
+    const ParameterSlot* slot = findParameter(name);
+    if (!slot)
+        return std::string();
+    return slot->row->type == vuruvi::DOVI_PARAM_STRING ? slot->text : std::to_string(slot->number);
 }
 
 const std::string& DescriptorComponent::stringParameter(const std::string& name) const {

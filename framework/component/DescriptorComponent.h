@@ -30,6 +30,8 @@ public:
     int64_t intParameter(const std::string& name) const;
     bool boolParameter(const std::string& name) const { return intParameter(name) != 0; }
     const std::string& stringParameter(const std::string& name) const;
+    // The value as parameter maps carry it: the text, or the number in decimal.
+    std::string parameterText(const std::string& name) const;
 
     // The parameter access functions a debugger reaches through the adaptor; value points to a
     // uint64_t (integer and Boolean forms) or a std::string (string forms).
@@ -68,6 +70,9 @@ private:
     static void transfer(ParameterSlot& slot, void* value, bool write);
     DoviDescriptions describeParameterAccess();
 
+    // The descriptor's own behaviour, when it has one.
+    template <class... Params, class... Args>
+    void runHook(void (*ComponentBehaviours::*hook)(DescriptorComponent&, Params...), const Args&... args);
     template <class Connector, class... Args>
     void forEachChild(Connector ZTControlProtocol::*behaviour, const Args&... args);
 

@@ -89,7 +89,8 @@ class DoviDisassembler;
 // The operations of slots 2 to 52, in slot order, as one table: the interface, the
 // all-unsupported implementation and the forwarding proxy are all generated from it.
 // X(result, name, (parameters), (arguments), answer when unsupported, how a component's reduced
-// interface serves it: B forwarded to its adaptor base, S served by hand, N unsupported)
+// interface serves it: B forwarded to its adaptor base, T the same where the base answers from
+// its own description, S served by hand, N unsupported)
 #define VURUVI_DOVI_OPERATIONS(X)                                                                              \
     X(::vuruvi::DoviReturn_t, DoviXfaceGetFeatures, (::vuruvi::DoviTargetFeatures_t * features), (features), ::vuruvi::DOVI_STATUS_CmdNotSupported, B) \
     X(::vuruvi::DoviReturn_t, DoviXfaceGetError, (uint32_t maxLength, uint32_t* actualLength, char* message),           \
@@ -100,7 +101,7 @@ class DoviDisassembler;
     X(::vuruvi::DoviReturn_t, DoviXfaceBypass,                                                                           \
       (uint32_t commandLength, const char* command, uint32_t maxResponseLength, char* response),               \
       (commandLength, command, maxResponseLength, response), ::vuruvi::DOVI_STATUS_CmdNotSupported, N)                      \
-    X(::vuruvi::DoviReturn_t, DoviGetTargetInfo, (::vuruvi::DoviTargetInfo_t * info), (info), ::vuruvi::DOVI_STATUS_CmdNotSupported, B)        \
+    X(::vuruvi::DoviReturn_t, DoviGetTargetInfo, (::vuruvi::DoviTargetInfo_t * info), (info), ::vuruvi::DOVI_STATUS_CmdNotSupported, T)        \
     X(::vuruvi::DoviReturn_t, DoviGetParameters,                                                                         \
       (uint32_t startIndex, uint32_t desiredNumber, uint32_t* actualNumber, ::vuruvi::DoviParameterInfo_t* params),      \
       (startIndex, desiredNumber, actualNumber, params), ::vuruvi::DOVI_STATUS_CmdNotSupported, B)                          \

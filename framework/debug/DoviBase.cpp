@@ -42,6 +42,17 @@ void DoviBase::addField(const DoviRegisterEntry& entry) {
     registerMap_.back().isField = true;
 }
 
+vuruvi::DoviReturn_t DoviBase::DoviGetTargetInfo(vuruvi::DoviTargetInfo_t* info) {
+    if (!info)
+        return vuruvi::DOVI_STATUS_IllegalArgument;
+    *info = vuruvi::DoviTargetInfo_t();
+    vuruvi::setDoviText(info->targetName, targetName);
+    vuruvi::setDoviText(info->instanceName, instanceName_.c_str());
+    vuruvi::setDoviText(info->version, version);
+    info->numberOfParameters = static_cast<uint32_t>(parameterInfos_.size());
+    return vuruvi::DOVI_STATUS_OK;
+}
+
 void DoviBase::stop() {
     if (stopDelegate_)
         stopDelegate_();

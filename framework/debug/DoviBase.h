@@ -105,6 +105,7 @@ public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define ZT_DOVIBASE_B(...) __VA_ARGS__
+#define ZT_DOVIBASE_T(...)
 #define ZT_DOVIBASE_S(...)
 #define ZT_DOVIBASE_N(...)
 #define ZT_DOVIBASE_OPERATION(R, name, params, args, unsupported, kind) \
@@ -112,9 +113,13 @@ public:
     VURUVI_DOVI_OPERATIONS(ZT_DOVIBASE_OPERATION)
 #undef ZT_DOVIBASE_OPERATION
 #undef ZT_DOVIBASE_B
+#undef ZT_DOVIBASE_T
 #undef ZT_DOVIBASE_S
 #undef ZT_DOVIBASE_N
 #pragma GCC diagnostic pop
+
+    // The target name and version written below, and the instance name.
+    virtual vuruvi::DoviReturn_t DoviGetTargetInfo(vuruvi::DoviTargetInfo_t* info);
 
     const std::string& instanceName() const { return instanceName_; }
     ComponentWithPorts* owner() const { return owner_; }

@@ -10,6 +10,7 @@ vuruvi::CAInterface* SDovi::ObtainInterface(const char* ifName, vuruvi::if_rev_t
 }
 
 #define ZT_SDOVI_FORWARD_B(...) __VA_ARGS__
+#define ZT_SDOVI_FORWARD_T(...) __VA_ARGS__
 #define ZT_SDOVI_FORWARD_S(...)
 #define ZT_SDOVI_FORWARD_N(...)
 #define ZT_SDOVI_FORWARD(R, name, params, args, unsupported, kind) \

@@ -17,12 +17,14 @@ public:
                                          vuruvi::if_rev_t* actualRev) override;
 
 #define ZT_SDOVI_DECLARE_B(...) __VA_ARGS__
+#define ZT_SDOVI_DECLARE_T(...) __VA_ARGS__
 #define ZT_SDOVI_DECLARE_S(...) __VA_ARGS__
 #define ZT_SDOVI_DECLARE_N(...)
 #define ZT_SDOVI_DECLARE(R, name, params, args, unsupported, kind) ZT_SDOVI_DECLARE_##kind(R name params override;)
     VURUVI_DOVI_OPERATIONS(ZT_SDOVI_DECLARE)
 #undef ZT_SDOVI_DECLARE
 #undef ZT_SDOVI_DECLARE_B
+#undef ZT_SDOVI_DECLARE_T
 #undef ZT_SDOVI_DECLARE_S
 #undef ZT_SDOVI_DECLARE_N
 

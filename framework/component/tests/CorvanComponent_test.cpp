@@ -77,6 +77,18 @@ TEST(CorvanComponent, FatalWhileHeldPrintsTheQueueAndAborts) {
         "WARNING: careful\nplain\nERROR: bad\nFATAL ERROR: boom\n");
 }
 
+TEST(CorvanComponent, AfterInitMessagesNobodyReceivesAreQueuedAgainUntilAFatalOne) {
+    EXPECT_DEATH(
+        {
+            printToStandardError();
+            CorvanComponent component("top", nullptr, {}, nullptr);
+            component.flushMessages();
+            component.message("later", zt::kSeverityInfo);
+            component.message("over", zt::kSeverityFatal);
+        },
+        "INFO: later\nFATAL ERROR: over\n");
+}
+
 TEST(CorvanComponent, MessagesAreHeldUntilFlushedThenDeliveredDirectly) {
     CorvanComponent component("top", nullptr, {}, nullptr);
     Driver driver(component);
@@ -115,7 +127,8 @@ TEST(CorvanComponent, OstrelInstanceCarriesTheTypeProperties) {
         const char* executesSoftware;
         uint64_t expected;
         bool warned;
-    } cases[] = {{"1", 1, false}, {"0x10", 16, false}, {"010", 8, false}, {"", 0, true}, {"yes", 0, true}};
+    } cases[] = {{"1", 1, false},  {"0x10", 16, false}, {"010", 8, false},
+                 {"2 cores", 2, false}, {"", 0, true}, {"yes", 0, true}, {"99999999999999999999", 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executesSoftware);
         const CorvanComponent::Property table[] = {{"component_name", "Thing", 0},
