@@ -274,7 +274,8 @@ void setBypassConsumerMaker(BypassConsumerMaker maker);
 
 class EventSourceBase : public Zub::v1::TraceSource {
 public:
-    // Legacy observer that receives every event's values as texts, in field order.
+    // An observer that receives every event's values as texts, in field order (integers in
+    // decimal); it is called through an event class of every field.
     class Consumer {
     public:
         virtual ~Consumer() = default;

@@ -1,0 +1,47 @@
+#include "framework/trace/plugins/TracePluginHost.h"
+
+namespace zt {
+
+const std::vector<vuruvi::DoviParameterInfo_t>& TracePluginHost::load(ostrel::r0main::OstrelInstance* ostrel) {
+    if (plugins_) return infos_;  // plug-in lists are read once per simulation
+    plugins_ = std::make_unique<TracePluginManagerImpl>();
+    plugins_->setOstrelInstance(ostrel);
+    plugins_->loadPlugins();
+    plugins_->getParameterInfos(infos_);
+    return infos_;
+}
+
+bool TracePluginHost::instantiate(const std::vector<vuruvi::DoviParameterValue_t>& values,
+                                  vuruvi::CAInterface* globalRegistry) {
+    if (!plugins_ || instances_) return false;
+    std::vector<Zub::v1::PluginInstance*> made;
+    plugins_->instantiatePlugins(made, values);
+    instances_ = std::make_unique<TracePluginInstancesManager>(made);
+    return instances_->RegisterInstances(globalRegistry, 0) && instances_->RegisterInstances(globalRegistry, 1);
+}
+
+bool TracePluginHost::endOfElaboration(const std::map<std::string, vuruvi::CAInterface*>& targets,
+                                       vuruvi::CAInterfaceRegistryIF* zubRegistry,
+                                       vuruvi::CAInterface* globalRegistry) {
+    if (!trace_) {
+        trace_ = std::make_unique<ZTTraceManager>(targets);
+        zubRegistry_ = zubRegistry;
+        if (zubRegistry_) zubRegistry_->RegisterInterface(ZTTraceManager::IFNAME(), 0, trace_.get());
+    }
+    return !instances_ || instances_->registerInstancesAtEndOfElaboration(globalRegistry);
+}
+
+const std::vector<std::pair<std::string, ParameterIFtoDovi2Adapter*>>& TracePluginHost::parameterViews() {
+    return instances_ ? instances_->getDoviInterfaces() : none_;
+}
+
+void TracePluginHost::release() {
+    if (instances_) instances_->releaseInstances();
+    // Instances before their libraries close; consumers detached before the sources go.
+    instances_.reset();
+    plugins_.reset();
+    if (trace_ && zubRegistry_) zubRegistry_->UnregisterInterface(ZTTraceManager::IFNAME());
+    trace_.reset();
+}
+
+}  // namespace zt

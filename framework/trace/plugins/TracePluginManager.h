@@ -1,0 +1,73 @@
+#pragma once
+// Reads the plug-in lists QZ_TRACE_PLUGINS and QZ_PLUGINS, loads each plug-in once, names every
+// requested instance uniquely, gathers the instances' parameters under hierarchical names,
+// applies the values written into the lists and instantiates the instances.
+//
+// The engine, before the end of elaboration: setOstrelInstance, loadPlugins, isNewtHandled,
+// getParameterInfos (publishing them as simulation parameters), then getParameterInfos again and
+// instantiatePlugins with one value per description (id = the description's index). It hands
+// the instances to a TracePluginInstancesManager and deletes that before this manager.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/trace/plugins/TracePluginLibrary.h"
+
+namespace ostrel {
+namespace r0main {
+class OstrelInstance;
+}
+}  // namespace ostrel
+
+namespace zt {
+
+class TracePluginManager {
+public:
+    virtual ~TracePluginManager() = default;
+    virtual bool loadPlugins() = 0;
+    virtual bool isNewtHandled() = 0;
+    virtual void getParameterInfos(std::vector<vuruvi::DoviParameterInfo_t>& infos) = 0;
+    virtual void instantiatePlugins(std::vector<Zub::v1::PluginInstance*>& instances,
+                                    const std::vector<vuruvi::DoviParameterValue_t>& values) = 0;
+    virtual void setOstrelInstance(ostrel::r0main::OstrelInstance* instance) = 0;
+};
+
+}  // namespace zt
+
+class TracePluginManagerImpl : public zt::TracePluginManager {
+public:
+    TracePluginManagerImpl() = default;
+    // Closes the plug-in libraries; the instances are released by the instances manager first.
+    ~TracePluginManagerImpl() override;
+
+    bool loadPlugins() override;
+    bool isNewtHandled() override { return newtHandled_; }
+    void getParameterInfos(std::vector<vuruvi::DoviParameterInfo_t>& infos) override;
+    void instantiatePlugins(std::vector<Zub::v1::PluginInstance*>& instances,
+                            const std::vector<vuruvi::DoviParameterValue_t>& values) override;
+    void setOstrelInstance(ostrel::r0main::OstrelInstance* instance) override { ostrelInstance_ = instance; }
+    // Plug-ins of the Ostrel kind are not served by this build: they load but never instantiate.
+    virtual bool loadOstrelPlugin(TracePluginLibrary*) { return false; }
+    virtual bool instantiateOstrelPlugin(TracePluginLibrary*, const std::string&) { return false; }
+    virtual void getInstanceParameterValues(TracePluginLibrary* library, const std::string& instance,
+                                            const std::vector<vuruvi::DoviParameterValue_t>& given,
+                                            std::vector<vuruvi::DoviParameterValue_t>& out);
+
+    bool addPluginInstance(const std::string& specification, const std::string& instance, bool reportErrors);
+    void loadNewtPlugin();
+
+private:
+    void loadEntry(std::string entry);
+    void addInstance(const std::string& specification, const std::string& instance);
+
+    std::vector<vuruvi::DoviParameterInfo_t> parameterInfos_;
+    bool newtHandled_ = false;
+    std::vector<std::unique_ptr<TracePluginLibrary>> plugins_;
+    std::map<std::string, std::pair<uint32_t, uint32_t>> instanceParameterRanges_;
+    std::map<std::string, std::map<std::string, std::string>> instanceOverrides_;
+    ostrel::r0main::OstrelInstance* ostrelInstance_ = nullptr;
+    std::vector<std::unique_ptr<Zub::v1::PluginWrapper1>> wrappers_;
+};
