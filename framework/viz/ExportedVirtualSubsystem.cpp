@@ -3,6 +3,7 @@
 #include "framework/viz/GlobalAccessors.h"
 #include "framework/viz/SimulationEngine.h"
 
+#include <exception>
 #include <iostream>
 #include <utility>
 
@@ -61,7 +62,15 @@ void ExportedVirtualSubsystem::instantiate() {
     EVS_TRACE("instantiate('%s')", getName().c_str());
     if (!factory_ || !prepareParameters())
         return;
-    top_.reset(factory_->instantiate(getName(), &engine_->simulationContext(), parameters_));
+    try {
+        top_.reset(factory_->instantiate(getName(), &engine_->simulationContext(), parameters_));
+    } catch (const std::exception& e) {
+        // The simulation must not start without its platform.
+        engine_->setInstantiationFailed();
+        getGlobalReportHandler()->report_error("instantiate() failed", kFile, __LINE__, "%s: %s", getName().c_str(),
+                                               e.what());
+        return;
+    }
     if (!top_) {
         getGlobalReportHandler()->report_fatal("instantiate() failed", kFile, __LINE__, "%s", getName().c_str());
         return;

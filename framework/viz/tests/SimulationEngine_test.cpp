@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 int sc_main(int, char**) { return 0; }
@@ -292,6 +293,25 @@ TEST(EngineLifecycle, TwoSubsystemsShareThePhasesOfOneConnect) {
     EXPECT_TRUE(targets.empty());  // the factory publishes no targets; the ghost is gone
     EXPECT_THAT(engine->targetTable(), ElementsAre(testing::Key("one"), testing::Key("one.dovi"), testing::Key("two"),
                                                    testing::Key("two.dovi")));
+}
+
+class ThrowingFactory : public zt::QZComponentFactory {
+public:
+    zt::ComponentBase* instantiate(const std::string&, zt::SimulationContext*, const zt::Params&) override {
+        throw std::runtime_error("no memory for the board");
+    }
+};
+
+TEST(EngineLifecycle, APlatformThatCannotBeMadeEndsTheSimulationBeforeItStarts) {
+    viz::SimulationEngine* engine = startEngine("top");
+    viz_test::ReportLog log;
+    Module top("top", new ThrowingFactory);
+    sc_core::sc_start(sc_core::SC_ZERO_TIME);
+    EXPECT_EQ(log.count("instantiate() failed: top: no memory for the board"), 1);
+    EXPECT_TRUE(engine->instantiation_failed());
+    EXPECT_TRUE(engine->exitRequested());
+    EXPECT_THAT(without("phase"), testing::Contains("controller shutdown"));
+    EXPECT_THAT(without("phase"), testing::Not(testing::Contains("controller run")));
 }
 
 // A target without Dovi must not keep the others from their callbacks, nor the platform from
