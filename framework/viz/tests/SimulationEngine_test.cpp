@@ -471,12 +471,24 @@ TEST(EngineExitCodes, AreRecordedFromEverySourceThatHasTheirFields) {
     viz::setEngineServices(nullptr);
 }
 
+TEST(EngineEntry, PluginsAskedForAfterLoadingAreRefused) {
+    viz::SimulationEngine* engine = startEngine();
+    viz_test::ReportLog log;
+    viz::viz_add_plugin("early=<<internal><CPIPerClass>>");
+    engine->connect(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
+    viz::viz_add_plugin("late=<<internal><CPIPerClass>>");
+    EXPECT_EQ(engine->pluginRequests(), std::vector<std::string>{"early=<<internal><CPIPerClass>>"});
+    EXPECT_EQ(log.count("load plug-ins failed: 'late=<<internal><CPIPerClass>>': plug-ins are loaded already"), 1);
+}
+
 TEST(EngineEntry, SyncLatencyIsRoundedToTicks) {
     viz::SimulationEngine* engine = startEngine();
     zt::v1_scheduler::SchedulerInterfaceForComponents* scheduler = engine->getSchedulerInterface();
     scheduler->setSecondsPerTick(1e-12);
     viz::viz_set_sync_latency_seconds(1e-6);
     EXPECT_EQ(scheduler->getMinSyncLatency(static_cast<zt::v1_scheduler::FrequencySource*>(nullptr)), 1000000u);
+    viz::viz_set_sync_latency_seconds(2.4e-12);
+    EXPECT_EQ(scheduler->getMinSyncLatency(static_cast<zt::v1_scheduler::FrequencySource*>(nullptr)), 2u);
 }
 
 } // namespace
