@@ -3,7 +3,9 @@
 #include "framework/viz/GlobalAccessors.h"
 #include "framework/viz/SimulationEngine.h"
 
+#include <exception>
 #include <iostream>
+#include <utility>
 
 namespace viz {
 
@@ -60,7 +62,15 @@ void ExportedVirtualSubsystem::instantiate() {
     EVS_TRACE("instantiate('%s')", getName().c_str());
     if (!factory_ || !prepareParameters())
         return;
-    top_.reset(factory_->instantiate(getName(), &engine_->simulationContext(), parameters_));
+    try {
+        top_.reset(factory_->instantiate(getName(), &engine_->simulationContext(), parameters_));
+    } catch (const std::exception& e) {
+        // The simulation must not start without its platform.
+        engine_->setInstantiationFailed();
+        getGlobalReportHandler()->report_error("instantiate() failed", kFile, __LINE__, "%s: %s", getName().c_str(),
+                                               e.what());
+        return;
+    }
     if (!top_) {
         getGlobalReportHandler()->report_fatal("instantiate() failed", kFile, __LINE__, "%s", getName().c_str());
         return;
@@ -68,56 +78,40 @@ void ExportedVirtualSubsystem::instantiate() {
     control_.connectTo(top_->findPort("$control"), nullptr);
 }
 
-void ExportedVirtualSubsystem::configure() {
-    EVS_TRACE("configure('%s')", getName().c_str());
-    if (control_.configure.isBound())
-        control_.configure(parameters_);
+// Each phase traces, then calls the top component's behaviour when it implements it.
+template <class Behaviour, class... Args>
+void ExportedVirtualSubsystem::callTop(const char* trace, Behaviour zt::ZTControlProtocol::*behaviour,
+                                       Args&&... args) {
+    EVS_TRACE(trace, getName().c_str());
+    Behaviour& connector = control_.*behaviour;
+    if (connector.isBound())
+        connector(std::forward<Args>(args)...);
 }
 
-void ExportedVirtualSubsystem::init() {
-    EVS_TRACE("init('%s')", getName().c_str());
-    if (control_.init.isBound())
-        control_.init();
-}
+void ExportedVirtualSubsystem::configure() { callTop("configure('%s')", &zt::ZTControlProtocol::configure, parameters_); }
 
-void ExportedVirtualSubsystem::interconnect() {
-    EVS_TRACE("interconnect('%s')", getName().c_str());
-    if (control_.interconnect.isBound())
-        control_.interconnect();
-}
+void ExportedVirtualSubsystem::init() { callTop("init('%s')", &zt::ZTControlProtocol::init); }
+
+void ExportedVirtualSubsystem::interconnect() { callTop("interconnect('%s')", &zt::ZTControlProtocol::interconnect); }
 
 void ExportedVirtualSubsystem::populateDoviMap() {
-    EVS_TRACE("populateDoviMap('%s')", getName().c_str());
-    if (control_.populateDoviMap.isBound())
-        control_.populateDoviMap(doviMap_, "");
+    callTop("populateDoviMap('%s')", &zt::ZTControlProtocol::populateDoviMap, doviMap_, std::string());
     for (auto& [key, target] : doviMap_)
         EVS_TRACE("populateDoviMap('%s'): '%s'=%p", getName().c_str(), key.c_str(), static_cast<void*>(target));
 }
 
 void ExportedVirtualSubsystem::reset() {
-    EVS_TRACE("reset('%s')", getName().c_str());
-    if (control_.reset.isBound())
-        control_.reset(0);
+    callTop("reset('%s')", &zt::ZTControlProtocol::reset, 0);
     resetDone_ = true;
 }
 
-void ExportedVirtualSubsystem::interrupt() {
-    EVS_TRACE("interrupt('%s')", getName().c_str());
-    if (control_.interrupt.isBound())
-        control_.interrupt();
-}
+void ExportedVirtualSubsystem::interrupt() { callTop("interrupt('%s')", &zt::ZTControlProtocol::interrupt); }
 
-void ExportedVirtualSubsystem::disconnect() {
-    EVS_TRACE("disconnect('%s')", getName().c_str());
-    if (control_.disconnect.isBound())
-        control_.disconnect();
-}
+void ExportedVirtualSubsystem::disconnect() { callTop("disconnect('%s')", &zt::ZTControlProtocol::disconnect); }
 
 void ExportedVirtualSubsystem::terminate() {
-    EVS_TRACE("terminate('%s')", getName().c_str());
     terminated_ = true;
-    if (control_.terminate.isBound())
-        control_.terminate();
+    callTop("terminate('%s')", &zt::ZTControlProtocol::terminate);
 }
 
 void ExportedVirtualSubsystem::idle() {

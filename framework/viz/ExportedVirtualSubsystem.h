@@ -74,6 +74,8 @@ private:
     bool prepareParameters();
     std::vector<vuruvi::DoviParameterInfo_t> generateDependentParameters(std::ostream& errors, const zt::Params& values,
                                                                         const zt::Params& dependent);
+    template <class Behaviour, class... Args>
+    void callTop(const char* trace, Behaviour zt::ZTControlProtocol::*behaviour, Args&&... args);
     void setDefault(const std::string& path, const vuruvi::DoviParameterInfo_t& info, bool unsignedWhenInverted);
     std::string controlPortCallSimEngine(const std::string& request);
     void controlPortIdle();

@@ -83,6 +83,8 @@ public:
     void reset(ExportedVirtualSubsystem* subsystem);
     void end() override;
     bool instantiation_failed() override { return instantiationFailed_; }
+    // A subsystem's platform could not be made; init quits instead of debugging it.
+    void setInstantiationFailed() { instantiationFailed_ = true; }
 
     void enableDebug(bool doviServer, bool runSimulation, bool debugOnly);
     // True when everything that had to stop has stopped.

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-int sc_main(int, char**) { return 0; }
+extern "C" int sc_main(int, char**) { return 0; }
 
 namespace {
 

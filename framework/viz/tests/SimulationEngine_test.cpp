@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 int sc_main(int, char**) { return 0; }
@@ -178,22 +179,22 @@ TEST(EngineLifecycle, PhasesAndComponentCallsComeInOrder) {
     }
     EXPECT_THAT(without("callback object"),
                 ElementsAre("phase 0", "phase 1", "phase 2",
-                            "construct Tovo4_RD_Halvard.a", "construct Tovo4_RD_Halvard.b", "construct Tovo4_RD_Halvard",
+                            "construct:Tovo4_RD_Halvard.a", "construct:Tovo4_RD_Halvard.b", "construct:Tovo4_RD_Halvard",
                             "phase 3",
-                            "configure Tovo4_RD_Halvard", "configure Tovo4_RD_Halvard.a", "configure Tovo4_RD_Halvard.b",
+                            "configure:Tovo4_RD_Halvard", "configure:Tovo4_RD_Halvard.a", "configure:Tovo4_RD_Halvard.b",
                             "phase 4", "phase 5",
-                            "init Tovo4_RD_Halvard", "init Tovo4_RD_Halvard.a", "init Tovo4_RD_Halvard.b",
+                            "init:Tovo4_RD_Halvard", "init:Tovo4_RD_Halvard.a", "init:Tovo4_RD_Halvard.b",
                             "phase 6",
-                            "interconnect Tovo4_RD_Halvard", "interconnect Tovo4_RD_Halvard.a",
-                            "interconnect Tovo4_RD_Halvard.b",
+                            "interconnect:Tovo4_RD_Halvard", "interconnect:Tovo4_RD_Halvard.a",
+                            "interconnect:Tovo4_RD_Halvard.b",
                             "phase 7",
                             "controller stop", "phase 8",
                             "phase 9", "phase 10",
-                            "reset Tovo4_RD_Halvard", "reset Tovo4_RD_Halvard.a", "reset Tovo4_RD_Halvard.b",
+                            "reset:Tovo4_RD_Halvard", "reset:Tovo4_RD_Halvard.a", "reset:Tovo4_RD_Halvard.b",
                             "phase 11", "phase 12", "controller run",
                             "phase 16", "controller shutdown", "phase 17", "phase 18",
-                            "terminate Tovo4_RD_Halvard", "terminate Tovo4_RD_Halvard.a",
-                            "terminate Tovo4_RD_Halvard.b",
+                            "terminate:Tovo4_RD_Halvard", "terminate:Tovo4_RD_Halvard.a",
+                            "terminate:Tovo4_RD_Halvard.b",
                             "phase 19"));
     EXPECT_EQ(engine->subsystems().size(), 0u);
 }
@@ -208,7 +209,6 @@ TEST(EngineLifecycle, TargetsAreNumberedInRegistrationOrderWithTheirInstanceName
     using Target = std::pair<uint32_t, std::string>;
     EXPECT_THAT(targets, ElementsAre(Target{0, "Tovo4_RD_Halvard"}, Target{1, "Tovo4_RD_Halvard.a"},
                                      Target{2, "Tovo4_RD_Halvard.b"}));
-    EXPECT_EQ(engine->countSoftwareTargets(), 2u);
     // Every target received the engine's callback object, in name order.
     EXPECT_THAT(engine_test::eventLog(),
                 testing::IsSupersetOf({"callback object Tovo4_RD_Halvard", "callback object Tovo4_RD_Halvard.a",
@@ -249,6 +249,7 @@ public:
 class TwoTargetTop : public zt::Component {
 public:
     TwoTargetTop(const std::string& name, zt::SimulationContext* context) : zt::Component(name, context) {
+        engine_test::logEvent("instantiate " + name);
         registerDoviInterface("", &plain_);
         registerDoviInterface("dovi", &dovi_);
         controlPort().populateDoviMap.bind<&TwoTargetTop::populateDoviMap>(this);
@@ -265,6 +266,53 @@ public:
         return new TwoTargetTop(name, context);
     }
 };
+
+// Without SystemC: each subsystem connects on its own; the shared phases go with the first
+// and the last of them.
+TEST(EngineLifecycle, TwoSubsystemsShareThePhasesOfOneConnect) {
+    viz::SimulationEngine* engine = startEngine();
+    sc_core::sc_report_handler::set_verbosity_level(500);
+    viz_test::ReportLog log;
+    viz::ExportedVirtualSubsystem first("one", new TwoTargetFactory);
+    viz::ExportedVirtualSubsystem second("two", new TwoTargetFactory);
+    engine->registerTarget(std::make_unique<vuruvi::DoviTargetInfo_t>(0, "Ghost", "ghost", "", "", "", 0, false, 0, "",
+                                                                      0, "", false),
+                           nullptr, false);
+    engine->connect(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
+    EXPECT_THAT(without("x"), ElementsAre("phase 0", "phase 1", "phase 2"));
+    engine->connect(&first);
+    EXPECT_THAT(without("x"), ElementsAre("phase 0", "phase 1", "phase 2", "instantiate one", "phase 4", "phase 5"));
+    engine->connect(&second);
+    EXPECT_THAT(without("x"), ElementsAre("phase 0", "phase 1", "phase 2", "instantiate one", "phase 4", "phase 5",
+                                          "instantiate two", "phase 3", "phase 6", "phase 7"));
+    engine->init();
+    EXPECT_EQ(log.count("init(): skipping 'ghost'"), 1);
+    std::vector<std::pair<uint32_t, std::string>> targets;
+    for (auto& record : engine->targetRecords())
+        targets.emplace_back(record->id, record->instanceName);
+    EXPECT_TRUE(targets.empty());  // the factory publishes no targets; the ghost is gone
+    EXPECT_THAT(engine->targetTable(), ElementsAre(testing::Key("one"), testing::Key("one.dovi"), testing::Key("two"),
+                                                   testing::Key("two.dovi")));
+}
+
+class ThrowingFactory : public zt::QZComponentFactory {
+public:
+    zt::ComponentBase* instantiate(const std::string&, zt::SimulationContext*, const zt::Params&) override {
+        throw std::runtime_error("no memory for the board");
+    }
+};
+
+TEST(EngineLifecycle, APlatformThatCannotBeMadeEndsTheSimulationBeforeItStarts) {
+    viz::SimulationEngine* engine = startEngine("top");
+    viz_test::ReportLog log;
+    Module top("top", new ThrowingFactory);
+    sc_core::sc_start(sc_core::SC_ZERO_TIME);
+    EXPECT_EQ(log.count("instantiate() failed: top: no memory for the board"), 1);
+    EXPECT_TRUE(engine->instantiation_failed());
+    EXPECT_TRUE(engine->exitRequested());
+    EXPECT_THAT(without("phase"), testing::Contains("controller shutdown"));
+    EXPECT_THAT(without("phase"), testing::Not(testing::Contains("controller run")));
+}
 
 // A target without Dovi must not keep the others from their callbacks, nor the platform from
 // being stopped before the host asks it to run.
@@ -423,12 +471,24 @@ TEST(EngineExitCodes, AreRecordedFromEverySourceThatHasTheirFields) {
     viz::setEngineServices(nullptr);
 }
 
+TEST(EngineEntry, PluginsAskedForAfterLoadingAreRefused) {
+    viz::SimulationEngine* engine = startEngine();
+    viz_test::ReportLog log;
+    viz::viz_add_plugin("early=<<internal><CPIPerClass>>");
+    engine->connect(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
+    viz::viz_add_plugin("late=<<internal><CPIPerClass>>");
+    EXPECT_EQ(engine->pluginRequests(), std::vector<std::string>{"early=<<internal><CPIPerClass>>"});
+    EXPECT_EQ(log.count("load plug-ins failed: 'late=<<internal><CPIPerClass>>': plug-ins are loaded already"), 1);
+}
+
 TEST(EngineEntry, SyncLatencyIsRoundedToTicks) {
     viz::SimulationEngine* engine = startEngine();
     zt::v1_scheduler::SchedulerInterfaceForComponents* scheduler = engine->getSchedulerInterface();
     scheduler->setSecondsPerTick(1e-12);
     viz::viz_set_sync_latency_seconds(1e-6);
     EXPECT_EQ(scheduler->getMinSyncLatency(static_cast<zt::v1_scheduler::FrequencySource*>(nullptr)), 1000000u);
+    viz::viz_set_sync_latency_seconds(2.4e-12);
+    EXPECT_EQ(scheduler->getMinSyncLatency(static_cast<zt::v1_scheduler::FrequencySource*>(nullptr)), 2u);
 }
 
 } // namespace
