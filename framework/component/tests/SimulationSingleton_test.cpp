@@ -72,6 +72,10 @@ TEST_F(SimulationSingletonTest, SharedWithinOneSimulationAndSeparateAcrossSimula
     EXPECT_STREQ(interfaces->GetName(), "SingletonRegistry");
     EXPECT_EQ(component->ObtainInterface("vuruvi.CAInterface", 0, nullptr), interfaces);
     EXPECT_NE(second.components.lookupComponent("SingletonRegistry"), component);
+
+    // As the engine does at the end; the holders going then ends each simulation's registry.
+    zt::releaseSimulationSingletonRegistry(&first.context);
+    zt::releaseSimulationSingletonRegistry(&second.context);
 }
 
 TEST_F(SimulationSingletonTest, ObjectGoesWithTheRegistryOnceEveryUserAndTheEngineHaveReleased) {
