@@ -14,10 +14,11 @@
 
 #include "framework/trace/plugins/PluginInterfaces.h"
 #include "vuruvi/CAInterfaceRegistry.h"
+#include "vuruvi/Dovi.h"
 
 // The debug view of an instance's "ParameterInterface0": the four parameter operations are
-// passed through; nothing else of a debug target is offered.
-class ParameterIFtoDovi2Adapter : public vuruvi::CAInterface {
+// passed through; every other operation is not supported.
+class ParameterIFtoDovi2Adapter : public vuruvi::DoviAllUnsupported {
 public:
     explicit ParameterIFtoDovi2Adapter(ParameterInterface0* parameters);
     ~ParameterIFtoDovi2Adapter() override;
@@ -25,22 +26,20 @@ public:
     vuruvi::CAInterface* ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                          vuruvi::if_rev_t* actualRev) override;
     vuruvi::DoviReturn_t DoviGetParameters(uint32_t startIndex, uint32_t desiredCount, uint32_t* actualCount,
-                                           vuruvi::DoviParameterInfo_t* infos) {
+                                           vuruvi::DoviParameterInfo_t* infos) override {
         return parameters_->GetParameters(startIndex, desiredCount, actualCount, infos);
     }
-    vuruvi::DoviReturn_t DoviGetParameterInfo(const char* name, vuruvi::DoviParameterInfo_t* info) {
+    vuruvi::DoviReturn_t DoviGetParameterInfo(const char* name, vuruvi::DoviParameterInfo_t* info) override {
         return parameters_->GetParameterInfo(name, info);
     }
     vuruvi::DoviReturn_t DoviGetParameterValues(uint32_t count, uint32_t* actualRead,
-                                                vuruvi::DoviParameterValue_t* values) {
+                                                vuruvi::DoviParameterValue_t* values) override {
         return parameters_->GetParameterValues(count, actualRead, values);
     }
-    vuruvi::DoviReturn_t DoviSetParameters(uint32_t count, const vuruvi::DoviParameterValue_t* values,
-                                           vuruvi::DoviFactoryErrorMessage_t* error) {
+    vuruvi::DoviReturn_t DoviSetParameters(uint32_t count, vuruvi::DoviParameterValue_t* values,
+                                           vuruvi::DoviFactoryErrorMessage_t* error) override {
         return parameters_->SetParameters(count, values, error);
     }
-    // Every execution, register, memory, breakpoint and cache operation.
-    vuruvi::DoviReturn_t unsupported() const { return vuruvi::DOVI_STATUS_CmdNotSupported; }
 
 private:
     ParameterInterface0* parameters_;

@@ -127,8 +127,11 @@ TEST(InstancesManagerTest, ParameterInterfacesBecomeDebugViews) {
     EXPECT_EQ(read, 1u);
     EXPECT_EQ(value.intValue, 99);
     EXPECT_EQ(view->DoviGetParameterInfo("x", nullptr), vuruvi::DOVI_STATUS_IllegalArgument);
-    EXPECT_EQ(view->unsupported(), vuruvi::DOVI_STATUS_CmdNotSupported);
-    EXPECT_EQ(view->ObtainInterface("vuruvi.Dovi2", 0, nullptr), view);
+    EXPECT_EQ(view->DoviExecContinue(), vuruvi::DOVI_STATUS_CmdNotSupported);
+    uint32_t count = 0;
+    vuruvi::DoviRegGroup_t group;
+    EXPECT_EQ(view->DoviRegGetGroups(0, 1, &count, &group), vuruvi::DOVI_STATUS_CmdNotSupported);
+    EXPECT_EQ(view->ObtainInterface("vuruvi.Dovi2", 0, nullptr), static_cast<vuruvi::Dovi*>(view));
     testing::internal::CaptureStderr();
     EXPECT_EQ(view->ObtainInterface("vuruvi.Dovi2", 1, nullptr), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
