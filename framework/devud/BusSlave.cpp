@@ -23,41 +23,16 @@ constexpr uint64_t kPageMask = ~MemoryPage::kOffsetMask;
 
 void BusSlave::setDebugViewFactory(DebugViewFactory factory) { gDebugViewFactory = factory; }
 
-// Serves the plain behaviours of the bus port by routing them as channel accesses into the
-// slave's own channel behaviours.
-template <class A>
-class BusSlave::SelfRoute : public Channel<A>::Handler {
-public:
-    explicit SelfRoute(BusSlave* slave) : slave_(slave) {}
-    Tx_Result handle(DownstreamRequest<A>& request) override { return slave_->doAccess(&request); }
-
-private:
-    BusSlave* slave_;
-};
-
 BusSlave::BusSlave(const std::string& instanceName, zt::SimulationContext* context, uint64_t size,
                    int32_t maxAccessWidthLog2)
-    : zt::Component(instanceName, context), context_(context), size_(size), maxAccessWidthLog2_(maxAccessWidthLog2),
-      readRoute_(std::make_unique<SelfRoute<AccessRead>>(this)),
-      writeRoute_(std::make_unique<SelfRoute<AccessWrite>>(this)) {
+    : zt::Component(instanceName, context), context_(context), size_(size), maxAccessWidthLog2_(maxAccessWidthLog2) {
     settings_.maxAccessWidthLog2 = maxAccessWidthLog2;
     if (context && gDebugViewFactory)
         debugView_ = gDebugViewFactory(*this, context);
     fillPage_ = std::make_unique<MemoryPage>(0, this, &settings_);
     readUnalignedSetting();
 
-    devud_s.read.bind(this, [](void* self, ReadTransaction tx) {
-        return static_cast<BusSlave*>(self)->serveTransaction<AccessRead>(tx, false);
-    });
-    devud_s.write.bind(this, [](void* self, WriteTransaction tx) {
-        return static_cast<BusSlave*>(self)->serveTransaction<AccessWrite>(tx, false);
-    });
-    devud_s.debugRead.bind(this, [](void* self, ReadTransaction tx) {
-        return static_cast<BusSlave*>(self)->serveTransaction<AccessRead>(tx, true);
-    });
-    devud_s.debugWrite.bind(this, [](void* self, WriteTransaction tx) {
-        return static_cast<BusSlave*>(self)->serveTransaction<AccessWrite>(tx, true);
-    });
+    adapter_.attach(&devud_s, getInstanceName(), this);
     devud_s.doReadAccess.bind<&BusSlave::doReadAccess>(this);
     devud_s.doWriteAccess.bind<&BusSlave::doWriteAccess>(this);
     device.revokePrefetch.bind<&BusSlave::revokePrefetch>(this);
@@ -153,36 +128,6 @@ void BusSlave::readUnalignedSetting() {
               << "    percent_aligned_host_page  = " << hostPage << "\n"
               << "    percent_aligned_1KiB       = " << oneKiB << "\n"
               << "    percent_unaligned_1KiB     = " << static_cast<uint32_t>(100 - oneKiB - hostPage) << "\n";
-}
-
-template <class A>
-Tx_Result BusSlave::serveTransaction(const Transaction& tx, bool debug) {
-    TransactionAttributes attributes = tx.attributes ? *tx.attributes : TransactionAttributes();
-    attributes.attributes &= ~uint32_t(TransactionAttributes::kCacheMaintenance | TransactionAttributes::kDebug);
-    if (debug)
-        attributes.attributes |= TransactionAttributes::kDebug;
-    SelfRoute<A>* route;
-    if constexpr (A::isRead)
-        route = readRoute_.get();
-    else
-        route = writeRoute_.get();
-    auto* channel = new Channel<A>();
-    channel->reopen(attributes, route);
-    // The access is described afresh, as a master would issue it; only the data travels.
-    TransactionPayload payload;
-    payload.width_log2 = tx.payload->width_log2;
-    payload.data = tx.payload->data;
-    payload.beat_count = tx.payload->beat_count;
-    payload.beat_responses = tx.payload->beat_responses;
-    payload.tag_buffer = tx.payload->tag_buffer;
-    Tx_Result result;
-    {
-        DownstreamRequest<A> request(channel, tx.address, &payload);
-        result = channel->access(request, false);
-    }
-    channel->release();
-    tx.payload->beats_done = tx.payload->beat_count;
-    return result;
 }
 
 template <class A>

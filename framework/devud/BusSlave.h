@@ -11,6 +11,7 @@
 #include "framework/component/StandardPorts.h"
 #include "framework/devud/BusDiscovery.h"
 #include "framework/devud/BusPorts.h"
+#include "framework/devud/LegacyAccessAdapter.h"
 #include "framework/devud/MemoryPage.h"
 
 #include <cstdint>
@@ -145,10 +146,6 @@ public:
 
 private:
     template <class A>
-    class SelfRoute;
-    template <class A>
-    Tx_Result serveTransaction(const Transaction& transaction, bool debug);
-    template <class A>
     Tx_Result doAccess(DownstreamRequest<A>* request);
     void provide(uint64_t start, uint64_t end, const uint8_t* storage, uint32_t kind, double readLatency,
                  double writeLatency);
@@ -176,8 +173,7 @@ private:
     uint32_t nextIteratorHandle_ = 1;
     uint32_t percentAlignedHostPage_ = 100;
     uint32_t percentAligned1KiB_ = 0;
-    std::unique_ptr<SelfRoute<AccessRead>> readRoute_;
-    std::unique_ptr<SelfRoute<AccessWrite>> writeRoute_;
+    LegacyAccessAdapter adapter_;
 };
 
 // maxAccessWidthLog2: 0 to 4 for 1 to 16 bytes, -1 for none.

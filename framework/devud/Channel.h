@@ -139,6 +139,10 @@ public:
     void setCrossGrantAllowed(bool allowed) { crossGrantAllowed_ = allowed; }
     uint64_t observerOffset() const { return observerOffset_; }
     void setOperationTable(const uint8_t* table) { operationTable_ = table; }
+    const uint8_t* operationTable() const { return operationTable_; }
+    // Routers that rewrite the attributes of the route they decide change them here.
+    TransactionAttributes& liveAttributes() { return attributes_; }
+    bool accessInProgress() const { return (refCount_ >> 32) != 0; }
     // The downstream address of an address in the owner's space.
     uint64_t toDownstream(uint64_t address) const { return downstream_.first + (address - upstream_.first); }
 

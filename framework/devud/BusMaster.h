@@ -1,0 +1,73 @@
+#pragma once
+// The component every modelled master issues bus traffic through: it hands out transaction
+// generators on its "control" port and keeps the channel caches they share.
+
+#include "framework/component/Component.h"
+#include "framework/component/ComponentFactory.h"
+#include "framework/component/StandardPorts.h"
+#include "framework/component/TraceField.h"
+#include "framework/devud/BusDiscovery.h"
+#include "framework/devud/BusPorts.h"
+#include "framework/devud/ChannelBusMaster.h"
+#include "framework/devud/ReentrantList.h"
+#include "framework/devud/TransactionGenerator.h"
+
+#include <string>
+
+namespace pv {
+
+class BusMaster : public zt::Component, public BusNode::Handler {
+public:
+    using DeadlockTrace = trace_source_t<void(bool, bool, bool)>;
+
+    BusMaster(const std::string& instanceName, zt::SimulationContext* context);
+    ~BusMaster() override;
+
+    TransactionMasterControl control;
+    zt::Signal resetPort;
+    Bus devud_m;
+
+    TransactionGenerator* createTransactionGenerator();
+    StreamingTransactionGenerator* createStreamingTransactionGenerator();
+    RandomContextTransactionGenerator* createRandomContextTransactionGenerator();
+    // Counts a master reset on every cached channel.
+    void resetChannels() { master_.resetChannels(); }
+    void setResetValue(zt::Signal::State state);
+    bool handleDiscoveryRequest(int code, const char* text) override;
+
+    ChannelBusMaster& channels() { return master_; }
+    // "ArchMsg.Warning.BusDeadlockDetected"; a debug adaptor makes it visible.
+    DeadlockTrace& deadlockTrace() { return deadlockTrace_; }
+    void reportBusDeadlock(bool masterReset, bool interconnectReset, bool slaveReset);
+
+    // Generators leave their list when deleted.
+    void forget(TransactionGenerator* generator) { legacy_.remove(generator); }
+    void forget(StreamingTransactionGenerator* generator) { streaming_.remove(generator); }
+    void forget(RandomContextTransactionGenerator* generator) { randomContext_.remove(generator); }
+
+private:
+    void onComponentReset(int32_t level);
+
+    ChannelBusMaster master_;
+    MasterBusNode node_;
+    DeadlockTrace deadlockTrace_;
+    bool resetLow_ = false;
+    ReentrantList<TransactionGenerator, 4> legacy_;
+    ReentrantList<StreamingTransactionGenerator, 4> streaming_;
+    ReentrantList<RandomContextTransactionGenerator, 4> randomContext_;
+};
+
+class BusMasterFactory : public zt::QZComponentFactory {
+public:
+    zt::ComponentBase* instantiate(const std::string& instanceName, zt::SimulationContext* context,
+                                   const zt::Params& params) override;
+};
+BusMasterFactory* createBusMasterFactory();
+
+// The descriptor of a direct-memory grant left in payload, for the given direction.
+bool fillDmiDescriptor(const TransactionPayload& payload, Tx_Result status, bool isRead, DMIDescriptor* descriptor);
+// A zero-beat access that asks only for direct memory access, with no page check.
+bool requestDmiThrough(ChannelBusMaster& master, bool isRead, const TransactionAttributes& attributes,
+                       ACERequest& ace, uint64_t address, DMIDescriptor* descriptor, UserPayloadBase* extension);
+
+} // namespace pv
