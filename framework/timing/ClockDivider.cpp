@@ -231,6 +231,14 @@ void ClockDivider::setRate(uint64_t mul, uint64_t div) {
         multiplier_->notifyFrequencyChanged(multiplier_->input());
 }
 
+EventSourceBase* ClockDivider::traceSource(const std::string& name) {
+    if (!traces_)
+        return nullptr;
+    if (name == "rate")
+        return &traces_->rate;
+    return name == "frequency" ? &traces_->frequency : nullptr;
+}
+
 void ClockDivider::attachInput(v1_scheduler::FrequencySource* source) { multiplier_->attach(source); }
 
 double ClockDivider::rateInHz() { return multiplier_->getFrequency(); }

@@ -12,6 +12,7 @@
 namespace zt {
 
 class ClockTraceSources;
+class EventSourceBase;
 
 // The divider's output source; it observes the divider's input source.
 class FrequencyMultiplier : public FrequencySourceWithObservers, public v1_scheduler::FrequencyObserver {
@@ -70,6 +71,8 @@ public:
     ~ClockDivider() override;
 
     void setRate(uint64_t mul, uint64_t div);
+    // "rate" or "frequency", for the debug target that publishes them; null after terminate.
+    EventSourceBase* traceSource(const std::string& name);
 
 private:
     void attachInput(v1_scheduler::FrequencySource* source);
