@@ -1,0 +1,94 @@
+#pragma once
+// A generated component type as data: its properties, parameters, ports, children with their
+// factories, settings and filters, connections and the few behaviours of its own. One
+// constant descriptor per type; DescriptorComponent interprets it.
+
+#include "framework/component/CorvanComponent.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ParameterFilter;
+
+namespace zt {
+
+class ComponentFactory;
+class DescriptorComponent;
+class Port;
+
+struct ParameterRow {
+    const char* name;
+    uint32_t type;  // vuruvi::DOVI_PARAM_STRING, _BOOL or _INT
+    int64_t defaultValue;
+    int64_t minimum;
+    int64_t maximum;
+    const char* defaultText;
+    const char* description;
+    bool runTime = false;
+    bool isSigned = true;  // integers are kept as 32-bit words, signed or unsigned
+    uint32_t id = 0;       // 0: the platform-wide id of the name
+};
+
+// One entry a composite writes into a child's share of the parameters.
+struct ChildSetting {
+    const char* parameter;  // path below the child
+    const char* value;      // a fixed text, or null
+    const char* fromOwn;    // else the text of this own parameter, or null
+    // With neither: the child filter's default, when the composite's own map sets nothing.
+};
+
+struct ChildRow {
+    const char* name;
+    // A new factory reference; the composite releases it.
+    ComponentFactory* (*factory)();
+    std::vector<ChildSetting> settings;
+    const ParameterFilter* filter = nullptr;
+};
+
+struct PortRow {
+    const char* name;
+    std::unique_ptr<Port> (*make)();
+    uint32_t count = 0;  // 0: one port under the name; n: "name[0]" to "name[n-1]"
+};
+
+// "child.port" names a child's port, a name without a dot one of the component's own; the
+// first end makes the connection.
+struct ConnectionRow {
+    const char* from;
+    const char* to;
+};
+
+// Run before the behaviour is passed on to the children; any may be null. construct runs
+// last in the constructor, after children and connections exist.
+struct ComponentBehaviours {
+    void (*construct)(DescriptorComponent&) = nullptr;
+    void (*configure)(DescriptorComponent&, const Params&) = nullptr;
+    void (*init)(DescriptorComponent&) = nullptr;
+    void (*interconnect)(DescriptorComponent&) = nullptr;
+    void (*reset)(DescriptorComponent&, int32_t) = nullptr;
+    void (*terminate)(DescriptorComponent&) = nullptr;
+};
+
+struct ComponentDescriptor {
+    const char* type;  // the class is known as "Component__" followed by the type
+    const CorvanComponent::Property* properties;
+    std::vector<ParameterRow> parameters;
+    std::vector<PortRow> ports;
+    std::vector<ChildRow> children;
+    std::vector<ConnectionRow> connections;
+    bool hasDovi = true;
+    const char* description = "";
+    const ComponentBehaviours* behaviours = nullptr;
+};
+
+template <class P>
+std::unique_ptr<Port> makePort() {
+    return std::make_unique<P>();
+}
+
+// The parameter definitions a descriptor publishes, ids filled from the platform numbering.
+std::vector<vuruvi::DoviParameterInfo_t> describeParameters(const ComponentDescriptor& descriptor);
+
+} // namespace zt

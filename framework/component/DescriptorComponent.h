@@ -1,0 +1,96 @@
+#pragma once
+
+#include "framework/component/ComponentDescriptor.h"
+#include "framework/component/CorvanComponent.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// One runtime for every generated component type: builds parameters, ports, children and
+// connections from the descriptor and serves the control behaviours. The control behaviours
+// are answered here alone and passed to the children in child order, skipping children that
+// do not implement them.
+class DescriptorComponent : public CorvanComponent {
+public:
+    DescriptorComponent(const ComponentDescriptor& descriptor, const char* instanceName, SimulationContext* context,
+                        const Params& params);
+    ~DescriptorComponent() override;
+
+    std::string getTypeName() const override { return className(); }
+    std::string className() const { return std::string("Component__") + descriptor_.type; }
+    const ComponentDescriptor& descriptor() const { return descriptor_; }
+
+    void populateDoviMap(DoviInterfaceMap& map, const std::string& prefix) override;
+
+    // Current values of the component's own parameters.
+    int64_t intParameter(const std::string& name) const;
+    bool boolParameter(const std::string& name) const { return intParameter(name) != 0; }
+    const std::string& stringParameter(const std::string& name) const;
+
+    // The parameter access functions a debugger reaches through the adaptor; value points to a
+    // uint64_t (integer and Boolean forms) or a std::string (string forms).
+    static int32_t parameterReadFunc(void* component, uint32_t id, void* value);
+    static int32_t parameterWriteFunc(void* component, uint32_t id, void* value);
+    static int32_t parameterReadStringFunc(void* component, uint32_t id, void* value);
+    static int32_t parameterWriteStringFunc(void* component, uint32_t id, void* value);
+
+    ComponentBase* child(const std::string& name) const;
+    void report(int32_t level, const std::string& text) { message(text, level); }
+
+private:
+    struct ChildSlot {
+        std::string name;
+        ComponentBase* component;
+        // Reaches only this child's "$control", so the walk can skip what it does not implement.
+        std::unique_ptr<ZTControlProtocol> control;
+    };
+    struct ParameterSlot {
+        const ParameterRow* row;
+        uint32_t id;
+        int64_t number = 0;
+        std::string text;
+    };
+
+    void readParameters();
+    void createPorts();
+    void createChildren();
+    void connect();
+    void bindControl();
+    Port* resolvePort(const std::string& path);
+    ParameterSlot* findParameter(uint32_t id, bool wantString);
+    const ParameterSlot* findParameter(const std::string& name) const;
+    int32_t access(uint32_t id, void* value, bool wantString, bool write, const char* function);
+    // Reads or writes the value behind the pointer with the slot's storage rules.
+    static void transfer(ParameterSlot& slot, void* value, bool write);
+    DoviDescriptions describeParameterAccess();
+
+    template <class Connector, class... Args>
+    void forEachChild(Connector ZTControlProtocol::*behaviour, const Args&... args);
+
+    void onConfigure(const Params& config);
+    void onInit();
+    void onInterconnect();
+    void onReset(int32_t level);
+    void onLoadApplicationFile(const std::string& file);
+    void onSerializeState(const char* name, cp::SerializationInterface* serializer);
+    void onDisconnect();
+    void onTerminate();
+    void onStep();
+    std::string onGetProperty(const std::string& name);
+    std::string onBypass(const std::string& command);
+
+    const ComponentDescriptor& descriptor_;
+    std::vector<ParameterSlot> parameters_;
+    std::vector<std::unique_ptr<Port>> ownPorts_;
+    std::vector<ChildSlot> children_;
+    bool doviMapBuilt_ = false;
+};
+
+// Copies every entry of from into into under prefix + key, replacing entries of the same key.
+void addPrefixedDoviMapEntries(const DoviInterfaceMap& from, DoviInterfaceMap& into, const std::string& prefix);
+
+} // namespace zt
