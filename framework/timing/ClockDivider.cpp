@@ -1,8 +1,10 @@
 #include "framework/timing/ClockDivider.h"
 
+#include "framework/component/DebugAdaptorTargetInfo.h"
 #include "framework/component/EventSource.h"
 
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -274,19 +276,34 @@ ComponentBase* ClockDividerFactory::instantiate(const std::string& instanceName,
     return new ClockDivider(instanceName, context, params);
 }
 
+} // namespace zt
+
+class zt::ClockDividerFactory::ThisTargetInfo : public BasicTargetInfo {
+protected:
+    void describe() override {
+        setTarget("ClockDivider",
+                  "A ClockDivider is a library component that takes a ClockSignal on its input port (which could "
+                  "come from the output of a MasterClock, or from another ClockDivider), and generates a new "
+                  "ClockSignal on its output port, representing a clock frequency that is related to the input clock "
+                  "by the ratio of the multiply and divide parameters.",
+                  "");
+        const int64_t max = static_cast<int64_t>(UINT64_MAX);
+        addIntParameter("mul", 0, max, 1, false,
+                        "Clock Rate Multiplier. This parameter is not exposed via Dovi and can only be set in Ruma");
+        addIntParameter("div", 0, max, 1, false,
+                        "Clock Rate Divider. This parameter is not exposed via Dovi and can only be set in Ruma");
+    }
+};
+
+namespace zt {
+
 void ClockDividerFactory::buildTargetInfos() {
-    static const vuruvi::DoviParameterInfo_t parameters[] = {
-        {0, "mul", vuruvi::DOVI_PARAM_INT,
-         "Clock Rate Multiplier. This parameter is not exposed via Dovi and can only be set in Ruma", 0, 0,
-         static_cast<int64_t>(UINT64_MAX), 1, ""},
-        {1, "div", vuruvi::DOVI_PARAM_INT,
-         "Clock Rate Divider. This parameter is not exposed via Dovi and can only be set in Ruma", 0, 0,
-         static_cast<int64_t>(UINT64_MAX), 1, ""},
-    };
-    TargetEntry own;
-    own.parameterCount = 2;
-    own.parameterInfos = parameters;
-    addTargetInfo(own, "");
+    // Built once per process; the first use may come from any thread.
+    static ThisTargetInfo info;
+    static std::once_flag built;
+    static const TargetEntry* entry = nullptr;
+    std::call_once(built, [] { entry = &info.getTargetInfo(); });
+    addTargetInfo(*entry, "");
 }
 
 ComponentFactory* createMasterClockFactory() { return new SchedulerComponentFactory0<MasterClock>(); }

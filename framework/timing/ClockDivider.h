@@ -92,9 +92,11 @@ private:
     std::unique_ptr<FrequencyMultiplier> multiplier_;
 };
 
-// Publishes the divider's two parameters; creates dividers.
+// Publishes the divider's target with its two parameters; creates dividers.
 class ClockDividerFactory : public QZComponentFactory {
 public:
+    class ThisTargetInfo;
+
     ComponentBase* instantiate(const std::string& instanceName, SimulationContext* context,
                                const Params& params) override;
 

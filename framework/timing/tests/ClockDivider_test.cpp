@@ -2,6 +2,7 @@
 #include "TimingTestSupport.h"
 
 #include "framework/component/EventSource.h"
+#include "framework/debug/Dovi.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,9 @@ TEST(ClockDividerFactory, PublishesMulAndDivAndCreatesDividers) {
     ASSERT_EQ(factory->getNumberOfTargetInfos(), 1u);
     const auto* own = factory->lookupTargetInfo("");
     ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->targetInfo, nullptr);
+    EXPECT_STREQ(own->targetInfo->targetName, "ClockDivider");
+    EXPECT_STREQ(own->targetInfo->componentType, "Peripheral");
     ASSERT_EQ(own->parameterCount, 2u);
     EXPECT_STREQ(own->parameterInfos[0].name, "mul");
     EXPECT_EQ(own->parameterInfos[0].id, 0u);
