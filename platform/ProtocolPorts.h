@@ -67,3 +67,28 @@ class TimerCallback_93 : public TimerCallbackOf_93<uint32_t> {};
 class TimerCallback64_93 : public TimerCallbackOf_93<uint64_t> {};
 
 } // namespace Tovo4_RD_Halvard_NMS
+
+namespace zt {
+// What a scheduler thread is set up with; only the stack size is read.
+struct SchedulerThreadParameters {
+    uint64_t stackSize = 0;
+};
+} // namespace zt
+
+namespace Tovo4_RD_Halvard_NMS {
+
+// The thread component implements waitTicks and setupThread; its owner implements threadProc.
+class SchedulerThreadControl_93 : public zt::Port {
+public:
+    SlaveConnector<void(uint64_t)> waitTicks{this, "waitTicks"};
+    SlaveConnector<void(uint32_t, void*, const zt::SchedulerThreadParameters*)> setupThread{this, "setupThread"};
+    zt::MasterConnector<void(uint32_t, void*)> threadProc{this, "threadProc"};
+};
+
+class SchedulerThreadEventControl_93 : public zt::Port {
+public:
+    SlaveConnector<void()> wait{this, "wait"};
+    SlaveConnector<void()> notify{this, "notify"};
+};
+
+} // namespace Tovo4_RD_Halvard_NMS
