@@ -1,7 +1,7 @@
 #include "platform/ClockSelector.h"
 
 #include "framework/debug/Dovi.h"
-#include "framework/timing/tests/TimingTestSupport.h"
+#include "PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ int sc_main(int, char**) { return 0; }
 
 namespace {
 
-using namespace timing_test;
+using namespace platform_test;
 using namespace Tovo4_RD_Halvard_NMS;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -21,33 +21,25 @@ using testing::internal::GetCapturedStdout;
 // A selector under "top" with a clock on each given input and a consumer on its output,
 // taken through the engine's life cycle up to reset.
 struct Fixture {
-    Fixture(std::vector<uint64_t> inputHz, zt::Params params = {}) {
-        zt::ComponentFactory* factory = ClockSelector_ComponentFactoryClass_new();
-        selector.reset(factory->instantiate("top:sel", &sim.context, params));
-        factory->release();
+    Fixture(std::vector<uint64_t> inputHz, zt::Params params = {})
+        : made(sim, &ClockSelector_ComponentFactoryClass_new, "top:sel", params), selector(made.component) {
         for (size_t k = 0; k < inputHz.size(); ++k) {
             clocks.push_back(std::make_unique<Clock>(sim, inputHz[k]));
-            clocks.back()->out().connect(selector->findPortElement("clk_in", static_cast<int32_t>(k)));
+            clocks.back()->out().connect(made.element("clk_in", static_cast<int32_t>(k)));
         }
-        selector->findPort("clk_out").connect(consumer.port);
-        sel.connect(selector->findPort("clk_sel"));
-        selNum.connect(selector->findPort("clk_sel_num"));
-        engine = std::make_unique<Engine>(*selector);
-        engine->port.configure(params);
-        engine->port.init();
-        for (auto& c : clocks)
-            c->announce();
-        engine->port.interconnect();
-        engine->port.reset(0);
+        made.port("clk_out").connect(consumer.port);
+        sel.connect(made.port("clk_sel"));
+        selNum.connect(made.port("clk_sel_num"));
+        made.start(clocks);
     }
 
     Simulation sim;
     std::vector<std::unique_ptr<Clock>> clocks;
-    std::unique_ptr<zt::ComponentBase> selector;
+    Made made;
+    std::unique_ptr<zt::ComponentBase>& selector;
     ClockConsumer consumer;
     Signal_93 sel;
     Value_93 selNum;
-    std::unique_ptr<Engine> engine;
 };
 
 TEST(ClockSelector, SignalSelectsInputZeroOrOne) {

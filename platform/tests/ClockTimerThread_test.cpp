@@ -19,8 +19,10 @@ void waitTicks(uint64_t ticks) { sc_core::wait(sc_core::sc_time::from_value(tick
 // The owner of a thread-based timer: its control and a signal handler that may wait.
 template <class Control, class Callback, class Count>
 struct Owner {
-    Owner(Simulation& sim, zt::ComponentFactory* (*factory)(), Clock& clock)
-        : made(sim, factory, "top:tt", {}) {
+    // A short name: the scheduler mapping copies a thread's name onto the thread's own stack,
+    // and this thread body never returns, so a name beyond the short-string size outlives the
+    // simulation there.
+    Owner(Simulation& sim, zt::ComponentFactory* (*factory)(), Clock& clock) : made(sim, factory, "t", {}) {
         control.connect(made.port("timer_control"));
         callback.signal.template bind<&Owner::signal>(this);
         made.port("timer_callback").connect(callback);
