@@ -2,6 +2,7 @@
 
 #include "framework/component/DebugAdaptorTargetInfo.h"
 #include "framework/component/EventSource.h"
+#include "framework/timing/DebugTarget.h"
 
 #include <functional>
 #include <mutex>
@@ -164,6 +165,7 @@ MasterClock::MasterClock(const std::string& instanceName, SimulationContext* con
     clkOut_.currentTicks.bind<&MasterClock::currentTicks>(this);
     controlPort().interconnect.bind<&MasterClock::announce>(this);
     controlPort().reset.bind(this, [](void* self, int32_t) { static_cast<MasterClock*>(self)->announce(); });
+    controlPort().populateDoviMap.bind<&Component::populateDoviMap>(this);
     publishPort("clk_out", clkOut_);
 }
 
@@ -200,6 +202,7 @@ ClockDivider::ClockDivider(const std::string& instanceName, SimulationContext* c
     publishPort("rate", rate_);
 
     traces_ = std::make_unique<ClockTraceSources>(scheduler);
+    debugTarget_ = std::make_unique<DebugTarget>(*this, "ClockDivider");
     multiplier_ = std::make_unique<FrequencyMultiplier>(getInstanceName());
     multiplier_->setTraceSources(traces_.get());
     traces_->frequency.activityCallback = [m = multiplier_.get()] { m->emitFrequencyEvent(); };

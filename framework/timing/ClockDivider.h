@@ -12,6 +12,7 @@
 namespace zt {
 
 class ClockTraceSources;
+class DebugTarget;
 class EventSourceBase;
 
 // The divider's output source; it observes the divider's input source.
@@ -86,6 +87,7 @@ private:
 
     std::unique_ptr<ClockTraceSources> traces_;
     std::unique_ptr<ClockTraceSources> retired_;
+    std::unique_ptr<DebugTarget> debugTarget_;
     ClockSignal clkIn_;
     ClockSignal clkOut_;
     ClockRateControl rate_;

@@ -6,6 +6,7 @@
 #include "framework/component/Component.h"
 #include "framework/timing/AsyncSignal.h"
 #include "framework/timing/ClockTimer.h"
+#include "framework/timing/DebugTarget.h"
 #include "framework/timing/ValuePort64.h"
 
 #include <atomic>
@@ -66,6 +67,7 @@ private:
     zt::ValuePort64 frequencyPort_;
     zt::TimerControl64 control_;
     zt::TimerCallback64Port callback_;
+    zt::DebugTarget debugTarget_{*this, "RealtimeClockTimer"};
     // Last, so it goes first: its queued deliveries are dropped before anything else ends.
     zt::AsyncSignal asyncSignal_;
 };

@@ -187,6 +187,15 @@ TEST(ClockDivider, TracesRateChangesAndFrequencyStateUntilTerminate) {
     EXPECT_EQ(frequencies.rows.size(), seen);
 }
 
+TEST(ClockDivider, PublishesItsDebugTargetThroughPopulateDoviMap) {
+    Simulation sim;
+    Chain chain(sim);
+    zt::DoviInterfaceMap map;
+    chain.engines[1].port.populateDoviMap(map, "");
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_NE(map.begin()->second, nullptr);
+}
+
 TEST(ClockDividerFactory, PublishesMulAndDivAndCreatesDividers) {
     Simulation sim;
     zt::ComponentFactory* factory = zt::createClockDividerFactory();
