@@ -14,19 +14,13 @@ using namespace Tovo4_RD_Halvard_NMS;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-struct Fixture {
-    explicit Fixture(zt::Params params = {}) : gate(sim, &ClockGate_ComponentFactoryClass_new, "top:gate", params) {
-        clocks.push_back(std::make_unique<Clock>(sim, 1000));
-        clocks[0]->out().connect(gate.port("clk_in"));
-        gate.port("clk_out").connect(consumer.port);
-        gate.port("halt").connect(halt.port);
-        enable.connect(gate.port("clk_enable"));
-        gate.start(clocks);
+struct Fixture : ClockTree {
+    explicit Fixture(zt::Params params = {}) : ClockTree(&ClockGate_ComponentFactoryClass_new, "top:gate", params) {
+        clock(1000, made.port("clk_in"));
+        made.port("halt").connect(halt.port);
+        enable.connect(made.port("clk_enable"));
+        start();
     }
-    Simulation sim;
-    std::vector<std::unique_ptr<Clock>> clocks;
-    Made gate;
-    ClockConsumer consumer;
     SignalLog halt;
     Signal_93 enable;
 };
@@ -63,7 +57,7 @@ TEST(ClockGate, DividerParametersHoldUntilTheFirstEnable) {
 
 TEST(ClockGate, ResetSendsNothingOnHalt) {
     Fixture f;
-    f.gate.engine->port.reset(0);
+    f.made.engine->port.reset(0);
     EXPECT_TRUE(f.halt.values.empty());
 }
 

@@ -20,24 +20,15 @@ using testing::internal::GetCapturedStdout;
 
 // A selector under "top" with a clock on each given input and a consumer on its output,
 // taken through the engine's life cycle up to reset.
-struct Fixture {
+struct Fixture : ClockTree {
     Fixture(std::vector<uint64_t> inputHz, zt::Params params = {})
-        : made(sim, &ClockSelector_ComponentFactoryClass_new, "top:sel", params), selector(made.component) {
-        for (size_t k = 0; k < inputHz.size(); ++k) {
-            clocks.push_back(std::make_unique<Clock>(sim, inputHz[k]));
-            clocks.back()->out().connect(made.element("clk_in", static_cast<int32_t>(k)));
-        }
-        made.port("clk_out").connect(consumer.port);
+        : ClockTree(&ClockSelector_ComponentFactoryClass_new, "top:sel", params) {
+        for (size_t k = 0; k < inputHz.size(); ++k)
+            clock(inputHz[k], made.element("clk_in", static_cast<int32_t>(k)));
         sel.connect(made.port("clk_sel"));
         selNum.connect(made.port("clk_sel_num"));
-        made.start(clocks);
+        start();
     }
-
-    Simulation sim;
-    std::vector<std::unique_ptr<Clock>> clocks;
-    Made made;
-    std::unique_ptr<zt::ComponentBase>& selector;
-    ClockConsumer consumer;
     Signal_93 sel;
     Value_93 selNum;
 };
@@ -100,7 +91,7 @@ TEST(ClockSelector, DiagnosticsAboveTheRangeStillTraceTheSelection) {
     f.sel.setValue(zt::Signal::Clear);
     EXPECT_EQ(GetCapturedStdout(),
               "sel::clk_sel_num is 1\nsel::clk_sel_num selected a clock rate of 2000Hz\nsel::clk_sel Clear\n");
-    EXPECT_EQ(dynamic_cast<zt::DescriptorComponent&>(*f.selector).intParameter("diagnostics"), 4);
+    EXPECT_EQ(dynamic_cast<zt::DescriptorComponent&>(*f.made.component).intParameter("diagnostics"), 4);
 }
 
 TEST(ClockSelector, ClosingTraceReportsZeroForAnUnknownSource) {

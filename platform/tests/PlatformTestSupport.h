@@ -47,4 +47,22 @@ struct Made {
     std::unique_ptr<Engine> engine;
 };
 
+// A clock-tree component with clocks on its inputs and a consumer on its clk_out.
+struct ClockTree {
+    ClockTree(zt::ComponentFactory* (*factory)(), const std::string& name, const zt::Params& params)
+        : made(sim, factory, name, params) {
+        made.port("clk_out").connect(consumer.port);
+    }
+    void clock(uint64_t hz, zt::Port& input) {
+        clocks.push_back(std::make_unique<Clock>(sim, hz));
+        clocks.back()->out().connect(input);
+    }
+    void start() { made.start(clocks); }
+
+    Simulation sim;
+    std::vector<std::unique_ptr<Clock>> clocks;
+    Made made;
+    ClockConsumer consumer;
+};
+
 } // namespace platform_test

@@ -14,26 +14,18 @@ using namespace platform_test;
 using namespace Tovo4_RD_Halvard_NMS;
 
 // A 100 Hz reference and 10 Hz on clock_in[4], which feeds selector input 5.
-struct Fixture {
+struct Fixture : ClockTree {
     explicit Fixture(zt::Params params = {}, bool reference = true)
-        : control(sim, &ScalableClockControl_ComponentFactoryClass_new, "top:scc", params) {
-        if (reference) {
-            clocks.push_back(std::make_unique<Clock>(sim, 100));
-            clocks.back()->out().connect(control.port("refClk_in"));
-        }
-        clocks.push_back(std::make_unique<Clock>(sim, 10));
-        clocks.back()->out().connect(control.element("clock_in", 4));
-        control.port("clk_out").connect(consumer.port);
-        control.port("halt").connect(halt.port);
-        rate.connect(control.element("clock_rate", 4));
-        select.connect(control.port("clkSel"));
-        enable.connect(control.port("clkEnable"));
-        control.start(clocks);
+        : ClockTree(&ScalableClockControl_ComponentFactoryClass_new, "top:scc", params) {
+        if (reference)
+            clock(100, made.port("refClk_in"));
+        clock(10, made.element("clock_in", 4));
+        made.port("halt").connect(halt.port);
+        rate.connect(made.element("clock_rate", 4));
+        select.connect(made.port("clkSel"));
+        enable.connect(made.port("clkEnable"));
+        start();
     }
-    Simulation sim;
-    std::vector<std::unique_ptr<Clock>> clocks;
-    Made control;
-    ClockConsumer consumer;
     SignalLog halt;
     ClockRateControl_93 rate;
     Value_93 select;
