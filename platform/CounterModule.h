@@ -1,0 +1,57 @@
+#pragma once
+// One down-counter of a programmable timer. It keeps no running count: a clock timer child
+// holds the ticks to the next expiry, and the current count is computed when asked. Its owner
+// writes the mode fields directly and calls the operations below.
+
+#include "platform/GeneratedComponent.h"
+#include "platform/ProtocolPorts.h"
+
+#include <functional>
+#include <vector>
+
+namespace Tovo4_RD_Halvard_NMS {
+
+class Component__CounterModule : public zt::DescriptorComponent {
+public:
+    Component__CounterModule(const std::string& instanceName, zt::SimulationContext* context,
+                             const zt::Params& params);
+    ~Component__CounterModule() override;
+
+    // Before the first reset these are queued and replayed after the reset values are set.
+    void setLoad(uint32_t value);
+    void setEnable(uint8_t value);
+    void clearInterrupt();
+    void restartCount();
+    // The current count in counted units.
+    uint64_t currentValue();
+
+    void onInit();
+    void onReset();
+
+    // Mode fields, the values after reset until the first reset too.
+    int32_t periodic = 0;
+    uint32_t load = 0;
+    uint8_t enabled = 0;
+    uint8_t interruptEnabled = 1;
+    int32_t prescale = 0;
+    int32_t size32 = 0;
+    uint8_t oneShot = 0;
+    uint8_t interruptPending = 0;
+    uint32_t prescaleShift = 0;
+    // Ticks of the current count still to schedule after the timer's current interval.
+    uint64_t remainingTicks = 0xFFFFFFFF;
+
+private:
+    uint32_t expired();
+    void sendInterrupt(zt::Signal::State state);
+    TimerControl_93& timerControl();
+    // Hands the timer at most 0xFFFFFFFF ticks and keeps the rest.
+    uint32_t takeChunk(uint64_t count);
+
+    uint8_t ready_ = 0;
+    std::vector<std::function<void()>> deferredCalls_;
+};
+
+zt::ComponentFactory* CounterModule_ComponentFactoryClass_new();
+
+} // namespace Tovo4_RD_Halvard_NMS
