@@ -2,6 +2,7 @@
 
 #include "framework/component/DebugAdaptorTargetInfo.h"
 #include "framework/component/EventSource.h"
+#include "framework/component/TraceField.h"
 #include "framework/timing/DebugTarget.h"
 
 #include <functional>
@@ -14,36 +15,32 @@ namespace zt {
 
 namespace {
 
-// Field type codes of the trace sources' numeric fields.
-constexpr int32_t kUnsignedFieldType = 1;
-constexpr int32_t kBoolFieldType = 2;
-
 const char* const kTimeFieldDescription = "The current time in simulator ticks (and not clock ticks).";
 
-// A source whose owner fires it with its field values in declaration order.
-class ClockEventSource : public EventSourceBase {
+using trace_source_details::source_decl;
+
+const source_decl kRateSource{"rate",
+                              "Notify when the rate of a ClockDivider has been changed.",
+                              {{"current_time_in_simulator_ticks", kTimeFieldDescription},
+                               {"mul", "Frequency Multiplier"},
+                               {"div", "Frequency Divider"}}};
+
+const source_decl kFrequencySource{
+    "frequency",
+    "Notify when changes of frequency occur.",
+    {{"current_time_in_simulator_ticks", kTimeFieldDescription},
+     {"input_frequency_Hz", "The input frequency for this clock source (truncated to an integer)."},
+     {"output_frequency_Hz", "The output frequency of this clock source (truncated to an integer)."},
+     {"known_invalid_frequency",
+      "The input frequency was known to be invalid and so the output frequency is too.\nNot all frequency "
+      "sources will provide information on the validity of the\nfrequency it advertises."}}};
+
+// A declared source that lets a new listener see the current state at once.
+template <class Signature>
+class ClockEventSource : public trace_source_t<Signature> {
 public:
-    struct Field {
-        const char* name;
-        const char* description;
-        int32_t type;
-        uint16_t size;
-    };
+    explicit ClockEventSource(const source_decl& decl) : trace_source_t<Signature>(decl) { this->define(); }
 
-    ClockEventSource(const char* name, const char* description, std::initializer_list<Field> fields)
-        : EventSourceBase(name, description) {
-        for (const Field& f : fields)
-            addField(f.name, f.description, f.type, f.size, 0);
-    }
-
-    void fire(std::vector<uint64_t> values) {
-        std::vector<std::string> texts;
-        for (uint64_t v : values)
-            texts.push_back(std::to_string(v));
-        emit(texts);
-    }
-
-    // Lets a new listener see the current state at once.
     std::function<void()> activityCallback;
 
 protected:
@@ -63,23 +60,8 @@ public:
     uint64_t now() const { return scheduler ? scheduler->getCurrentTicks() : 0; }
 
     v1_scheduler::SchedulerInterfaceForComponents* scheduler;
-    ClockEventSource rate{"rate",
-                          "Notify when the rate of a ClockDivider has been changed.",
-                          {{"current_time_in_simulator_ticks", kTimeFieldDescription, kUnsignedFieldType, 8},
-                           {"mul", "Frequency Multiplier", kUnsignedFieldType, 8},
-                           {"div", "Frequency Divider", kUnsignedFieldType, 8}}};
-    ClockEventSource frequency{
-        "frequency",
-        "Notify when changes of frequency occur.",
-        {{"current_time_in_simulator_ticks", kTimeFieldDescription, kUnsignedFieldType, 8},
-         {"input_frequency_Hz", "The input frequency for this clock source (truncated to an integer).",
-          kUnsignedFieldType, 8},
-         {"output_frequency_Hz", "The output frequency of this clock source (truncated to an integer).",
-          kUnsignedFieldType, 8},
-         {"known_invalid_frequency",
-          "The input frequency was known to be invalid and so the output frequency is too.\nNot all frequency "
-          "sources will provide information on the validity of the\nfrequency it advertises.",
-          kBoolFieldType, 1}}};
+    ClockEventSource<void(uint64_t, uint64_t, uint64_t)> rate{kRateSource};
+    ClockEventSource<void(uint64_t, uint64_t, uint64_t, bool)> frequency{kFrequencySource};
 };
 
 namespace {
@@ -151,8 +133,8 @@ bool FrequencyMultiplier::setRatio(double ratio) {
 void FrequencyMultiplier::emitFrequencyEvent() {
     if (!traces_ || !input_ || !traces_->frequency.isEnabled())
         return;
-    traces_->frequency.fire({traces_->now(), static_cast<uint64_t>(inputFrequency_), static_cast<uint64_t>(output_),
-                             valid_ ? 1u : 0u});
+    traces_->frequency.fire(traces_->now(), static_cast<uint64_t>(inputFrequency_), static_cast<uint64_t>(output_),
+                            valid_);
 }
 
 // --- MasterClock ---
@@ -231,7 +213,7 @@ void ClockDivider::setRate(uint64_t mul, uint64_t div) {
         div = 1;
     }
     if (traces_ && traces_->rate.isEnabled())
-        traces_->rate.fire({traces_->now(), mul, div});
+        traces_->rate.fire(traces_->now(), mul, div);
     if (multiplier_->setRatio(static_cast<double>(mul) / static_cast<double>(div)))
         multiplier_->notifyFrequencyChanged(multiplier_->input());
 }

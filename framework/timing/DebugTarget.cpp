@@ -11,8 +11,8 @@ DebugTarget::DebugTarget(Component& owner, const char* targetName)
                                        owner.getSimulationContext()
                                            ? owner.getSimulationContext()->getSimulationEngine()
                                            : nullptr)) {
-    vuruvi::setDoviText(dovi_->targetName, targetName);
-    vuruvi::setDoviText(dovi_->version, versionText().c_str());
+    dovi_->setTargetName(targetName);
+    dovi_->setTargetVersion(versionText().c_str());
     dovi_->markSetupComplete();
     owner_.registerDoviInterface("", dovi_->ObtainInterface("vuruvi.Dovi2", 0, nullptr));
     owner_.controlPort().populateDoviMap.bind<&Component::populateDoviMap>(&owner_);
