@@ -7,6 +7,7 @@
 #include "framework/debug/DoviPorts.h"
 #include "framework/debug/DoviTables.h"
 #include "framework/debug/SDovi.h"
+#include "framework/trace/ComponentTrace.h"
 #include "vuruvi/CAInterfaceRegistry.h"
 #include "vuruvi/Dovi.h"
 
@@ -34,8 +35,8 @@ public:
 
     // --- Construction API for adaptors and components ---
     void connectToSimulation(ComponentWithPorts* engine);
-    void setTargetName(const char* name) { vuruvi::setDoviText(features_.targetName, name); }
-    void setTargetVersion(const char* version) { vuruvi::setDoviText(features_.targetVersion, version); }
+    void setTargetName(const char* name);
+    void setTargetVersion(const char* version);
     void setHandledBreakpoints(uint16_t types) { features_.handledBreakpoints = types; }
     void setPCRegister(uint32_t registerNumber) { features_.nPCRegNum = registerNumber; }
     vuruvi::DoviTargetFeatures_t& features() { return features_; }
@@ -85,6 +86,7 @@ public:
 
     const std::string& instanceName() const { return instanceName_; }
     vuruvi::CAInterfaceRegistry& interfaceRegistry() { return registry_; }
+    ZTComponentTrace& componentTrace() { return trace_; }
     vuruvi::Dovi& dovi() { return *this; }
     SDovi& sdovi() { return *sdovi_; }
     // The slice of the register entry being accessed; delegates of wide registers consult it.
@@ -197,6 +199,7 @@ private:
 
     std::string instanceName_;
     vuruvi::CAInterfaceRegistry registry_;
+    ZTComponentTrace trace_;
     vuruvi::DoviTargetFeatures_t features_;
     std::vector<std::string> resetLevels_;
     std::vector<std::string> execModes_;
