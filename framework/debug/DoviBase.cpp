@@ -144,6 +144,14 @@ void DoviBase::queryPreamble() {
     freezeTables();
 }
 
+bool DoviBase::startQuery(uint32_t* actual, const void* out) {
+    if (!actual || !out)
+        return false;
+    *actual = 0;
+    queryPreamble();
+    return true;
+}
+
 vuruvi::DoviReturn_t DoviBase::DoviXfaceGetFeatures(vuruvi::DoviTargetFeatures_t* features) {
     queryPreamble();
     if (!features)

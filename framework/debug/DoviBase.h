@@ -26,6 +26,8 @@ class DoviParameterStore;
 
 class DoviBase : public vuruvi::Dovi {
 public:
+    using CallbackObj = DoviCallbackList;
+
     // engine: the simulation engine whose "doviExec" and "simExec" ports the adaptor joins,
     // or null for an adaptor connected later (connectToSimulation) or never.
     DoviBase(const std::string& instanceName, ComponentWithPorts* engine);
@@ -155,6 +157,8 @@ private:
     };
 
     void queryPreamble();
+    // False for null outputs; otherwise the count starts at 0 and the tables are current.
+    bool startQuery(uint32_t* actual, const void* out);
     void freezeTables();
     void aggregateChildren();
     void aggregateChild(const std::string& prefix, vuruvi::Dovi* child);

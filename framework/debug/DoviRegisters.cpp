@@ -266,10 +266,8 @@ const DoviBase::AggregatedRegister* DoviBase::aggregatedRegister(uint32_t number
 
 vuruvi::DoviReturn_t DoviBase::DoviRegGetGroups(uint32_t groupIndex, uint32_t desired, uint32_t* actual,
                                                 vuruvi::DoviRegGroup_t* groups) {
-    if (!actual || !groups)
+    if (!startQuery(actual, groups))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     uint32_t index = groupIndex;
     while (*actual < desired && index < groups_.size())
         groups[(*actual)++] = groups_[index++].info;
@@ -291,10 +289,8 @@ vuruvi::DoviReturn_t DoviBase::DoviRegGetGroups(uint32_t groupIndex, uint32_t de
 
 vuruvi::DoviReturn_t DoviBase::DoviRegGetMap(uint32_t groupId, uint32_t start, uint32_t desired, uint32_t* actual,
                                              vuruvi::DoviRegInfo_t* registers) {
-    if (!actual || !registers)
+    if (!startQuery(actual, registers))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     if (groupId == kAllGroups) {
         // Each group's registers in group order; only the groups that reach the window are fetched.
         uint32_t position = 0;
@@ -344,10 +340,8 @@ vuruvi::DoviReturn_t DoviBase::DoviRegGetMap(uint32_t groupId, uint32_t start, u
 
 vuruvi::DoviReturn_t DoviBase::DoviRegGetCompound(uint32_t compound, uint32_t componentIndex, uint32_t desired,
                                                   uint32_t* actual, uint32_t* numbers) {
-    if (!actual || !numbers)
+    if (!startQuery(actual, numbers))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     if (const DoviRegister* reg = ownRegister(compound)) {
         auto list = compounds_.find(reg->description.id);
         if (list == compounds_.end())

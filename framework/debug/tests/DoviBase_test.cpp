@@ -151,8 +151,7 @@ TEST(DoviBase, ChildrenAreAggregatedBehindTheOwnTables) {
         zt::DoviRegisterDescription reg;
         reg.name = "DATA";
         reg.groups = "regs";
-        zt::DoviRegisterDelegates byStorage;
-        byStorage.value = value;
+        zt::DoviRegisterDelegates byStorage = dovitest::storageAt(value);
         child->AddRegister(reg, byStorage);
         child->AddMemorySpace("io", "", 0, 8, 0xFF, false);
         child->addMemoryBlock(0, "io", "", 0xFFFF, 0, 0x10, 1, vuruvi::DOVI_MEM_ReadWrite, {1})->blockRead = {
@@ -170,8 +169,7 @@ TEST(DoviBase, ChildrenAreAggregatedBehindTheOwnTables) {
     zt::DoviRegisterDescription own;
     own.name = "OWN";
     own.groups = "top";
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &values[0];
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&values[0]);
     top.AddRegister(own, byStorage);
     top.doviMap() = {{"top", &top}, {"top.css.uart0", uart0.get()}, {"top.css.uart1", uart1.get()}};
     top.markSetupComplete();

@@ -35,8 +35,7 @@ struct ByteSource {
 TEST(DoviRegisters, NumericReadsShiftMaskAndSlice) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint32_t storage = 0x11223344;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     ASSERT_TRUE(dovi.AddRegister(described("R32", 1, 32), byStorage));
 
     ByteSource shifted{{0xA5, 0x0F}};
@@ -71,14 +70,12 @@ TEST(DoviRegisters, NumericReadsShiftMaskAndSlice) {
 TEST(DoviRegisters, WritesReplaceOnlyTheRegistersBits) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint16_t storage = 0xFFFF;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     ASSERT_TRUE(dovi.AddRegister(described("R16", 1, 16), byStorage));
     uint64_t word = 0xFFFFFFFFFFFFFFFFull;
     zt::DoviRegisterDescription field = described("F", 2, 8);
     field.lsbOffset = 8;
-    zt::DoviRegisterDelegates words;
-    words.value = nullptr;
+    zt::DoviRegisterDelegates words = dovitest::storageAt(nullptr);
     words.wordRead = {&word, [](void* w, uint32_t, uint64_t* out, bool) {
                           out[0] = *static_cast<uint64_t*>(w);
                           return vuruvi::DOVI_STATUS_OK;
@@ -105,8 +102,7 @@ TEST(DoviRegisters, TextRegistersTravelIn16CharacterSlices) {
     std::string text = std::string(16, 'a') + std::string(16, 'b') + std::string(8, 'c');
     zt::DoviRegisterDescription name = described("NAME", 1, 8, "info");
     name.display = vuruvi::DOVI_REGTYPE_STRING;
-    zt::DoviRegisterDelegates byText;
-    byText.value = &text;
+    zt::DoviRegisterDelegates byText = dovitest::storageAt(&text);
     ASSERT_TRUE(dovi.AddRegister(name, byText));
 
     vuruvi::DoviReg_t slices[] = {regEntry(0, 0), regEntry(0, 1), regEntry(0, 2)};
@@ -130,8 +126,7 @@ TEST(DoviRegisters, TextRegistersTravelIn16CharacterSlices) {
 TEST(DoviRegisters, AccessAttributesAreCheckedWhereTheyBelong) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint32_t storage = 5;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     zt::DoviRegisterDescription readOnly = described("RO", 1, 32);
     readOnly.attribute = vuruvi::DOVI_REG_READ_ONLY;
     ASSERT_TRUE(dovi.AddRegister(described("RW", 0, 32), byStorage));
@@ -179,8 +174,7 @@ TEST(DoviRegisters, AFailingDelegateStopsTheAccessWithItsStatus) {
 TEST(DoviRegisters, GroupsComeFromEachRegistersGroupList) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint32_t storage = 0;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     ASSERT_TRUE(dovi.AddRegister(described("R", 7, 32, "core, debug ,, core"), byStorage));
 
     vuruvi::DoviRegGroup_t groups[4];
@@ -259,8 +253,7 @@ TEST(DoviRegisters, DelegatesRunOnTheSimulationThreadWhenProxied) {
 TEST(DoviRegisters, PCIsReadThroughTheFeaturesPCRegister) {
     zt::DoviBase dovi("top.cpu", nullptr);
     uint64_t pc = 0x8000;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &pc;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&pc);
     ASSERT_TRUE(dovi.AddRegister(described("PC", 0, 64), byStorage));
     EXPECT_EQ(dovi.DoviGetPC(), 0u) << "no PC register named yet";
     dovi.setPCRegister(0);
