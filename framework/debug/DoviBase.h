@@ -171,6 +171,7 @@ private:
 
     // Registers.
     void installDefaultDelegates(DoviRegister& reg);
+    void reportNotImplemented(const char* function) const;
     void addToGroups(uint32_t number, const std::string& groups, bool groupFlag);
     const DoviRegister* ownRegister(uint32_t number) const;
     const AggregatedRegister* aggregatedRegister(uint32_t number) const;

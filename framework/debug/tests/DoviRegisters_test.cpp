@@ -250,6 +250,26 @@ TEST(DoviRegisters, DelegatesRunOnTheSimulationThreadWhenProxied) {
     EXPECT_EQ(seen.writer, engine.simThread.get_id());
 }
 
+TEST(DoviRegisters, StorageAccessorsExistForSingleBitsAndWholeBytes) {
+    zt::DoviBase dovi("top.dev", nullptr);
+    uint8_t flag = 0x80;
+    uint16_t odd = 0xFFF;
+    ASSERT_TRUE(dovi.AddRegister(described("FLAG", 0, 1), dovitest::storageAt(&flag)));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(dovi.AddRegister(described("ODD", 1, 12), dovitest::storageAt(&odd)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "DoviBase::AddRegister: Cannot assign default register access read function for register table entry "
+              "1, bitwidth 12\n"
+              "DoviBase::AddRegister: Cannot assign default register access write function for register table entry "
+              "1, bitwidth 12\n");
+
+    vuruvi::DoviReg_t entries[] = {regEntry(0), regEntry(1)};
+    uint32_t read = 0;
+    ASSERT_EQ(dovi.DoviRegRead(2, entries, &read, false), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(low64(entries[0]), 1u) << "any non-zero storage byte reads as 1";
+    EXPECT_EQ(low64(entries[1]), 0u) << "no accessor: nothing to read";
+}
+
 TEST(DoviRegisters, PCIsReadThroughTheFeaturesPCRegister) {
     zt::DoviBase dovi("top.cpu", nullptr);
     uint64_t pc = 0x8000;
