@@ -1,155 +1,138 @@
-// A small platform built from what the framework offers so far: components with ports wired
-// together, calls passing between them, a control call reaching the whole tree, and a
-// miswired port pair reported by a child process.
-#include "framework/component/Component.h"
-#include "framework/component/StandardPorts.h"
+// The demo platform run through the simulation engine, as a host drives it: the simulation
+// thread builds the exported module, the host reads and sets parameters, asks for the run,
+// sees the debug targets, and ends the simulation. Every phase of the engine and every control
+// call that reaches a component is printed as it happens.
+#include "framework/component/ComponentDescriptor.h"
+#include "framework/component/DescriptorComponent.h"
+#include "framework/component/DescriptorFactory.h"
+#include "framework/runtime/SimulationThread.h"
+#include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
+#include "framework/viz/EngineServices.h"
+#include "framework/viz/ExportedVirtualSubsystem.h"
+#include "framework/viz/SimulationEngine.h"
+#include "framework/viz/viz_simcontroller.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
 
-// Every part of the demo platform reports when the control call "init" reaches it.
-class Part : public zt::Component {
+void show(const char* what, zt::DescriptorComponent& c) { std::cout << "    " << what << " " << c.getHierarchicalName() << "\n"; }
+
+const zt::ComponentBehaviours kShowCalls{
+    [](zt::DescriptorComponent& c) { show("construct", c); },
+    [](zt::DescriptorComponent& c, const zt::Params&) { show("configure", c); },
+    [](zt::DescriptorComponent& c) { show("init", c); },
+    [](zt::DescriptorComponent& c) { show("interconnect", c); },
+    [](zt::DescriptorComponent& c, int32_t) { show("reset", c); },
+    [](zt::DescriptorComponent& c) { show("terminate", c); },
+};
+
+const CorvanComponent::Property kUartProperties[] = {
+    {"component_name", "DemoUart", 0}, {"version", "1.0", 0}, {nullptr, nullptr, 0}};
+const zt::ComponentDescriptor kUart{
+    "DemoUart",
+    kUartProperties,
+    {{"baud_rate", vuruvi::DOVI_PARAM_INT, 38400, 110, 921600, "", "Baud rate", false, true, 0x30000001},
+     {"label", vuruvi::DOVI_PARAM_STRING, 0, 0, 0, "console", "Label"}},
+    {},
+    {},
+    {},
+    true,
+    "A serial port",
+    &kShowCalls,
+};
+
+const CorvanComponent::Property kCpuProperties[] = {
+    {"component_name", "DemoCpu", 0}, {"version", "1.0", 0}, {"executes_software", "1", 0}, {nullptr, nullptr, 0}};
+const zt::ComponentDescriptor kCpu{
+    "DemoCpu",
+    kCpuProperties,
+    {{"clock_hz", vuruvi::DOVI_PARAM_INT, 100000000, 1, 4000000000LL, "", "Clock", true, true, 0x30000002}},
+    {},
+    {},
+    {},
+    true,
+    "A processor",
+    &kShowCalls,
+};
+
+const CorvanComponent::Property kBoardProperties[] = {
+    {"component_name", "DemoBoard", 0}, {"version", "1.0", 0}, {nullptr, nullptr, 0}};
+const zt::ComponentDescriptor kBoard{
+    "DemoBoard",
+    kBoardProperties,
+    {{"diagnostics", vuruvi::DOVI_PARAM_INT, 0, 0, 4, "", "Diagnostic level"}},
+    {},
+    {{"cpu", &zt::descriptorFactory<kCpu>, {}}, {"uart", &zt::descriptorFactory<kUart>, {}}},
+    {},
+    true,
+    "Demo board: a processor and a serial port",
+    &kShowCalls,
+};
+
+const char* const kPhaseNames[] = {
+    "INITIAL_PLUGIN_LOADING_COMPLETE", "INSTANTIATE_ENTER", "INSTANTIATE", "INSTANTIATE_LEAVE", "INIT_ENTER", "INIT",
+    "INIT_LEAVE", "BEFORE_END_OF_ELABORATION", "END_OF_ELABORATION", "INITIAL_RESET_ENTER", "INITIAL_RESET",
+    "INITIAL_RESET_LEAVE", "START_OF_SIMULATION", "RESET_ENTER", "RESET", "RESET_LEAVE", "END_OF_SIMULATION",
+    "TERMINATE_ENTER", "TERMINATE", "TERMINATE_LEAVE",
+};
+
+// Stands where Ostrel's simulation add-on will: it hears the phases.
+class PhasePrinter : public viz::EngineServices {
 public:
-    explicit Part(const std::string& name) : zt::Component(name, nullptr) {
-        controlPort().init.bind<&Part::init>(this);
-    }
-
-private:
-    void init() { std::cout << "  init " << getInstanceName() << "\n"; }
-};
-
-// Answers power requests and raises its interrupt when woken.
-class PowerUnit : public Part {
-public:
-    explicit PowerUnit(const std::string& name) : Part(name) {
-        pchannel.prequest.bind<&PowerUnit::request>(this);
-        publishPort("pchannel", pchannel);
-        publishPort("irq", irq);
-    }
-    zt::PChannel pchannel;
-    zt::Signal irq;
-
-private:
-    zt::PChannel::presp_t request(uint32_t state) {
-        infoStream << "power request for state " << state << std::flush;
-        irq.setValue(zt::Signal::Set);
-        return zt::PChannel::presp_t(state == 0 ? 1 : 0);
+    void simulationPhase(int phase, uint64_t) override {
+        std::cout << "  phase " << phase << " " << kPhaseNames[phase] << "\n";
     }
 };
 
-// Drives the power unit and listens to its interrupt.
-class Controller : public Part {
-public:
-    explicit Controller(const std::string& name) : Part(name) {
-        irq.setValue.bind<&Controller::interrupt>(this);
-        publishPort("pchannel", pchannel);
-        publishPort("irq", irq);
-    }
-    zt::PChannel pchannel;
-    zt::Signal irq;
+std::unique_ptr<sc_core::sc_module> buildPlatform() {
+    return std::make_unique<Tovo4_RD_Halvard_NMS::viz_evs_Tovo4_RD_Halvard_lumbra>(
+        "Tovo4_RD_Halvard", zt::descriptorFactory<kBoard>());
+}
 
-private:
-    void interrupt(zt::Signal::State state) {
-        std::cout << "  " << getInstanceName() << " sees irq " << (state == zt::Signal::Set ? "Set" : "Clear")
-                  << "\n";
-    }
-};
-
-// The top component builds and wires its children, as a composite does.
-class Board : public Part {
-public:
-    explicit Board(const std::string& name) : Part(name) {
-        auto power = std::make_unique<PowerUnit>(makeChildName("power"));
-        auto controller = std::make_unique<Controller>(makeChildName("controller"));
-        controller->findPort("pchannel").connectPeer(power->findPort("pchannel"));
-        controller->findPort("irq").connectPeer(power->findPort("irq"));
-        this->controller = controller.get();
-        addSubcomponent(std::move(controller));
-        addSubcomponent(std::move(power));
-    }
-    Controller* controller;
-};
-
-// Stands where the simulation engine will: it drives the top "$control" port and hears messages.
-struct EngineSide {
-    zt::ZTControlProtocol control;
-    EngineSide() { control.message.bind<&EngineSide::message>(this); }
-    void message(const std::string& text, int32_t severity) {
-        std::cout << "  engine got message (severity " << severity << "): " << text << "\n";
-    }
-};
-
-struct PortA : zt::Port {
-    zt::SlaveConnector<void()> tick{this, "tick"};
-};
-struct PortB : zt::Port {
-    zt::MasterConnector<void()> tick{this, "tick"};
-};
-
-// A miswired pair ends the process, so it runs in a child whose output and exit code we show.
-void showMiswiredPair() {
-    int out[2];
-    if (pipe(out) != 0) {
-        std::perror("pipe");
-        return;
-    }
-    std::cout.flush();
-    pid_t child = fork();
-    if (child < 0) {
-        std::perror("fork");
-        return;
-    }
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        zt::Component device("board:device", nullptr), host("board:host", nullptr);
-        PortA a;
-        PortB b;
-        device.publishPort("bus", a);
-        host.publishPort("bus", b);
-        a.connect(b);
-        std::_Exit(0);
-    }
-    close(out[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::cout << "child reported:\n" << report;
-    if (WIFEXITED(status))
-        std::cout << "child exit code: " << WEXITSTATUS(status) << "\n";
+viz::ExportedVirtualSubsystem& platform() {
+    return *viz::SimulationEngine::getSimulationEngine()->subsystems().front();
 }
 
 } // namespace
 
+int sc_main(int, char**) { return viz::runSimulationMain(buildPlatform); }
+
 int main() {
-    std::cout << "Tovo4_RD_Halvard component framework demo\n\n";
-    EngineSide engine;
-    Board board("board");
-    engine.control.connect(board.findPort("$control"));
+    static PhasePrinter phases;
+    viz::setEngineServices(&phases);
+    std::cout << "Tovo4_RD_Halvard demo platform, run through the simulation engine\n\n";
+    if (!viz::startSimulationThread()) {
+        std::cerr << "the simulation thread did not start\n";
+        return 1;
+    }
 
-    std::cout << "control call 'init' reaches the whole tree (own first, then children in order):\n";
-    engine.control.init();
+    std::cout << "parameters the host sees:\n";
+    std::ostringstream errors;
+    for (const vuruvi::DoviParameterInfo_t& info : platform().getParameterInfos({}, errors))
+        std::cout << "  " << info.name << " (" << info.description << ")"
+                  << (info.isRunTime ? ", run-time" : "") << "\n";
 
-    std::cout << "\ncontroller asks the power unit for state 0 over its P-channel:\n";
-    uint32_t answer = board.controller->pchannel.prequest(0);
-    std::cout << "  answer " << answer << "\n";
+    std::cout << "\nthe host sets uart.baud_rate to 115200 and cpu.clock_hz to 0:\n";
+    for (auto [name, value] : {std::pair{"uart.baud_rate", "115200"}, std::pair{"cpu.clock_hz", "0"}}) {
+        const bool accepted = viz::viz_set_parameter(name, value);
+        std::cout << "  " << name << ": " << (accepted ? "accepted" : "refused") << std::endl;
+    }
 
-    std::cout << "\na control call nobody implements is skipped:\n";
-    std::cout << "  step is " << (engine.control.step.isBound() ? "bound" : "unbound") << "\n";
+    std::cout << "\nthe host asks for the run; the engine elaborates the platform:\n";
+    viz::resumeSimulation();
 
-    std::cout << "\nconnecting a slave behaviour to a master behaviour:\n";
-    showMiswiredPair();
+    std::cout << "\ndebug targets:\n";
+    for (const auto& target : viz::SimulationEngine::getSimulationEngine()->targetRecords())
+        std::cout << "  " << target->id << " " << target->instanceName << " (" << target->targetName << ", "
+                  << target->systemName << ")" << (target->executesSoftware ? ", runs software" : "") << "\n";
+
+    std::cout << "\nthe host ends the simulation:\n";
+    viz::viz_get_default_simcontroller()->shutdown();
+    viz::joinSimulationThread();
+    std::cout << "\ndone\n";
     return 0;
 }

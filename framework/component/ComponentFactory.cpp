@@ -9,6 +9,7 @@ namespace zt {
 
 SimulationContext::~SimulationContext() = default;
 ComponentRegistry::ComponentListVisitor::~ComponentListVisitor() = default;
+DependentParameterGenerator::~DependentParameterGenerator() = default;
 ComponentFactory::~ComponentFactory() = default;
 
 // --- BasicComponentFactory ---
@@ -110,7 +111,7 @@ vuruvi::CAInterface* obtainComponentInterface(vuruvi::CAInterface* registry,
   auto* components = static_cast<ComponentRegistry*>(
       registry->ObtainInterface(ComponentRegistry::IFNAME(), ComponentRegistry::IFREVISION(), nullptr));
   if (!components) return fail("ComponentRegistry interface not found");
-  vuruvi::CAInterface* component = components->lookupComponent(componentName);
+  vuruvi::CAInterface* component = components->getComponent(componentName);
   if (!component) return fail("component not found in component registry");
   vuruvi::CAInterface* found = component->ObtainInterface(ifName, minRevision, actualRevision);
   if (!found) return fail("interface not found");
@@ -126,12 +127,12 @@ v1_scheduler::SchedulerInterfaceForComponents* getSchedulerInterface(
     return nullptr;
   };
   if (!context) return fail("simulation context may not be NULL!");
-  vuruvi::CAInterface* global = context->getGlobalInterface();
+  vuruvi::CAInterface* global = context->getGlobalInterfaceRegistry();
   if (!global) return fail("global interface registry not available!");
   auto* components = static_cast<ComponentRegistry*>(
       global->ObtainInterface(ComponentRegistry::IFNAME(), ComponentRegistry::IFREVISION(), nullptr));
   if (!components) return fail("global component registry not available!");
-  vuruvi::CAInterface* component = components->lookupComponent("scheduler");
+  vuruvi::CAInterface* component = components->getComponent("scheduler");
   if (!component) return fail("global 'scheduler' component not available!");
   auto* scheduler = static_cast<Scheduler*>(
       component->ObtainInterface(Scheduler::IFNAME(), Scheduler::IFREVISION(), nullptr));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class SimulationContext {
   // The context pointer that debug adaptor constructors take.
   virtual ComponentWithPorts* getSimulationEngine() { return nullptr; }
   // The global interface registry; "zt.ComponentRegistry" is found there.
+  virtual vuruvi::CAInterface* getGlobalInterfaceRegistry() { return getGlobalInterface(); }
+  // Older name of getGlobalInterfaceRegistry; a context may override either.
   virtual vuruvi::CAInterface* getGlobalInterface() { return nullptr; }
 };
 
@@ -50,11 +53,26 @@ class ComponentRegistry : public vuruvi::CAInterface {
   static vuruvi::if_rev_t IFREVISION() { return 0; }
 
   // Null for an unknown or null name.
-  virtual vuruvi::CAInterface* lookupComponent(const char* name) = 0;
+  virtual vuruvi::CAInterface* getComponent(const char* name) { return lookupComponent(name); }
   virtual void registerComponent(const char* name, vuruvi::CAInterface* component) = 0;
   virtual void unregisterComponent(const char* name) = 0;
   // Enabled entries in ascending name order.
   virtual void enumerateComponents(ComponentListVisitor* visitor) = 0;
+  // Hidden entries are still found by name but no longer enumerated.
+  virtual void hideComponent(const char*) {}
+  // Adds the delta to the entry's counter and returns the new count; 0 for unknown names.
+  virtual int32_t adjustComponentCount(const char*, int32_t) { return 0; }
+  // Older name of getComponent; a registry may override either.
+  virtual vuruvi::CAInterface* lookupComponent(const char*) { return nullptr; }
+};
+
+// Describes the parameters a target derives from the values of others (wildcard parameters):
+// names relative to the target, or error text.
+class DependentParameterGenerator {
+ public:
+  virtual ~DependentParameterGenerator();
+  virtual void generate(std::vector<vuruvi::DoviParameterInfo_t>& infos, std::ostream& errors,
+                        const Params& ownValues, const Params& dependentValues) = 0;
 };
 
 // Publishes the debuggable targets of a component type (its own and those of every
@@ -69,6 +87,8 @@ class ComponentFactory {
     // dotted instance names on the way to the target.
     std::string instancePath;
     uint64_t extra = 0;  // carried with the entry, not interpreted here
+    // Required when a parameter name holds a "$<...>" placeholder; not owned.
+    DependentParameterGenerator* generator = nullptr;
   };
 
   virtual ~ComponentFactory();

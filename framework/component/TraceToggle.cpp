@@ -142,7 +142,7 @@ void ToggleInterface::readUnits(const JSONValue& object, const JSONValue& names,
 ToggleZubInterface* ToggleInterface::findUnit(const std::string& name, zt::ComponentRegistry* registry) {
     if (!registry) return nullptr;
     const std::string componentName = kUnitPrefix + name;
-    vuruvi::CAInterface* component = registry->lookupComponent(componentName.c_str());
+    vuruvi::CAInterface* component = registry->getComponent(componentName.c_str());
     ToggleZubInterface* unit = toggleUnitOf(component);
     if (component && !unit)
         errors_ << kUnitPrefix << componentName << " was found, but it does not support the ToggleZubInterface."

@@ -2,7 +2,9 @@
 
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/OSServices.h"
-#include "framework/viz/scheduler_mapping.h"
+#include "framework/runtime/viz_simconfig.h"
+#include "framework/viz/EngineEntry.h"
+#include "framework/viz/SimulationEngine.h"
 #include "framework/viz/viz_simcontroller.h"
 
 #include <tlm>
@@ -129,12 +131,13 @@ int runSimulationMain(const std::function<std::unique_ptr<sc_core::sc_module>()>
     int result = 1;
     applyEnvironmentDefaults();
     sc_core::sc_report_handler::force(sc_core::SC_DISPLAY);
-    viz_simcontrol_if* controller = viz_get_default_simcontroller();
-    scheduler_mapping* scheduler = controller->get_scheduler();
+    viz_initialize("Tovo4_RD_Halvard", viz_get_default_simcontroller());
+    viz_set_single_evs();
     relaxSystemCActions();
     std::unique_ptr<sc_core::sc_module> platform = buildPlatform();
     tlm::tlm_global_quantum::instance().set(sc_core::sc_time(10, sc_core::SC_NS));
-    scheduler->setMinSyncLatency(static_cast<uint64_t>(1e-6 / scheduler->getSecondsPerTick() + 0.5));
+    viz_set_sync_latency_seconds(1e-6);
+    viz_set_debug_access(false, false, true);
     setStartupState(Ready);
     if (waitStartupState([](StartupState s) { return s == RunRequested || s == Ended; }) != RunRequested)
         return 0;

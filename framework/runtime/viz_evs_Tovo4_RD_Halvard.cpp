@@ -7,6 +7,9 @@ namespace Tovo4_RD_Halvard_NMS {
 viz_evs_Tovo4_RD_Halvard::viz_evs_Tovo4_RD_Halvard(sc_core::sc_module_name name)
     : sc_core::sc_module(name), viz::viz_evs_base(sc_core::sc_module::name()) {}
 
+viz_evs_Tovo4_RD_Halvard::viz_evs_Tovo4_RD_Halvard(sc_core::sc_module_name name, zt::ComponentFactory* topFactory)
+    : sc_core::sc_module(name), viz::viz_evs_base(sc_core::sc_module::name(), topFactory) {}
+
 viz_evs_Tovo4_RD_Halvard::~viz_evs_Tovo4_RD_Halvard() {}
 
 void viz_evs_Tovo4_RD_Halvard::before_end_of_elaboration() { viz::viz_evs_base::before_end_of_elaboration(); }
@@ -19,6 +22,10 @@ void viz_evs_Tovo4_RD_Halvard::end_of_simulation() { viz::viz_evs_base::end_of_s
 
 viz_evs_Tovo4_RD_Halvard_lumbra::viz_evs_Tovo4_RD_Halvard_lumbra(sc_core::sc_module_name name)
     : viz_evs_Tovo4_RD_Halvard(name) {}
+
+viz_evs_Tovo4_RD_Halvard_lumbra::viz_evs_Tovo4_RD_Halvard_lumbra(sc_core::sc_module_name name,
+                                                                 zt::ComponentFactory* topFactory)
+    : viz_evs_Tovo4_RD_Halvard(name, topFactory) {}
 
 viz_evs_Tovo4_RD_Halvard_lumbra::~viz_evs_Tovo4_RD_Halvard_lumbra() {}
 

@@ -1,5 +1,7 @@
 #include "framework/viz/viz_module_base.h"
 
+#include "framework/viz/ExportedVirtualSubsystem.h"
+#include "framework/viz/GlobalAccessors.h"
 #include "framework/viz/viz_report_handler.h"
 
 #include <cstdio>
@@ -15,10 +17,8 @@ viz_engine_phases_if* g_engine = nullptr;
 } // namespace
 
 viz_engine_phases_if& viz_engine_phases() {
-    if (!g_engine) {
-        std::fputs("Fatal: simulation not properly initialized: did you forget to call viz_initialize()?\n", stderr);
-        std::exit(1);
-    }
+    if (!g_engine)
+        exitNotInitialized();
     return *g_engine;
 }
 
@@ -56,7 +56,10 @@ void viz_module_base::end_of_simulation() {
 
 viz_evs_base::viz_evs_base(const char* name) : viz_module_base(name) {}
 
-viz_evs_base::~viz_evs_base() {}
+viz_evs_base::viz_evs_base(const char* name, zt::ComponentFactory* factory)
+    : viz_module_base(name), subsystem_(std::make_unique<ExportedVirtualSubsystem>(name, factory)) {}
+
+viz_evs_base::~viz_evs_base() { subsystem_.reset(); }
 
 void viz_evs_base::before_end_of_elaboration() {
     MODULE_TRACE(kEvsId, kEvsFile, "before_end_of_elaboration('%s')");

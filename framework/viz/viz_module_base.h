@@ -4,9 +4,14 @@
 
 #include <memory>
 
+namespace zt {
+class ComponentFactory;
+}
+
 namespace viz {
 
 class viz_evs_base;
+class ExportedVirtualSubsystem;
 
 // What the engine does in each phase; the engine registers itself as the one sink.
 class viz_engine_phases_if {
@@ -41,11 +46,18 @@ private:
 
 class viz_evs_base : public viz_module_base {
 public:
+    // Without a factory the module has no subsystem of its own.
     explicit viz_evs_base(const char* name);
+    // Wraps the top component's factory in an exported virtual subsystem of the same name.
+    viz_evs_base(const char* name, zt::ComponentFactory* factory);
     virtual ~viz_evs_base();
 
     void before_end_of_elaboration();
     void start_of_simulation();
+    ExportedVirtualSubsystem* subsystem() const { return subsystem_.get(); }
+
+private:
+    std::unique_ptr<ExportedVirtualSubsystem> subsystem_;
 };
 
 } // namespace viz

@@ -1,0 +1,40 @@
+#include "framework/viz/EngineServices.h"
+
+namespace viz {
+
+EngineServices::~EngineServices() = default;
+
+bool EngineServices::loadPlugins(SimulationEngine&, const std::vector<std::string>&) { return true; }
+bool EngineServices::instantiatePlugins(SimulationEngine&) { return true; }
+bool EngineServices::registerPluginInstances(SimulationEngine&, vuruvi::CAInterface*) { return true; }
+void EngineServices::releasePlugins() {}
+void EngineServices::deletePlugins() {}
+vuruvi::CAInterface* EngineServices::createTraceManager(const TargetTable&) { return nullptr; }
+void EngineServices::deleteTraceManager() {}
+vuruvi::CAInterface* EngineServices::ostrelConnection() { return nullptr; }
+void EngineServices::createEngineInstance(SimulationEngine&) {}
+void EngineServices::simulationPhase(int, uint64_t) {}
+void EngineServices::instantiationComplete() {}
+void EngineServices::createAdapterManager(SimulationContext&) {}
+void EngineServices::endAdapterManager() {}
+void EngineServices::restoreDefaultProxy() {}
+vuruvi::Dovi* EngineServices::wrapInCallLogger(vuruvi::Dovi* target, const std::string&) { return target; }
+void EngineServices::deleteCallLoggers() {}
+vuruvi::DoviCallbackObj* EngineServices::createCallbackObject(SimulationEngine&, vuruvi::Dovi*,
+                                                              const std::string&) {
+    return nullptr;
+}
+void EngineServices::deleteCallbackObjects() {}
+
+namespace {
+
+EngineServices g_emptyServices;
+EngineServices* g_services = &g_emptyServices;
+
+} // namespace
+
+EngineServices& engineServices() { return *g_services; }
+
+void setEngineServices(EngineServices* services) { g_services = services ? services : &g_emptyServices; }
+
+} // namespace viz

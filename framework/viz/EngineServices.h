@@ -1,0 +1,60 @@
+#pragma once
+// What the engine asks of the services built around it: plug-ins, trace, Ostrel, the Dovi call
+// logger and debugger callback objects. Every operation of this base succeeds and does
+// nothing, so the engine runs without those services; each installs its own implementation
+// before the engine connects, without the engine changing.
+
+#include "framework/debug/Dovi.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace viz {
+
+class SimulationEngine;
+class SimulationContext;
+
+using TargetTable = std::map<std::string, vuruvi::CAInterface*>;
+
+class EngineServices {
+public:
+    virtual ~EngineServices();
+
+    // Plug-ins: those requested through viz_add_plugin come first; a false result quits.
+    virtual bool loadPlugins(SimulationEngine& engine, const std::vector<std::string>& requested);
+    virtual bool instantiatePlugins(SimulationEngine& engine);
+    virtual bool registerPluginInstances(SimulationEngine& engine, vuruvi::CAInterface* interfaceRegistry);
+    virtual void releasePlugins();
+    virtual void deletePlugins();
+
+    // Trace: the system trace interface ("SystemTraceInterface1") over the targets, or null
+    // without a trace manager. The services own it until deleteTraceManager.
+    virtual vuruvi::CAInterface* createTraceManager(const TargetTable& targets);
+    virtual void deleteTraceManager();
+
+    // Ostrel: the connection instances register with (null without Ostrel), the engine's own
+    // instance, the phase notifications and the adapters of the components' instances.
+    virtual vuruvi::CAInterface* ostrelConnection();
+    virtual void createEngineInstance(SimulationEngine& engine);
+    virtual void simulationPhase(int phase, uint64_t ticks);
+    virtual void instantiationComplete();
+    virtual void createAdapterManager(SimulationContext& context);
+    virtual void endAdapterManager();
+    virtual void restoreDefaultProxy();
+
+    // Dovi: a logging wrapper around a target (the target itself without a logger; null when
+    // one cannot be made) and the engine's callback object of a target (null: none).
+    virtual vuruvi::Dovi* wrapInCallLogger(vuruvi::Dovi* target, const std::string& logName);
+    virtual void deleteCallLoggers();
+    virtual vuruvi::DoviCallbackObj* createCallbackObject(SimulationEngine& engine, vuruvi::Dovi* target,
+                                                          const std::string& instanceName);
+    virtual void deleteCallbackObjects();
+};
+
+// The installed services; the empty base until one is installed. Not owned.
+EngineServices& engineServices();
+void setEngineServices(EngineServices* services);
+
+} // namespace viz

@@ -1,0 +1,101 @@
+#pragma once
+// The platform's top-component factory as one subsystem of the engine: it creates the top
+// component, drives it through the built-in control protocol and keeps the platform's
+// parameters (defaults, host values, run-time and wildcard parameters).
+
+#include "framework/component/ComponentFactory.h"
+#include "framework/component/ComponentWithPorts.h"
+#include "framework/component/Params.h"
+#include "framework/component/ZTControlProtocol.h"
+#include "framework/debug/Dovi.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace viz {
+
+class SimulationEngine;
+
+// Which full parameter names the platform offers to the host; every name when none is set.
+using ParameterVisibility = std::function<bool(const std::string& fullName)>;
+void setParameterVisibility(ParameterVisibility visibility);
+
+// "*" any run of characters, "?" one character, anything else itself.
+bool simpleGlobMatch(const std::string& pattern, const std::string& text);
+
+class ExportedVirtualSubsystem : public zt::ComponentWithPorts {
+public:
+    // Registers with the engine; a null factory is a fatal report.
+    ExportedVirtualSubsystem(const std::string& name, zt::ComponentFactory* factory);
+    ~ExportedVirtualSubsystem() override;
+    ExportedVirtualSubsystem(const ExportedVirtualSubsystem&) = delete;
+    ExportedVirtualSubsystem& operator=(const ExportedVirtualSubsystem&) = delete;
+
+    // Phases, in the engine's order.
+    void instantiate();
+    void configure();
+    void init();
+    void interconnect();
+    void populateDoviMap();
+    void reset();
+    void interrupt();
+    void disconnect();
+    void terminate();
+    void idle();
+
+    uint32_t getNumberOfTargetInfos();
+    const zt::ComponentFactory::TargetEntry* getTargetInfo(uint32_t index);
+    std::string getPathPrefix() const { return getName() + "."; }
+    // Instance path -> interface; the top component's key is the subsystem's name.
+    const zt::DoviInterfaceMap& doviMap() const { return doviMap_; }
+    zt::ComponentBase* topComponent() const { return top_.get(); }
+    bool isResetDone() const { return resetDone_; }
+    bool isTerminated() const { return terminated_; }
+
+    // Parameters: paths relative to the top component.
+    std::vector<vuruvi::DoviParameterInfo_t> getParameterInfos(const std::map<std::string, std::string>& staticParameters,
+                                                               std::ostream& errors);
+    bool setParameter(const std::string& path, const std::string& value, bool wildcardsAllowed);
+    bool setRunTimeParam(const std::string& path, const std::string& value);
+    bool isRunTimeParameter(const std::string& path) const { return runTimeParameters_.count(path) != 0; }
+    vuruvi::Dovi* findParameterOwner(const std::string& path);
+    bool matchesWildcardParameter(const std::string& path) const;
+    const zt::Params& parameters() const { return parameters_; }
+    const zt::Params& dependentValues() const { return dependentValues_; }
+
+private:
+    void buildParameterTables();
+    bool prepareParameters();
+    std::vector<vuruvi::DoviParameterInfo_t> generateDependentParameters(std::ostream& errors, const zt::Params& values,
+                                                                        const zt::Params& dependent);
+    template <class Behaviour, class... Args>
+    void callTop(const char* trace, Behaviour zt::ZTControlProtocol::*behaviour, Args&&... args);
+    void setDefault(const std::string& path, const vuruvi::DoviParameterInfo_t& info, bool unsignedWhenInverted);
+    std::string controlPortCallSimEngine(const std::string& request);
+    void controlPortIdle();
+    void controlPortQuit();
+    void controlPortMessage(const std::string& text, int32_t level);
+
+    zt::Params parameters_;
+    std::unordered_map<std::string, vuruvi::DoviParameterValue_t> runTimeParameters_;
+    // Sorted, so the list the host sees keeps one order from run to run.
+    std::map<std::string, vuruvi::DoviParameterInfo_t> descriptions_;
+    SimulationEngine* engine_;
+    zt::ComponentFactory* factory_;
+    std::unique_ptr<zt::ComponentBase> top_;
+    zt::ZTControlProtocol control_;
+    zt::DoviInterfaceMap doviMap_;
+    bool resetDone_ = false;
+    bool terminated_ = false;
+    zt::Params dependentValues_;
+    // Ordered so that generators run, and generated parameters list, in a stable order.
+    std::map<std::string, const zt::ComponentFactory::TargetEntry*> wildcards_;
+};
+
+} // namespace viz
