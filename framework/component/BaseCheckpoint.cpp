@@ -4,6 +4,7 @@
 
 #include "framework/component/JSONReader.h"
 #include "framework/component/JSONWriter.h"
+#include "vuruvi/Dovi.h"
 
 namespace cp {
 
@@ -55,7 +56,12 @@ bool BaseCheckpoint::restore(StreamInterface* streams) {
 
 void BaseCheckpoint::preconditions(const std::string&, SerializationInterface*) {}
 
-std::string BaseCheckpoint::getTargetName() { return std::string(); }
+std::string BaseCheckpoint::getTargetName() {
+    auto* dovi = static_cast<vuruvi::Dovi*>(ObtainInterface(vuruvi::Dovi::IFNAME(), 0, nullptr));
+    vuruvi::DoviTargetFeatures_t features;
+    if (!dovi || dovi->DoviXfaceGetFeatures(&features) != vuruvi::DOVI_STATUS_OK) return std::string();
+    return features.targetName;
+}
 
 void BaseCheckpoint::message(const char* text) {
     if (message_.isEnabled()) message_.fire(text);

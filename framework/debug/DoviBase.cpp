@@ -32,6 +32,8 @@ std::string childPrefix(const std::string& key) {
 DoviBase::DoviBase(const std::string& instanceName, ComponentWithPorts* engine)
     : instanceName_(instanceName), registry_(instanceName.c_str()) {
     callbacks_ = std::make_unique<DoviCallbackList>(&user_.callbackModeChange);
+    trace_.setOwner(this);
+    trace_.setInstanceName(instanceName);
     setTargetName("Dovi");
     setTargetVersion("1.0");
     resetLevels_ = {"Hard reset"};
@@ -45,6 +47,17 @@ DoviBase::DoviBase(const std::string& instanceName, ComponentWithPorts* engine)
 }
 
 DoviBase::~DoviBase() = default;
+
+// The component trace describes the component by the feature record's names.
+void DoviBase::setTargetName(const char* name) {
+    vuruvi::setDoviText(features_.targetName, name);
+    trace_.setComponentType(features_.targetName, features_.targetVersion);
+}
+
+void DoviBase::setTargetVersion(const char* version) {
+    vuruvi::setDoviText(features_.targetVersion, version);
+    trace_.setComponentType(features_.targetName, features_.targetVersion);
+}
 
 void DoviBase::bindServedBehaviours() {
     exec_.callbackModeChangeRun.bind<&DoviBase::signalRunning>(this);
@@ -68,6 +81,8 @@ void DoviBase::connectToSimulation(ComponentWithPorts* engine) {
 void DoviBase::registerInterfaces() {
     registry_.RegisterInterface("vuruvi.CAInterface", 0, this);
     registry_.RegisterInterface(vuruvi::Dovi::IFNAME(), vuruvi::Dovi::IFREVISION(), this);
+    registry_.RegisterInterface("ComponentTraceInterface1", 2, &trace_);
+    registry_.RegisterInterface(ComponentTrace::IFNAME(), 0, &trace_);
     registry_.RegisterInterface("vuruvi.SDovi2", 0, sdovi_.get());
 }
 
@@ -127,6 +142,14 @@ void DoviBase::queryPreamble() {
     if (setupComplete_ && !childrenAggregated_)
         aggregateChildren();
     freezeTables();
+}
+
+bool DoviBase::startQuery(uint32_t* actual, const void* out) {
+    if (!actual || !out)
+        return false;
+    *actual = 0;
+    queryPreamble();
+    return true;
 }
 
 vuruvi::DoviReturn_t DoviBase::DoviXfaceGetFeatures(vuruvi::DoviTargetFeatures_t* features) {

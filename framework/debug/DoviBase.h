@@ -7,6 +7,7 @@
 #include "framework/debug/DoviPorts.h"
 #include "framework/debug/DoviTables.h"
 #include "framework/debug/SDovi.h"
+#include "framework/trace/ComponentTrace.h"
 #include "vuruvi/CAInterfaceRegistry.h"
 #include "vuruvi/Dovi.h"
 
@@ -25,6 +26,8 @@ class DoviParameterStore;
 
 class DoviBase : public vuruvi::Dovi {
 public:
+    using CallbackObj = DoviCallbackList;
+
     // engine: the simulation engine whose "doviExec" and "simExec" ports the adaptor joins,
     // or null for an adaptor connected later (connectToSimulation) or never.
     DoviBase(const std::string& instanceName, ComponentWithPorts* engine);
@@ -34,8 +37,8 @@ public:
 
     // --- Construction API for adaptors and components ---
     void connectToSimulation(ComponentWithPorts* engine);
-    void setTargetName(const char* name) { vuruvi::setDoviText(features_.targetName, name); }
-    void setTargetVersion(const char* version) { vuruvi::setDoviText(features_.targetVersion, version); }
+    void setTargetName(const char* name);
+    void setTargetVersion(const char* version);
     void setHandledBreakpoints(uint16_t types) { features_.handledBreakpoints = types; }
     void setPCRegister(uint32_t registerNumber) { features_.nPCRegNum = registerNumber; }
     vuruvi::DoviTargetFeatures_t& features() { return features_; }
@@ -85,6 +88,7 @@ public:
 
     const std::string& instanceName() const { return instanceName_; }
     vuruvi::CAInterfaceRegistry& interfaceRegistry() { return registry_; }
+    ZTComponentTrace& componentTrace() { return trace_; }
     vuruvi::Dovi& dovi() { return *this; }
     SDovi& sdovi() { return *sdovi_; }
     // The slice of the register entry being accessed; delegates of wide registers consult it.
@@ -153,6 +157,8 @@ private:
     };
 
     void queryPreamble();
+    // False for null outputs; otherwise the count starts at 0 and the tables are current.
+    bool startQuery(uint32_t* actual, const void* out);
     void freezeTables();
     void aggregateChildren();
     void aggregateChild(const std::string& prefix, vuruvi::Dovi* child);
@@ -165,6 +171,7 @@ private:
 
     // Registers.
     void installDefaultDelegates(DoviRegister& reg);
+    void reportNotImplemented(const char* function) const;
     void addToGroups(uint32_t number, const std::string& groups, bool groupFlag);
     const DoviRegister* ownRegister(uint32_t number) const;
     const AggregatedRegister* aggregatedRegister(uint32_t number) const;
@@ -197,6 +204,7 @@ private:
 
     std::string instanceName_;
     vuruvi::CAInterfaceRegistry registry_;
+    ZTComponentTrace trace_;
     vuruvi::DoviTargetFeatures_t features_;
     std::vector<std::string> resetLevels_;
     std::vector<std::string> execModes_;

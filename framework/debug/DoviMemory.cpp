@@ -68,10 +68,8 @@ int32_t DoviBase::findMemoryBlock(uint32_t space, uint64_t address) const {
 
 vuruvi::DoviReturn_t DoviBase::DoviMemGetSpaces(uint32_t start, uint32_t desired, uint32_t* actual,
                                                 vuruvi::DoviMemSpaceInfo_t* spaces) {
-    if (!actual || !spaces)
+    if (!startQuery(actual, spaces))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     uint32_t position = start;
     while (*actual < desired) {
         vuruvi::DoviMemSpaceInfo_t* out = spaces + *actual;
@@ -114,10 +112,8 @@ vuruvi::DoviReturn_t DoviBase::DoviMemGetSpaces(uint32_t start, uint32_t desired
 
 vuruvi::DoviReturn_t DoviBase::DoviMemGetBlocks(uint32_t spaceId, uint32_t start, uint32_t desired, uint32_t* actual,
                                                 vuruvi::DoviMemBlockInfo_t* blocks) {
-    if (!actual || !blocks)
+    if (!startQuery(actual, blocks))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     if (spaceId < spaces_.size()) {
         const std::vector<DoviMemoryBlock>& list = spaces_[spaceId].blocks;
         for (size_t i = start; i < list.size() && *actual < desired; ++i) {

@@ -150,32 +150,28 @@ void DoviBase::installDefaultDelegates(DoviRegister& reg) {
                          "table entry %d, bitwidth %d\n",
                          direction, number, desc.bitsWide);
     };
-    if (!d.byteRead) {
+    // Registers without storage reach the adaptor's overridable functions; with storage, an
+    // accessor of its width.
+    auto install = [&](auto& byte, auto& word, auto& text, auto* fallbackWord, auto* fallbackText,
+                       auto* storageAccess, const char* direction) {
+        if (byte)
+            return;
         if (!d.value) {
-            if (reg.isText() && !d.textRead)
-                d.textRead = {this, &fallbackReadText};
-            else if (!reg.isText() && !d.wordRead)
-                d.wordRead = {this, &fallbackRead};
+            if (reg.isText() && !text)
+                text = {this, fallbackText};
+            else if (!reg.isText() && !word)
+                word = {this, fallbackWord};
         } else if (!reg.isText()) {
-            if (desc.lsbOffset == 0 && storage)
-                d.byteRead = {nullptr, storage->read};
+            if (desc.lsbOffset == 0 && storageAccess)
+                byte = {nullptr, storageAccess};
             else
-                cannot("read");
+                cannot(direction);
         }
-    }
-    if (!d.byteWrite) {
-        if (!d.value) {
-            if (reg.isText() && !d.textWrite)
-                d.textWrite = {this, &fallbackWriteText};
-            else if (!reg.isText() && !d.wordWrite)
-                d.wordWrite = {this, &fallbackWrite};
-        } else if (!reg.isText()) {
-            if (desc.lsbOffset == 0 && storage)
-                d.byteWrite = {nullptr, storage->write};
-            else
-                cannot("write");
-        }
-    }
+    };
+    install(d.byteRead, d.wordRead, d.textRead, &fallbackRead, &fallbackReadText, storage ? storage->read : nullptr,
+            "read");
+    install(d.byteWrite, d.wordWrite, d.textWrite, &fallbackWrite, &fallbackWriteText,
+            storage ? storage->write : nullptr, "write");
 }
 
 void DoviBase::addToGroups(uint32_t number, const std::string& groups, bool groupFlag) {
@@ -231,24 +227,25 @@ bool DoviBase::addRegisterSimple(const std::string& name, uint32_t id, uint32_t 
     return AddRegister(desc);
 }
 
-vuruvi::DoviReturn_t DoviBase::RegisterRead(uint32_t, uint64_t*, bool) {
-    std::printf("DoviBase::RegisterRead not implemented for component '%s'\n",
+void DoviBase::reportNotImplemented(const char* function) const {
+    std::printf("DoviBase::%s not implemented for component '%s'\n", function,
                 instanceName_.empty() ? "<Unknown>" : instanceName_.c_str());
+}
+
+vuruvi::DoviReturn_t DoviBase::RegisterRead(uint32_t, uint64_t*, bool) {
+    reportNotImplemented("RegisterRead");
     return vuruvi::DOVI_STATUS_CmdNotSupported;
 }
 vuruvi::DoviReturn_t DoviBase::RegisterReadString(uint32_t, std::string&, bool) {
-    std::printf("DoviBase::RegisterReadString not implemented for component '%s'\n",
-                instanceName_.empty() ? "<Unknown>" : instanceName_.c_str());
+    reportNotImplemented("RegisterReadString");
     return vuruvi::DOVI_STATUS_CmdNotSupported;
 }
 vuruvi::DoviReturn_t DoviBase::RegisterWrite(uint32_t, uint64_t*, bool) {
-    std::printf("DoviBase::RegisterWrite not implemented for component '%s'\n",
-                instanceName_.empty() ? "<Unknown>" : instanceName_.c_str());
+    reportNotImplemented("RegisterWrite");
     return vuruvi::DOVI_STATUS_CmdNotSupported;
 }
 vuruvi::DoviReturn_t DoviBase::RegisterWriteString(uint32_t, const std::string&, bool) {
-    std::printf("DoviBase::RegisterWriteString not implemented for component '%s'\n",
-                instanceName_.empty() ? "<Unknown>" : instanceName_.c_str());
+    reportNotImplemented("RegisterWriteString");
     return vuruvi::DOVI_STATUS_CmdNotSupported;
 }
 
@@ -266,10 +263,8 @@ const DoviBase::AggregatedRegister* DoviBase::aggregatedRegister(uint32_t number
 
 vuruvi::DoviReturn_t DoviBase::DoviRegGetGroups(uint32_t groupIndex, uint32_t desired, uint32_t* actual,
                                                 vuruvi::DoviRegGroup_t* groups) {
-    if (!actual || !groups)
+    if (!startQuery(actual, groups))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     uint32_t index = groupIndex;
     while (*actual < desired && index < groups_.size())
         groups[(*actual)++] = groups_[index++].info;
@@ -291,10 +286,8 @@ vuruvi::DoviReturn_t DoviBase::DoviRegGetGroups(uint32_t groupIndex, uint32_t de
 
 vuruvi::DoviReturn_t DoviBase::DoviRegGetMap(uint32_t groupId, uint32_t start, uint32_t desired, uint32_t* actual,
                                              vuruvi::DoviRegInfo_t* registers) {
-    if (!actual || !registers)
+    if (!startQuery(actual, registers))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     if (groupId == kAllGroups) {
         // Each group's registers in group order; only the groups that reach the window are fetched.
         uint32_t position = 0;
@@ -344,10 +337,8 @@ vuruvi::DoviReturn_t DoviBase::DoviRegGetMap(uint32_t groupId, uint32_t start, u
 
 vuruvi::DoviReturn_t DoviBase::DoviRegGetCompound(uint32_t compound, uint32_t componentIndex, uint32_t desired,
                                                   uint32_t* actual, uint32_t* numbers) {
-    if (!actual || !numbers)
+    if (!startQuery(actual, numbers))
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    *actual = 0;
-    queryPreamble();
     if (const DoviRegister* reg = ownRegister(compound)) {
         auto list = compounds_.find(reg->description.id);
         if (list == compounds_.end())

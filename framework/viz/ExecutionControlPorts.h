@@ -1,6 +1,4 @@
 #pragma once
-// The engine's two execution-control ports share their protocol classes with the debug adaptors
-// that connect to them, so there is one definition of each.
+// The engine's execution-control ports are declared with the debug adaptor that connects to them.
 
 #include "framework/debug/DoviPorts.h"
-#include "framework/debug/Runnable.h"

@@ -1,5 +1,6 @@
 #include "framework/debug/tests/DoviFixture.h"
 
+#include "framework/component/BaseCheckpoint.h"
 #include "framework/component/ComponentWithPorts.h"
 
 #include <gmock/gmock.h>
@@ -150,8 +151,7 @@ TEST(DoviBase, ChildrenAreAggregatedBehindTheOwnTables) {
         zt::DoviRegisterDescription reg;
         reg.name = "DATA";
         reg.groups = "regs";
-        zt::DoviRegisterDelegates byStorage;
-        byStorage.value = value;
+        zt::DoviRegisterDelegates byStorage = dovitest::storageAt(value);
         child->AddRegister(reg, byStorage);
         child->AddMemorySpace("io", "", 0, 8, 0xFF, false);
         child->addMemoryBlock(0, "io", "", 0xFFFF, 0, 0x10, 1, vuruvi::DOVI_MEM_ReadWrite, {1})->blockRead = {
@@ -169,8 +169,7 @@ TEST(DoviBase, ChildrenAreAggregatedBehindTheOwnTables) {
     zt::DoviRegisterDescription own;
     own.name = "OWN";
     own.groups = "top";
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &values[0];
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&values[0]);
     top.AddRegister(own, byStorage);
     top.doviMap() = {{"top", &top}, {"top.css.uart0", uart0.get()}, {"top.css.uart1", uart1.get()}};
     top.markSetupComplete();
@@ -203,6 +202,29 @@ TEST(DoviBase, ChildrenAreAggregatedBehindTheOwnTables) {
     uint8_t byte = 0;
     ASSERT_EQ(top.DoviMemRead(at(1, 0), 1, 1, &byte, &count, false), vuruvi::DOVI_STATUS_OK);
     EXPECT_EQ(byte, 30u);
+}
+
+class NothingToSave : public cp::BaseCheckpoint {
+public:
+    using cp::BaseCheckpoint::BaseCheckpoint;
+    void serialize(cp::StreamInterface*, bool) override {}
+};
+
+// Checkpoints and trace plug-ins learn the component's names from its adaptor.
+TEST(DoviBase, CheckpointsAndTracesDescribeTheComponentByItsAdaptor) {
+    zt::DoviBase dovi("top.uart", nullptr);
+    dovi.setTargetName("DX140_Uart");
+    dovi.setTargetVersion("1.00");
+    NothingToSave checkpoint(&dovi);
+    EXPECT_EQ(checkpoint.getTargetName(), "DX140_Uart");
+
+    auto* trace = static_cast<zt::ComponentTrace*>(dovi.ObtainInterface("ComponentTraceInterface1", 2, nullptr));
+    ASSERT_EQ(trace, &dovi.componentTrace());
+    EXPECT_EQ(dovi.ObtainInterface("zt.ComponentTrace", 0, nullptr), trace);
+    EXPECT_STREQ(trace->getComponentTypeName(), "DX140_Uart");
+    EXPECT_STREQ(trace->getComponentVersion(), "1.00");
+    EXPECT_EQ(trace->getInstanceName(), "top.uart");
+    EXPECT_NE(trace->findTraceSource("CHECKPOINT_SAVE_START"), nullptr) << "the checkpoint's sources joined it";
 }
 
 } // namespace

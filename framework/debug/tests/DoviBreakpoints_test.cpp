@@ -37,8 +37,7 @@ protected:
         watched.groups = "core";
         watched.readWatchAllowed = false;
         watched.writeWatchAllowed = true;
-        zt::DoviRegisterDelegates byStorage;
-        byStorage.value = &reg;
+        zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&reg);
         dovi.AddRegister(watched, byStorage);
         dovi.setHandledBreakpoints(vuruvi::DOVI_TARGET_FEATURE_BPT_PROGRAM);
     }
@@ -160,8 +159,7 @@ TEST_F(DoviBreakpointsTest, ClearAndConfigure) {
 TEST(DoviBreakpoints, RegisterBreakpointsOnAChildsRegistersAreRefused) {
     zt::DoviBase child("top.css.dev", nullptr);
     uint32_t storage = 0;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     zt::DoviRegisterDescription reg;
     reg.name = "CHILDREG";
     reg.groups = "regs";

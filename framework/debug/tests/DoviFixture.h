@@ -139,6 +139,12 @@ public:
     std::vector<std::string> log;
 };
 
+inline zt::DoviRegisterDelegates storageAt(void* value) {
+    zt::DoviRegisterDelegates delegates;
+    delegates.value = value;
+    return delegates;
+}
+
 inline vuruvi::DoviReg_t regEntry(uint32_t number, uint16_t slice = 0) {
     vuruvi::DoviReg_t entry;
     entry.regNumber = number;

@@ -35,8 +35,7 @@ struct ByteSource {
 TEST(DoviRegisters, NumericReadsShiftMaskAndSlice) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint32_t storage = 0x11223344;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     ASSERT_TRUE(dovi.AddRegister(described("R32", 1, 32), byStorage));
 
     ByteSource shifted{{0xA5, 0x0F}};
@@ -71,14 +70,12 @@ TEST(DoviRegisters, NumericReadsShiftMaskAndSlice) {
 TEST(DoviRegisters, WritesReplaceOnlyTheRegistersBits) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint16_t storage = 0xFFFF;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     ASSERT_TRUE(dovi.AddRegister(described("R16", 1, 16), byStorage));
     uint64_t word = 0xFFFFFFFFFFFFFFFFull;
     zt::DoviRegisterDescription field = described("F", 2, 8);
     field.lsbOffset = 8;
-    zt::DoviRegisterDelegates words;
-    words.value = nullptr;
+    zt::DoviRegisterDelegates words = dovitest::storageAt(nullptr);
     words.wordRead = {&word, [](void* w, uint32_t, uint64_t* out, bool) {
                           out[0] = *static_cast<uint64_t*>(w);
                           return vuruvi::DOVI_STATUS_OK;
@@ -105,8 +102,7 @@ TEST(DoviRegisters, TextRegistersTravelIn16CharacterSlices) {
     std::string text = std::string(16, 'a') + std::string(16, 'b') + std::string(8, 'c');
     zt::DoviRegisterDescription name = described("NAME", 1, 8, "info");
     name.display = vuruvi::DOVI_REGTYPE_STRING;
-    zt::DoviRegisterDelegates byText;
-    byText.value = &text;
+    zt::DoviRegisterDelegates byText = dovitest::storageAt(&text);
     ASSERT_TRUE(dovi.AddRegister(name, byText));
 
     vuruvi::DoviReg_t slices[] = {regEntry(0, 0), regEntry(0, 1), regEntry(0, 2)};
@@ -130,8 +126,7 @@ TEST(DoviRegisters, TextRegistersTravelIn16CharacterSlices) {
 TEST(DoviRegisters, AccessAttributesAreCheckedWhereTheyBelong) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint32_t storage = 5;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     zt::DoviRegisterDescription readOnly = described("RO", 1, 32);
     readOnly.attribute = vuruvi::DOVI_REG_READ_ONLY;
     ASSERT_TRUE(dovi.AddRegister(described("RW", 0, 32), byStorage));
@@ -179,8 +174,7 @@ TEST(DoviRegisters, AFailingDelegateStopsTheAccessWithItsStatus) {
 TEST(DoviRegisters, GroupsComeFromEachRegistersGroupList) {
     zt::DoviBase dovi("top.dev", nullptr);
     uint32_t storage = 0;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &storage;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&storage);
     ASSERT_TRUE(dovi.AddRegister(described("R", 7, 32, "core, debug ,, core"), byStorage));
 
     vuruvi::DoviRegGroup_t groups[4];
@@ -256,11 +250,30 @@ TEST(DoviRegisters, DelegatesRunOnTheSimulationThreadWhenProxied) {
     EXPECT_EQ(seen.writer, engine.simThread.get_id());
 }
 
+TEST(DoviRegisters, StorageAccessorsExistForSingleBitsAndWholeBytes) {
+    zt::DoviBase dovi("top.dev", nullptr);
+    uint8_t flag = 0x80;
+    uint16_t odd = 0xFFF;
+    ASSERT_TRUE(dovi.AddRegister(described("FLAG", 0, 1), dovitest::storageAt(&flag)));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(dovi.AddRegister(described("ODD", 1, 12), dovitest::storageAt(&odd)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "DoviBase::AddRegister: Cannot assign default register access read function for register table entry "
+              "1, bitwidth 12\n"
+              "DoviBase::AddRegister: Cannot assign default register access write function for register table entry "
+              "1, bitwidth 12\n");
+
+    vuruvi::DoviReg_t entries[] = {regEntry(0), regEntry(1)};
+    uint32_t read = 0;
+    ASSERT_EQ(dovi.DoviRegRead(2, entries, &read, false), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(low64(entries[0]), 1u) << "any non-zero storage byte reads as 1";
+    EXPECT_EQ(low64(entries[1]), 0u) << "no accessor: nothing to read";
+}
+
 TEST(DoviRegisters, PCIsReadThroughTheFeaturesPCRegister) {
     zt::DoviBase dovi("top.cpu", nullptr);
     uint64_t pc = 0x8000;
-    zt::DoviRegisterDelegates byStorage;
-    byStorage.value = &pc;
+    zt::DoviRegisterDelegates byStorage = dovitest::storageAt(&pc);
     ASSERT_TRUE(dovi.AddRegister(described("PC", 0, 64), byStorage));
     EXPECT_EQ(dovi.DoviGetPC(), 0u) << "no PC register named yet";
     dovi.setPCRegister(0);
