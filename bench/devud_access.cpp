@@ -1,5 +1,9 @@
-// A routed 4-byte read through an access channel to a memory slave, and the same read through
-// the direct pointer the slave grants, each against a plain indirect call that copies 4 bytes.
+// A routed 4-byte read through an access channel to a memory slave, the same read through the
+// direct pointer the slave grants, and a legacy generator's read through two decoders and a
+// mapper, each against a plain indirect call that copies 4 bytes.
+#include "framework/devud/BusDecoder.h"
+#include "framework/devud/BusMapper.h"
+#include "framework/devud/BusMaster.h"
 #include "framework/devud/BusSlave.h"
 #include "framework/devud/tests/TestMaster.h"
 
@@ -72,8 +76,8 @@ double baselineRead(const uint8_t* memory) {
     });
 }
 
-template <class F>
-void measure(benchmark::State& state, Platform& platform, F read) {
+template <class P, class F>
+void measure(benchmark::State& state, P& platform, F read) {
     uint8_t memory[4096] = {};
     double subject = 0, baseline = 0;
     int64_t rounds = 0;
@@ -98,6 +102,38 @@ void BM_ReadThroughDmiPointer(benchmark::State& state) {
     measure(state, platform, [](Platform& p, uint64_t a) { return p.dmiRead(a); });
 }
 BENCHMARK(BM_ReadThroughDmiPointer);
+
+// bus master -> decoder -> decoder -> mapper -> memory, read through a legacy generator.
+struct RoutedPlatform {
+    std::unique_ptr<pv::BusSlave> slave{pv::createBusSlave("bench.ram", nullptr, 0, 3)};
+    pv::BusMaster master{"bench.master", nullptr};
+    pv::BusDecoder outer{"bench.outer"};
+    pv::BusDecoder inner{"bench.inner"};
+    pv::DEVudMapper mapper{"bench.mapper", nullptr, zt::Params(), 1};
+    pv::TransactionGenerator* generator = nullptr;
+    uint32_t value = 0;
+
+    RoutedPlatform() {
+        slave->control.setAccess(0, ~uint64_t(0), pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+        master.devud_m.connect(outer.devud_s);
+        static_cast<pv::Bus*>(outer.mapRange(0, 0xFFFFF, 0, 0))->connect(inner.devud_s);
+        static_cast<pv::Bus*>(inner.mapRange(0, 0xFFFFF, 0, 0))->connect(mapper.devud_s);
+        mapper.devud_m[0]->connect(slave->devud_s);
+        generator = master.createTransactionGenerator();
+        const uint32_t v = 0x12345678;
+        generator->write32(kPage, &v);
+    }
+    uint32_t read(uint64_t address) {
+        generator->read(address, 2, &value, false, nullptr);
+        return value;
+    }
+};
+
+void BM_LegacyReadThroughDecodersAndMapper(benchmark::State& state) {
+    RoutedPlatform platform;
+    measure(state, platform, [](RoutedPlatform& p, uint64_t a) { return p.read(a); });
+}
+BENCHMARK(BM_LegacyReadThroughDecodersAndMapper);
 
 } // namespace
 

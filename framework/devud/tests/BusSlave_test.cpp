@@ -229,6 +229,16 @@ TEST_F(SlaveFixture, GrantsAreWithdrawnBeforeStorageOrModesChange) {
     }
 }
 
+TEST_F(SlaveFixture, RevokingThroughAForeignHandleTouchesNothing) {
+    master.read<uint32_t>(0x6010, nullptr, dmi());
+    ASSERT_NE(nullptr, master.reads.dmiRead);
+    // Not a handle this slave gave out: it must not be taken for one of its pages.
+    uint64_t notAPage[8] = {};
+    slave->device.revokePrefetch(reinterpret_cast<pv::RevokeTransaction*>(notAPage), {0x6000, 0x6FFF});
+    EXPECT_NE(nullptr, master.reads.dmiRead);
+    EXPECT_TRUE(master.reads.invalidated.empty());
+}
+
 TEST_F(SlaveFixture, FirstWriteToASharedPageWithdrawsTheGrantOfThePattern) {
     slave->control.setFillPattern(0x11111111, 0x11111111);
     master.read<uint32_t>(0x9000, nullptr, dmi());

@@ -1,0 +1,201 @@
+#include "framework/devud/BusMaster.h"
+#include "framework/devud/BusSlave.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using pv::Tx_Result;
+constexpr uint64_t kTop = ~uint64_t(0);
+
+// Counts the requests that are routed through it (first accesses of channels).
+struct Hop {
+    pv::Bus in, out;
+    int reads = 0, writes = 0;
+    Hop() {
+        in.doReadAccess.bind(this, [](void* self, pv::DownstreamRequest<pv::AccessRead>* r) {
+            auto* h = static_cast<Hop*>(self);
+            ++h->reads;
+            return h->out.doReadAccess(r);
+        });
+        in.doWriteAccess.bind(this, [](void* self, pv::DownstreamRequest<pv::AccessWrite>* r) {
+            auto* h = static_cast<Hop*>(self);
+            ++h->writes;
+            return h->out.doWriteAccess(r);
+        });
+        in.connectBehaviours(&out, 1u << 7);
+    }
+};
+
+struct MasterFixture : ::testing::Test {
+    pv::BusMaster master{"master", nullptr};
+    Hop hop;
+    std::unique_ptr<pv::BusSlave> ram{pv::createBusSlave("ram", nullptr, 0, 4)};
+    pv::TransactionGenerator* gen;
+
+    MasterFixture() {
+        ram->control.setAccess(0, kTop, pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+        master.devud_m.connect(hop.in);
+        hop.out.connect(ram->devud_s);
+        gen = master.createTransactionGenerator();
+    }
+};
+
+TEST_F(MasterFixture, StoredChannelsAndTheCacheSpareRouting) {
+    uint32_t v = 0;
+    EXPECT_TRUE(gen->read32(0x1000, &v));
+    EXPECT_TRUE(gen->read32(0x1004, &v));
+    EXPECT_EQ(hop.reads, 1);
+    // Another generator with the same attributes shares the cached channel.
+    pv::TransactionGenerator* other = master.createTransactionGenerator();
+    EXPECT_TRUE(other->read32(0x1008, &v));
+    EXPECT_EQ(hop.reads, 1);
+    // Different attributes need their own route.
+    other->setMasterID(7);
+    EXPECT_TRUE(other->read32(0x1008, &v));
+    EXPECT_EQ(hop.reads, 2);
+    gen->setPrivileged(true);
+    EXPECT_TRUE(gen->read32(0x1000, &v));
+    EXPECT_EQ(hop.reads, 3);
+    gen->setPrivileged(true);
+    EXPECT_TRUE(gen->read32(0x1000, &v));
+    EXPECT_EQ(hop.reads, 3);
+    delete other;
+}
+
+TEST_F(MasterFixture, AccessesLeavingTheirPageAreRefusedEvenOnACachedRoute) {
+    uint32_t data[4] = {};
+    uint8_t responses[4] = {};
+    ASSERT_TRUE(gen->readBurst(0xFF0, data, 2, 4, false, responses));
+    // The stored channel covers the whole page; the burst still may not leave it.
+    EXPECT_FALSE(gen->readBurst(0xFF4, data, 2, 4, false, responses));
+    for (uint8_t r : responses)
+        EXPECT_EQ(r, 2);
+    EXPECT_TRUE(gen->writeBurst(0xFF0, data, 2, 4, false, responses));
+    EXPECT_FALSE(gen->writeBurst(0xFF4, data, 2, 4, false, responses));
+    uint32_t v;
+    EXPECT_FALSE(gen->read32(0xFFD, &v));
+    EXPECT_TRUE(gen->read32(0xFFC, &v));
+}
+
+TEST_F(MasterFixture, TagReadsWithoutABufferMustFitTheScratchArea) {
+    uint8_t tags[4] = {};
+    uint8_t responses[1] = {};
+    EXPECT_TRUE(gen->readWithTags(0x2000, 4, nullptr, responses, tags));
+    EXPECT_EQ(hop.reads, 1);
+    // A 32-byte beat would overrun it: refused before the bus sees it.
+    EXPECT_FALSE(gen->readWithTags(0x3000, 5, nullptr, responses, tags));
+    EXPECT_EQ(responses[0], 2);
+    EXPECT_EQ(hop.reads, 1);
+}
+
+TEST_F(MasterFixture, DebugFlagFollowsTheLastPlainAccess) {
+    uint32_t v;
+    gen->read32(0x1000, &v, true);
+    EXPECT_EQ(hop.reads, 1);
+    gen->read32(0x1000, &v, true);
+    EXPECT_EQ(hop.reads, 1);
+    gen->read32(0x1000, &v, false);
+    EXPECT_EQ(hop.reads, 2);
+}
+
+TEST_F(MasterFixture, MapChangesDropCachedRoutes) {
+    uint32_t v;
+    gen->read32(0x1000, &v);
+    gen->read32(0x5000, &v);
+    EXPECT_EQ(hop.reads, 2);
+    hop.out.busMapChanged(0x5000, 0x10);
+    gen->read32(0x1000, &v);
+    gen->read32(0x5000, &v);
+    EXPECT_EQ(hop.reads, 3);
+}
+
+// Ends every route at itself and records the reset generation of each access's channel.
+struct Echo : pv::Bus, pv::Channel<pv::AccessRead>::Handler {
+    uint64_t generation = 0;
+    Echo() {
+        doReadAccess.bind(this, [](void* self, pv::DownstreamRequest<pv::AccessRead>* r) {
+            return r->terminate(static_cast<Echo*>(self));
+        });
+    }
+    Tx_Result handle(pv::DownstreamRequest<pv::AccessRead>& r) override {
+        generation = r.channel->resetGeneration();
+        return Tx_Result::OK;
+    }
+};
+
+TEST(BusMaster, OnlyRisingResetEdgesCountOnCachedChannels) {
+    pv::BusMaster master("m", nullptr);
+    Echo echo;
+    master.devud_m.connect(echo);
+    pv::TransactionGenerator* gen = master.createTransactionGenerator();
+    uint32_t v;
+    gen->read32(0x10, &v);
+    // Set is the low level, Clear the high one.
+    struct Step {
+        zt::Signal::State state;
+        bool counts;
+    } steps[] = {{zt::Signal::Clear, false}, {zt::Signal::Set, false}, {zt::Signal::Clear, true},
+                 {zt::Signal::Clear, false}, {zt::Signal::Set, false}, {zt::Signal::Clear, true}};
+    uint64_t expected = 0;
+    for (const Step& step : steps) {
+        master.resetPort.setValue(step.state);
+        expected += step.counts;
+        gen->read32(0x10, &v);
+        EXPECT_EQ(echo.generation, expected);
+    }
+    master.control.reset();
+    gen->read32(0x10, &v);
+    EXPECT_EQ(echo.generation, expected + 1);
+}
+
+TEST(BusMaster, DeletingTheMasterDeletesItsGenerators) {
+    auto master = std::make_unique<pv::BusMaster>("m", nullptr);
+    master->createTransactionGenerator();
+    master->createStreamingTransactionGenerator();
+    pv::RandomContextTransactionGenerator* kept = master->createRandomContextTransactionGenerator();
+    delete kept;
+    master.reset(); // the sanitizer run shows nothing leaks or is freed twice
+}
+
+TEST(TransactionGenerator, PhysicalAddressSpaceSetsTwoBits) {
+    struct Case {
+        pv::PASpace_t space;
+        bool ns, nse;
+    } cases[] = {{pv::Secure, false, false}, {pv::NonSecure, true, false}, {pv::Root, false, true}, {pv::Realm, true, true}};
+    for (const Case& c : cases) {
+        pv::BusMaster master("m", nullptr);
+        struct Seen : pv::Bus {
+            pv::TransactionAttributes attributes;
+            Seen() {
+                doReadAccess.bind(this, [](void* self, pv::DownstreamRequest<pv::AccessRead>* r) {
+                    static_cast<Seen*>(self)->attributes = r->channel->attributes();
+                    return Tx_Result::OK;
+                });
+            }
+        } seen;
+        master.devud_m.connect(seen);
+        pv::TransactionGenerator* gen = master.createTransactionGenerator();
+        gen->setPhysicalAddressSpace(c.space);
+        uint32_t v;
+        gen->read32(0, &v);
+        EXPECT_EQ(seen.attributes.has(pv::TransactionAttributes::kNonSecure), c.ns);
+        EXPECT_EQ(seen.attributes.has(pv::TransactionAttributes::kNSE), c.nse);
+    }
+}
+
+TEST_F(MasterFixture, DirectMemoryRequestsDescribeTheGrant) {
+    pv::ACERequest ace;
+    pv::DMIDescriptor d;
+    EXPECT_TRUE(gen->requestDMI(true, pv::TransactionAttributes(), ace, 0x4010, &d));
+    EXPECT_NE(d.pointer, nullptr);
+    EXPECT_LE(d.first, 0x4010u);
+    EXPECT_GE(d.last, 0x4010u);
+    ram->control.setAccess(0x8000, 0x9000, pv::ACCESSTYPE_RW, pv::ACCESSMODE_DEVICE);
+    EXPECT_FALSE(gen->requestDMI(true, pv::TransactionAttributes(), ace, 0x8010, &d));
+    EXPECT_EQ(d.pointer, nullptr);
+}
+
+} // namespace
