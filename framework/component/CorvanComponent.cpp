@@ -222,10 +222,11 @@ void CorvanComponent::readMtDomainsConfig(MtDomainsConfig& config) {
     }
 }
 
-void CorvanComponent::setupDebugInterfaces(const zt::DoviDescriptions& descriptions) {
+void CorvanComponent::setupDebugInterfaces(const std::vector<zt::DoviParameterAccessor>& accessors) {
     if (dovi)
-        dovi->setup(descriptions, parameterInfos.empty() ? nullptr : parameterInfos.data(),
-                    static_cast<uint32_t>(parameterInfos.size()));
+        dovi->installParameterTable(accessors.data(), static_cast<uint32_t>(accessors.size()),
+                                    parameterInfos.empty() ? nullptr : parameterInfos.data(),
+                                    static_cast<uint32_t>(parameterInfos.size()));
 
     vuruvi::CAInterface* registry = simulationContext ? simulationContext->getGlobalInterface() : nullptr;
     ostrelInstance.reset();

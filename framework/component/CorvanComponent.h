@@ -77,7 +77,7 @@ public:
     void readMtDomainsConfig(MtDomainsConfig& config);
     // Hands the descriptions and the parameter definitions to the adaptor in `dovi` (when
     // there is one), creates the Ostrel instance and finds the scheduler.
-    void setupDebugInterfaces(const zt::DoviDescriptions& descriptions);
+    void setupDebugInterfaces(const std::vector<zt::DoviParameterAccessor>& accessors);
 
     static void getStringParameter(std::string& out, const zt::Params& set, const std::string& name,
                                    const std::string& defaultValue);

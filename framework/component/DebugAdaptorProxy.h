@@ -1,7 +1,7 @@
 #pragma once
 // Debug interfaces that stand in front of another one.
 
-#include "framework/debug/Dovi.h"
+#include "vuruvi/Dovi.h"
 
 class ParameterFilter;
 
@@ -17,7 +17,7 @@ public:
         return target_->ObtainInterface(ifName, minRev, actualRev);
     }
 
-#define VURUVI_DOVI_FORWARD(R, name, params, args, unsupported, kind) \
+#define VURUVI_DOVI_FORWARD(R, name, params, args, unsupported) \
     R name params override { return target_->name args; }
     VURUVI_DOVI_OPERATIONS(VURUVI_DOVI_FORWARD)
 #undef VURUVI_DOVI_FORWARD

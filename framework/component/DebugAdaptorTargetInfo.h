@@ -3,7 +3,7 @@
 // parameter definitions, built once from what the type's describe() declares.
 
 #include "framework/component/ComponentFactory.h"
-#include "framework/debug/Dovi.h"
+#include "vuruvi/Dovi.h"
 
 #include <cstdint>
 #include <memory>

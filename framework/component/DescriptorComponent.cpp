@@ -173,9 +173,9 @@ void DescriptorComponent::forEachChild(Connector ZTControlProtocol::*behaviour, 
 void DescriptorComponent::onConfigure(const Params& config) {
     if (descriptor_.hasDovi && !dovi) {
         dovi = new DoviBase(fullName, simulationContext ? simulationContext->getSimulationEngine() : nullptr);
-        vuruvi::setDoviText(dovi->targetName, descriptor_.type);
+        dovi->setTargetName(descriptor_.type);
         auto version = properties.find("version");
-        vuruvi::setDoviText(dovi->version, version == properties.end() ? "" : version->second.c_str());
+        dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
         setupDebugInterfaces(describeParameterAccess());
     }
     runHook(&ComponentBehaviours::configure, config);
@@ -335,14 +335,12 @@ int32_t DescriptorComponent::parameterWriteStringFunc(void* component, uint32_t 
     return static_cast<DescriptorComponent*>(component)->access(id, value, true, true, "parameter_write_string_func");
 }
 
-DoviDescriptions DescriptorComponent::describeParameterAccess() {
-    DoviDescriptions descriptions;
-    for (const ParameterSlot& slot : parameters_) {
-        bool isString = slot.row->type == vuruvi::DOVI_PARAM_STRING;
-        descriptions.parameters.push_back({slot.id, isString, this, isString ? &parameterReadStringFunc : &parameterReadFunc,
-                                           isString ? &parameterWriteStringFunc : &parameterWriteFunc});
-    }
-    return descriptions;
+std::vector<DoviParameterAccessor> DescriptorComponent::describeParameterAccess() {
+    std::vector<DoviParameterAccessor> accessors;
+    for (const ParameterSlot& slot : parameters_)
+        accessors.push_back({slot.id, this, &parameterReadFunc, &parameterReadStringFunc, &parameterWriteFunc,
+                             &parameterWriteStringFunc});
+    return accessors;
 }
 
 } // namespace zt

@@ -68,7 +68,7 @@ private:
     int32_t access(uint32_t id, void* value, bool wantString, bool write, const char* function);
     // Reads or writes the value behind the pointer with the slot's storage rules.
     static void transfer(ParameterSlot& slot, void* value, bool write);
-    DoviDescriptions describeParameterAccess();
+    std::vector<DoviParameterAccessor> describeParameterAccess();
 
     // The descriptor's own behaviour, when it has one.
     template <class... Params, class... Args>

@@ -2,7 +2,7 @@
 
 #include "framework/component/ComponentDescriptor.h"
 #include "framework/component/ComponentFactory.h"
-#include "framework/debug/Dovi.h"
+#include "vuruvi/Dovi.h"
 
 #include <vector>
 

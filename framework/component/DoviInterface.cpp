@@ -14,7 +14,7 @@ DoviInterface::DoviInterface(const std::string& name, zt::SimulationContext* con
 DoviInterface::~DoviInterface() = default;
 
 void DoviInterface::setupParameters(const vuruvi::DoviParameterInfo_t* parameters, uint32_t count,
-                                    const std::vector<vuruvi::DoviParameterValue_t>& values) {
+                                    const std::map<std::string, std::string>& values) {
     setupParameterValues(parameters, count, values);
 }
 
@@ -33,7 +33,7 @@ uint32_t DoviInterface::addRegister(const std::string& name, int32_t argument, i
                                     int32_t display, int32_t last) {
     uint32_t id = static_cast<uint32_t>(registers_.size());
     registers_.push_back({readAccessor_, writeAccessor_, argument, id});
-    zt::DoviRegisterEntry entry;
+    DoviRegisterEntry entry;
     entry.name = name;
     entry.groupName = groupName_;
     entry.id = id;
@@ -44,19 +44,20 @@ uint32_t DoviInterface::addRegister(const std::string& name, int32_t argument, i
     entry.sideEffects = sideEffects != 0;
     entry.groupFlag = groupFlag_;
     entry.last = last;
-    zt::DoviBase::addRegister(entry);
+    describe(entry);
     return id;
 }
 
 uint32_t DoviInterface::addStringRegister(const std::string& name, int32_t argument, int32_t width,
                                           const std::string& description, int32_t access, int32_t sideEffects) {
-    return addRegister(name, argument, width, description, access, sideEffects, zt::DOVI_REGTYPE_STRING);
+    return addRegister(name, argument, width, description, access, sideEffects, vuruvi::DOVI_REGTYPE_STRING);
 }
 
-zt::DoviRegisterEntry DoviInterface::fieldEntry(const std::string& name, int32_t bitPosition, int32_t width,
+DoviRegisterEntry DoviInterface::fieldEntry(const std::string& name, int32_t bitPosition, int32_t width,
                                                 const std::string& description, int32_t sideEffects,
                                                 int32_t display) const {
-    zt::DoviRegisterEntry entry;
+    DoviRegisterEntry entry;
+    entry.isField = true;
     entry.name = name;
     entry.groupName = groupName_;
     entry.parentId = registers_.empty() ? 0 : registers_.back().id;
@@ -70,14 +71,14 @@ zt::DoviRegisterEntry DoviInterface::fieldEntry(const std::string& name, int32_t
 
 void DoviInterface::addField(const std::string& name, int32_t bitPosition, int32_t width,
                              const std::string& description, int32_t sideEffects, int32_t display) {
-    zt::DoviBase::addField(fieldEntry(name, bitPosition, width, description, sideEffects, display));
+    describe(fieldEntry(name, bitPosition, width, description, sideEffects, display));
 }
 
 void DoviInterface::addSymbolField(const std::string& name, int32_t bitPosition, int32_t width,
                                    const std::string& description, const std::string& symbols,
                                    int32_t sideEffects) {
-    zt::DoviRegisterEntry entry =
-        fieldEntry(name, bitPosition, width, description, sideEffects, zt::DOVI_REGTYPE_SYMBOL);
+    DoviRegisterEntry entry =
+        fieldEntry(name, bitPosition, width, description, sideEffects, vuruvi::DOVI_REGTYPE_SYMBOL);
     size_t start = 0;
     for (;;) {
         size_t comma = symbols.find(',', start);
@@ -86,7 +87,26 @@ void DoviInterface::addSymbolField(const std::string& name, int32_t bitPosition,
             break;
         start = comma + 1;
     }
-    zt::DoviBase::addField(entry);
+    describe(entry);
+}
+
+// Registers reach the accessors through the base's fallbacks, by their id; a field is a
+// component of the register it follows.
+void DoviInterface::describe(const DoviRegisterEntry& entry) {
+    registerMap_.push_back(entry);
+    zt::DoviRegisterDescription description;
+    description.name = entry.name;
+    description.groups = entry.isField ? std::string() : entry.groupName;
+    description.id = entry.isField ? entry.parentId : entry.id;
+    description.compoundParentId = entry.isField ? entry.parentId : zt::kNoCompoundParent;
+    description.bitsWide = entry.width;
+    description.display = entry.display;
+    description.description = entry.description;
+    description.attribute = entry.access;
+    description.hasSideEffects = entry.sideEffects;
+    description.groupFlag = entry.groupFlag;
+    description.symbols = entry.symbols;
+    AddRegister(description);
 }
 
 int32_t DoviInterface::read(const Register& reg, void* buffer, size_t capacity, bool sideEffects) const {
@@ -116,11 +136,11 @@ vuruvi::DoviReturn_t DoviInterface::RegisterReadString(uint32_t id, std::string&
     return static_cast<vuruvi::DoviReturn_t>(result);
 }
 
-vuruvi::DoviReturn_t DoviInterface::RegisterWrite(uint32_t id, uint64_t value, bool sideEffects) {
+vuruvi::DoviReturn_t DoviInterface::RegisterWrite(uint32_t id, uint64_t* value, bool sideEffects) {
     const Register* reg = find(id);
-    if (!reg)
+    if (!reg || !value)
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    write(*reg, &value, sizeof(value), sideEffects);
+    write(*reg, value, sizeof(*value), sideEffects);
     return vuruvi::DOVI_STATUS_OK;
 }
 

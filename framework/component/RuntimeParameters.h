@@ -6,7 +6,7 @@
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/DebugAdaptorProtocol.h"
 #include "framework/component/Params.h"
-#include "framework/debug/Dovi.h"
+#include "vuruvi/Dovi.h"
 
 #include <cstdint>
 #include <string>

@@ -1,32 +1,22 @@
 #pragma once
 
-#include "framework/debug/Dovi.h"
+#include "vuruvi/Dovi.h"
 
 namespace zt {
 
 class DoviBase;
 
-// The reduced debug interface an adaptor base hands out: the queries the base answers are
-// forwarded to it, stop and memory go through the base's simulation-thread paths, the rest
-// is not supported.
-class SDovi : public vuruvi::DoviAllUnsupported {
+// The adaptor's debug interface as a separate object ("vuruvi.SDovi2"): every operation goes
+// to the adaptor.
+class SDovi : public vuruvi::Dovi {
 public:
     explicit SDovi(DoviBase* base) : base_(base) {}
 
     vuruvi::CAInterface* ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                          vuruvi::if_rev_t* actualRev) override;
-
-#define ZT_SDOVI_DECLARE_B(...) __VA_ARGS__
-#define ZT_SDOVI_DECLARE_T(...) __VA_ARGS__
-#define ZT_SDOVI_DECLARE_S(...) __VA_ARGS__
-#define ZT_SDOVI_DECLARE_N(...)
-#define ZT_SDOVI_DECLARE(R, name, params, args, unsupported, kind) ZT_SDOVI_DECLARE_##kind(R name params override;)
+#define ZT_SDOVI_DECLARE(R, name, params, args, unsupported) R name params override;
     VURUVI_DOVI_OPERATIONS(ZT_SDOVI_DECLARE)
 #undef ZT_SDOVI_DECLARE
-#undef ZT_SDOVI_DECLARE_B
-#undef ZT_SDOVI_DECLARE_T
-#undef ZT_SDOVI_DECLARE_S
-#undef ZT_SDOVI_DECLARE_N
 
 private:
     DoviBase* base_;

@@ -189,7 +189,8 @@ TEST(DoviInterface, RegistersKeepTheAccessorsInForceWhenAdded) {
     uint64_t value = 0;
     EXPECT_EQ(dovi.RegisterRead(1, &value, false), vuruvi::DOVI_STATUS_OK);
     EXPECT_EQ(value, 0x1234u);
-    EXPECT_EQ(dovi.RegisterWrite(0, 5, false), vuruvi::DOVI_STATUS_OK);
+    uint64_t five = 5;
+    EXPECT_EQ(dovi.RegisterWrite(0, &five, false), vuruvi::DOVI_STATUS_OK);
     EXPECT_EQ(dovi.RegisterWriteString(1, "abc", false), 7u);
     EXPECT_THAT(device.calls, ElementsAre("A32", "B16=8", "B32=3"));
 
@@ -210,7 +211,8 @@ TEST(DoviInterface, IdsBeyondTheTableAreIllegalArguments) {
     std::string text = "unchanged";
     EXPECT_EQ(dovi.RegisterRead(1, &value, false), vuruvi::DOVI_STATUS_IllegalArgument);
     EXPECT_EQ(dovi.RegisterReadString(1, text, false), vuruvi::DOVI_STATUS_IllegalArgument);
-    EXPECT_EQ(dovi.RegisterWrite(1, 1, false), vuruvi::DOVI_STATUS_IllegalArgument);
+    uint64_t one = 1;
+    EXPECT_EQ(dovi.RegisterWrite(1, &one, false), vuruvi::DOVI_STATUS_IllegalArgument);
     EXPECT_EQ(dovi.RegisterWriteString(1, "x", false), vuruvi::DOVI_STATUS_IllegalArgument);
     EXPECT_EQ(value, 99u);
     EXPECT_EQ(text, "unchanged");
@@ -222,7 +224,7 @@ TEST(DoviInterface, StringReadsGiveTheAccessorTheBufferSize) {
     qz::DoviInterface dovi("dev", nullptr);
     dovi.beginRegisterGroup("G", {&device, &Device::readText}, {}, false);
     uint32_t id = dovi.addStringRegister("NAME", 0, 8, "name", 1, 0);
-    EXPECT_EQ(dovi.registerMap()[id].display, zt::DOVI_REGTYPE_STRING);
+    EXPECT_EQ(dovi.registerMap()[id].display, vuruvi::DOVI_REGTYPE_STRING);
     std::string text;
     EXPECT_EQ(dovi.RegisterReadString(id, text, false), 5u) << "the accessor's result is passed on";
     EXPECT_EQ(device.textCapacity, 256u);
@@ -239,7 +241,7 @@ TEST(DoviInterface, FieldsBelongToTheLastRegisterAndKeepEmptySymbols) {
     EXPECT_TRUE(map[1].isField);
     EXPECT_EQ(map[1].parentId, 0u);
     EXPECT_EQ(map[2].bitPosition, 4u);
-    EXPECT_EQ(map[2].display, zt::DOVI_REGTYPE_SYMBOL);
+    EXPECT_EQ(map[2].display, vuruvi::DOVI_REGTYPE_SYMBOL);
     EXPECT_THAT(map[2].symbols, ElementsAre("off", "slow", "", "fast"));
 }
 

@@ -185,10 +185,13 @@ TEST_F(DescriptorComponentTest, DebugMapHoldsEveryAdaptorUnderItsDottedPath) {
     EXPECT_THAT(keys, ElementsAre("top", "top.a", "top.b"));
     auto* adaptor = dynamic_cast<zt::DoviBase*>(map["top.b"]);
     ASSERT_NE(adaptor, nullptr);
-    EXPECT_STREQ(adaptor->targetName, "TestLeaf");
-    EXPECT_STREQ(adaptor->version, "unreleased");
+    EXPECT_STREQ(adaptor->features().targetName, "TestLeaf");
+    EXPECT_STREQ(adaptor->features().targetVersion, "unreleased");
     EXPECT_TRUE(adaptor->isSetupComplete());
-    EXPECT_EQ(adaptor->parameterInfos().size(), 4u);
+    vuruvi::DoviParameterInfo_t infos[8];
+    uint32_t count = 0;
+    ASSERT_EQ(adaptor->DoviGetParameters(0, 8, &count, infos), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(count, 4u);
 
     zt::DoviInterfaceMap again;
     driver.control().populateDoviMap(again, "sim.");
