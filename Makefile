@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD ?= build/release
 ASAN ?= build/asan
 CMAKE_FLAGS ?=
+# Options of the host front end, e.g. RUN_ARGS='-C memory.fill=7 --run-time 5'.
+RUN_ARGS ?= --run-time 1
 # Let clones and worktrees of the repository share compiler cache entries.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -10,7 +12,7 @@ export CCACHE_NOHASHDIR := 1
 .PHONY: run test bootstrap build build-asan bench clean
 
 run: build
-	$(BUILD)/host/tovo-demo
+	$(BUILD)/host/tovo-host $(RUN_ARGS)
 
 test: build build-asan
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 300

@@ -18,6 +18,13 @@ void EngineServices::instantiationComplete() {}
 void EngineServices::createAdapterManager(SimulationContext&) {}
 void EngineServices::endAdapterManager() {}
 void EngineServices::restoreDefaultProxy() {}
+void EngineServices::logMessage(const std::string&, const std::string&) {}
+EngineServices::ServerResult EngineServices::startOstrelTcpServer(const std::string&, uint16_t, uint16_t) {
+    return {kOstrelServerUnavailable, 0, "E_not_implemented: no Ostrel server in this build"};
+}
+EngineServices::ServerResult EngineServices::ostrelTcpServerPort() {
+    return {kOstrelServerUnavailable, 0, "E_not_implemented: no Ostrel server in this build"};
+}
 vuruvi::Dovi* EngineServices::wrapInCallLogger(vuruvi::Dovi* target, const std::string&) { return target; }
 void EngineServices::deleteCallLoggers() {}
 vuruvi::DoviCallbackObj* EngineServices::createCallbackObject(SimulationEngine&, vuruvi::Dovi*,

@@ -18,6 +18,11 @@ class SimulationContext;
 
 using TargetTable = std::map<std::string, vuruvi::CAInterface*>;
 
+// Ostrel error codes the engine tells apart.
+inline constexpr uint32_t kOstrelServerAlreadyRunning = 0xE146;
+inline constexpr uint32_t kOstrelHelpMessage = 0xE160;
+inline constexpr uint32_t kOstrelServerUnavailable = 0xE001;
+
 class EngineServices {
 public:
     virtual ~EngineServices();
@@ -43,6 +48,17 @@ public:
     virtual void createAdapterManager(SimulationContext& context);
     virtual void endAdapterManager();
     virtual void restoreDefaultProxy();
+    // The Ostrel log of a component message.
+    virtual void logMessage(const std::string& text, const std::string& severity);
+    // Ostrel's TCP server. code 0 is success; the rest are Ostrel error codes, with the code's
+    // name and message in `description`. Without a server the start fails.
+    struct ServerResult {
+        uint32_t code = 0;
+        uint32_t port = 0;
+        std::string description;
+    };
+    virtual ServerResult startOstrelTcpServer(const std::string& specification, uint16_t minPort, uint16_t maxPort);
+    virtual ServerResult ostrelTcpServerPort();
 
     // Dovi: a logging wrapper around a target (the target itself without a logger; null when
     // one cannot be made) and the engine's callback object of a target (null: none).

@@ -1,4 +1,6 @@
 #pragma once
-// The engine's execution-control ports are declared with the debug adaptor that connects to them.
+// The engine's two execution-control ports share their protocol classes with the debug adaptors
+// that connect to them, so there is one definition of each.
 
 #include "framework/debug/DoviPorts.h"
+#include "framework/debug/Runnable.h"

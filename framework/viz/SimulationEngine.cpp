@@ -5,6 +5,7 @@
 #include "framework/component/StringUtils.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/GlobalAccessors.h"
+#include "framework/viz/SimulationEngineTrace.h"
 #include "framework/viz/scheduler_mapping.h"
 
 #include <atomic>
@@ -14,14 +15,10 @@ namespace viz {
 
 namespace {
 
-const char kId[] = "SimulationEngine";
-const char kFile[] = "Framework/viz/VIZSimulationEngine";
-
-#define ENGINE_TRACE(...) VIZ_TRACE(kId, kFile, __VA_ARGS__)
+using engine_trace::kFile;
+using engine_trace::yesNo;
 
 std::atomic<SimulationEngine*> g_engine{nullptr};
-
-const char* yesNo(bool value) { return value ? "true" : "false"; }
 
 const char kProxyingWarning[] =
     "Marshalling Ostrel and Dovi function calls onto the simulation thread is globally\n"
@@ -99,6 +96,7 @@ void SimulationEngine::construct() {
         doviSimulationRegistry_.RegisterInterface("CheckpointInterface0", 0, checkpoint_.get());
     }
     controller_->add_callback(this);
+    bindMethods();
     publishPort("doviExec", doviExec_);
     publishPort("simExec", simExec_);
 
@@ -110,6 +108,7 @@ void SimulationEngine::construct() {
     }
     registerSynchronousThread(simulationThreadId_);
     engineServices().createEngineInstance(*this);
+    startOstrelServerIfAsked();
     stopMode_ = envPresent("QJ_VIZ_DEBUG_ONE") ? VIZ_STOP_ONE_DEBUGGABLE : VIZ_STOP_ALL_DEBUGGABLE;
     ENGINE_TRACE(stopMode_ == VIZ_STOP_ONE_DEBUGGABLE ? "Using stop_mode=VIZ_STOP_ONE_DEBUGGABLE."
                                                       : "Using stop_mode=VIZ_STOP_ALL_DEBUGGABLE.");
@@ -458,22 +457,6 @@ void SimulationEngine::initialResetBegin() {
     phase(INITIAL_RESET);
 }
 
-void SimulationEngine::startOfSimulation() {
-    phase(INITIAL_RESET_LEAVE);
-    phase(START_OF_SIMULATION);
-    ENGINE_TRACE("startDebug(): m_debugEnabled=%s", yesNo(debugEnabled_));
-    {
-        CriticalSectionLock lock(engineLock_);
-        resetComplete_ = true;
-    }
-    if (debugEnabled_ && !runSimulation_)
-        return;
-    if (instantiationFailed_)
-        controller_->stop();
-    else
-        controller_->run();
-}
-
 void SimulationEngine::end() {
     if (ended_)
         return;
@@ -486,6 +469,7 @@ void SimulationEngine::end() {
         doviExec_.callbackModeChangeStop();
     quit();
     controller_->remove_callback(this);
+    stopLimitThread();
     collectStatistics();
     endDebug();
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.disconnect(); }, false);
@@ -509,6 +493,7 @@ void SimulationEngine::collectStatistics() { ENGINE_TRACE("collectStatistics(): 
 void SimulationEngine::endDebug() {
     ENGINE_TRACE("endDebug(): m_debugEnabled=%s", yesNo(debugEnabled_));
     EngineServices& services = engineServices();
+    closeEventQueue();
     services.deleteCallbackObjects();
     services.deleteCallLoggers();
     services.endAdapterManager();
@@ -519,46 +504,6 @@ uint32_t SimulationEngine::countSoftwareTargets() const {
     for (auto& record : targetRecords_)
         count += record->executesSoftware ? 1 : 0;
     return count;
-}
-
-bool SimulationEngine::setParameter(const std::string& name, const std::string& value) {
-    for (ExportedVirtualSubsystem* subsystem : subsystemOrder_) {
-        std::string path = name;
-        if (!singleEvs_) {
-            const std::string prefix = subsystem->getPathPrefix();
-            if (name.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            path = name.substr(prefix.size());
-        }
-        return subsystem->setParameter(path, value, true);
-    }
-    return false;
-}
-
-void SimulationEngine::message(const std::string& text, int32_t level) {
-    viz_report_handler_if* reports = getGlobalReportHandler();
-    const char* id = name_.c_str();
-    switch (level) {
-    case -2:
-    case -1:
-        reports->report_error(id, kFile, __LINE__, "%s", text.c_str());
-        break;
-    case 0:
-        reports->report_warning(id, kFile, __LINE__, "%s", text.c_str());
-        break;
-    default:
-        reports->report_info(id, kFile, __LINE__, "%s", text.c_str());
-        break;
-    }
-}
-
-void SimulationEngine::notify_running() {}
-void SimulationEngine::notify_stopped() {}
-void SimulationEngine::notify_debuggable() {}
-
-void SimulationEngine::notify_idle() {
-    for (ExportedVirtualSubsystem* subsystem : subsystemOrder_)
-        subsystem->idle();
 }
 
 void viz_set_single_evs() { SimulationEngine::getSimulationEngine()->setSingleEvs(true); }

@@ -8,13 +8,17 @@
 #include "framework/component/EventSource.h"
 #include "framework/component/OSCriticalSection.h"
 #include "framework/debug/Dovi.h"
+#include "framework/viz/AsyncEvent.h"
 #include "framework/viz/EngineServices.h"
 #include "framework/viz/ExecutionControlPorts.h"
 #include "framework/viz/SimulationContext.h"
 #include "framework/viz/viz_module_base.h"
 #include "framework/viz/viz_simcontroller.h"
 
+#include "vuruvi/DoviBroker.h"
+
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -117,10 +121,79 @@ public:
     void loadPlugin(const std::string& specification);
     const std::vector<std::string>& pluginRequests() const { return pluginRequests_; }
 
-    // A host parameter by name, with the subsystem's name in front unless in single mode.
+    // Every settable parameter of the simulation: the subsystems' in registration order, their
+    // names prefixed with the subsystem's unless in single mode.
+    std::vector<vuruvi::DoviParameterInfo_t> getParameterInfos();
+    // A parameter by full name: "*." sets it in every subsystem, otherwise the subsystem named
+    // first takes the rest (single mode: the only one). False, with a warning, when none does.
     bool setParameter(const std::string& name, const std::string& value);
     // A component's message; level -2 fatal .. 2 debug.
     void message(const std::string& text, int32_t level);
+
+    // --- Execution control ("doviExec"), any thread ---
+    vuruvi::DoviReturn_t doviExecPortRun();
+    vuruvi::DoviReturn_t doviExecPortStepCycle(uint64_t cycles);
+    vuruvi::DoviReturn_t doviExecPortStop();
+    vuruvi::DoviReturn_t doviExecPortReset(uint32_t level);
+    std::string doviExecPortGetSystemProperty(const std::string& name);
+    vuruvi::DoviReturn_t doviExecPortGetTargetInfo(vuruvi::Dovi* target, vuruvi::DoviTargetInfo_t* info);
+    uint32_t doviExecPortGetExecMode();
+    void* doviExecPortLockSimState();
+    void doviExecPortReleaseSimState(void* state);
+    // Runs at once when the simulation is parked after its reset, else on the simulation
+    // thread while the caller waits. TargetBusy when the work was refused or never ran.
+    vuruvi::DoviReturn_t doviExecPortRunRunnable(zt::Runnable& runnable);
+    // True when a debug call from this thread must be carried into the simulation thread.
+    bool doviExecPortGetProxyingOK();
+    bool broadcastRunOrStep(vuruvi::CAInterface* stepTarget, uint64_t count);
+    void startStopTimer();
+
+    // --- simExec, called by components on the simulation thread ---
+    void simExecPortStop();
+    void simExecPortStopAndFatalError(const std::string& text);
+    void simExecPortSimShutdown();
+    void simExecPortSimMessage(const char* text);
+    void simExecPortSimKilled();
+    vuruvi::CAInterface* simExecPortGetGlobalInterface();
+
+    // --- Event queue ---
+    // Drains the queue on this thread, oldest first; after the end every event is rejected.
+    void processDebug(bool reject);
+    // For threads registered as synchronous: 0, or 0xE145 for any other thread.
+    uint32_t processQueuedMessages(bool wait);
+    enum : uint32_t { E_ok = 0, E_current_thread_does_not_have_a_message_queue = 0xE145 };
+
+    // --- Run limits; negative seconds and a cycle count of 0 mean none ---
+    void setCpuTimeLimit(double seconds) { cpuTimeLimit_ = seconds; }
+    void setRunTimeLimit(double seconds) { runTimeLimit_ = seconds; }
+    void setCycleLimit(uint64_t cycles) { cycleLimit_ = cycles; }
+    void enableStatistics(bool on) { statEnabled_ = on; }
+    // Wall and process CPU seconds since the start of simulation; 0 without statistics.
+    double wallSecondsSinceStart() const;
+    double cpuSecondsSinceStart() const;
+    // Simulated seconds per wall second of the run so far; 0 before any wall time passed.
+    double performanceIndex() const;
+    void runThread();
+
+    // Ostrel's TCP server, through the services; an empty specification searches 7100..7163.
+    void startOstrelServer(const std::string& specification);
+    uint16_t ostrelServerPort() const { return ostrelPort_; }
+
+    // --- What the host's simulation and broker objects forward to ---
+    void AddCallbackObject(vuruvi::DoviSimulationCallback* callback, const char* enable);
+    void AddErrorCallbackObject(vuruvi::DoviErrorCallback* callback);
+    void RemoveCallbackObject(vuruvi::DoviSimulationCallback* callback);
+    vuruvi::DoviReturn_t GetTargetInfos(uint32_t start, uint32_t desired, vuruvi::DoviTargetInfo_t* infos,
+                                        uint32_t* actual);
+    vuruvi::Dovi* GetTarget(uint32_t id);
+    vuruvi::DoviReturn_t GetSimulationInfos(uint32_t start, uint32_t desired, vuruvi::DoviSimulationInfo_t* infos,
+                                            uint32_t* actual);
+    // The simulation id must be 0; counts one more host holding the simulation.
+    bool SelectSimulation(uint32_t id, vuruvi::DoviErrorCallback* errorCallback,
+                          vuruvi::DoviSimulationCallback* simulationCallback, const char* enable);
+    void releaseSimulation(bool shutdown);
+    void releaseBroker();
+    uint32_t selectionCount() const;
     void setComponentMessageFlag(bool on) { componentMessage_ = on; }
 
     void notify_running() override;
@@ -144,8 +217,43 @@ public:
     StopMode stopMode() const { return stopMode_; }
 
 private:
+    struct SimulationCallbackEntry {
+        vuruvi::DoviSimulationCallback* callback;
+        bool message, shutdown, killed;
+    };
+    // Drains the event queue once on the simulation thread when added to the scheduler.
+    class SchedulerCallback : public zt::v1_scheduler::SchedulerCallback {
+    public:
+        explicit SchedulerCallback(SimulationEngine& engine) : engine_(engine) {}
+        const char* getName() const override { return engine_.name_.c_str(); }
+        void schedulerCallback() override;
+
+    private:
+        SimulationEngine& engine_;
+    };
+    // A debugger's reset, run on the simulation thread.
+    class ResetDoviEvent : public ZTAsyncEvent {
+    public:
+        explicit ResetDoviEvent(SimulationEngine& engine) : ZTAsyncEvent(false), engine_(engine) {}
+
+    protected:
+        bool run() override;
+
+    private:
+        SimulationEngine& engine_;
+    };
+
     SimulationEngine(const std::string& name, viz_simcontrol_if* controller);
     void construct();
+    void bindMethods();
+    // False when the queue is closed (the end of simulation drained it for good).
+    bool postEvent(zt::AsyncEvent* event);
+    void closeEventQueue();
+    void startLimitThread();
+    void stopLimitThread();
+    void runWithCycleLimit();
+    std::vector<SimulationCallbackEntry> copySimulationCallbacks();
+    void startOstrelServerIfAsked();
 
     void connectEach(ExportedVirtualSubsystem* subsystem);
     void connectAll();
@@ -223,6 +331,33 @@ private:
     bool validation_ = false;
     bool componentMessage_ = false;
     bool dsoSingleThreaded_ = false;
+    bool shutdownRequested_ = false;
+    bool stopTimerStarted_ = false;
+
+    std::deque<zt::AsyncEvent*> events_;
+    bool eventQueueClosed_ = false;
+    zt::HostConditionVariable engineCondition_;
+    SchedulerCallback schedulerCallback_{*this};
+
+    std::mutex callbackLock_;
+    std::vector<SimulationCallbackEntry> simulationCallbacks_;
+    std::mutex errorCallbackLock_;
+    std::vector<vuruvi::DoviErrorCallback*> errorCallbacks_;
+    mutable std::mutex selectionLock_;
+    uint32_t selectionCount_ = 0;
+
+    double cpuTimeLimit_ = -1.0;
+    double runTimeLimit_ = -1.0;
+    uint64_t cycleLimit_ = 0;
+    zt::HostEvent limitEvent_{true, false};
+    std::thread limitThread_;
+    uint64_t statStartWallUs_ = 0;
+    uint64_t statStartCpuUs_ = 0;
+    double statStartSeconds_ = 0.0;
+    bool performanceIndexEnabled_ = false;
+    uint16_t ostrelFirstPort_ = 7100;
+    uint16_t ostrelLastPort_ = 7163;
+    uint16_t ostrelPort_ = 0;
 
     std::vector<std::pair<Zub::v1::EventClass*, ExitCodeConsumer*>> exitCodeTraces_;
     std::vector<std::unique_ptr<ExitCodeConsumer>> exitCodeConsumers_;

@@ -231,6 +231,7 @@ TEST_F(ExportedSubsystem, ComponentMessagesLoseOneTrailingLineEnd) {
 struct MessageCase {
     int32_t level;
     const char* printed;
+    bool shown = true;  // debug messages outside single-subsystem mode stay below the verbosity
 };
 
 class ThrowingMessages : public testing::TestWithParam<MessageCase> {};
@@ -246,7 +247,8 @@ TEST_P(ThrowingMessages, ArePrintedWithTheirLevelPrefix) {
     auto* top = static_cast<Top*>(evs.topComponent());
     testing::internal::CaptureStdout();
     top->say("lost?\n", GetParam().level);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(GetParam().printed) + "lost?\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              GetParam().shown ? std::string(GetParam().printed) + "lost?\n" : std::string());
     const bool quit = std::find(eventLog().begin(), eventLog().end(), "controller shutdown") != eventLog().end();
     EXPECT_EQ(quit, GetParam().level == -2);
 }
@@ -254,7 +256,7 @@ TEST_P(ThrowingMessages, ArePrintedWithTheirLevelPrefix) {
 INSTANTIATE_TEST_SUITE_P(Levels, ThrowingMessages,
                          testing::Values(MessageCase{-2, "FATAL ERROR: "}, MessageCase{-1, "ERROR: "},
                                          MessageCase{0, "WARNING: "}, MessageCase{1, "INFO: "},
-                                         MessageCase{2, "DEBUG: "}, MessageCase{7, ""}),
+                                         MessageCase{2, "", false}, MessageCase{7, ""}),
                          [](const auto& info) { return "level" + std::to_string(info.param.level + 2); });
 
 } // namespace

@@ -1,0 +1,156 @@
+#include "host/HostSession.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+template <class Function>
+Function symbol(void* handle, const char* name, const std::string& path) {
+    void* address = dlsym(handle, name);
+    if (!address)
+        throw std::runtime_error(path + ": no symbol '" + name + "'");
+    return reinterpret_cast<Function>(address);
+}
+
+bool parseInteger(const std::string& text, int64_t& value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 0);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool parseBool(const std::string& text, int64_t& value) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "true" || lower == "1")
+        value = 1;
+    else if (lower == "false" || lower == "0")
+        value = 0;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+Library::Library(const std::string& path) {
+    // Local symbols keep a second library of the same family from resolving into this one.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        const char* message = dlerror();
+        throw std::runtime_error(message ? message : path + ": cannot be loaded");
+    }
+    createBroker_ = symbol<vuruvi::DoviBroker* (*)()>(handle, "CreateDoviBroker", path);
+    topComponentName_ = symbol<const char* (*)()>(handle, "getTopComponentName", path);
+}
+
+vuruvi::DoviSimulationFactory* firstFactory(vuruvi::DoviBroker& broker) {
+    vuruvi::DoviSimulationFactory* factory = nullptr;
+    uint32_t count = 0;
+    if (broker.GetSimulationFactories(0, 1, &factory, &count) != vuruvi::DOVI_STATUS_OK || count != 1)
+        return nullptr;
+    return factory;
+}
+
+std::vector<vuruvi::DoviParameterInfo_t> parameterInfos(vuruvi::DoviSimulationFactory& factory) {
+    std::vector<vuruvi::DoviParameterInfo_t> infos;
+    const uint32_t chunk = 64;
+    for (;;) {
+        std::vector<vuruvi::DoviParameterInfo_t> part(chunk);
+        uint32_t count = 0;
+        if (factory.GetParameterInfos(static_cast<uint32_t>(infos.size()), chunk, part.data(), &count) !=
+                vuruvi::DOVI_STATUS_OK ||
+            count == 0)
+            return infos;
+        infos.insert(infos.end(), part.begin(), part.begin() + count);
+    }
+}
+
+std::vector<vuruvi::DoviTargetInfo_t> targetInfos(vuruvi::DoviSimulation& simulation) {
+    std::vector<vuruvi::DoviTargetInfo_t> infos;
+    const uint32_t chunk = 16;
+    for (;;) {
+        std::vector<vuruvi::DoviTargetInfo_t> part(chunk);
+        uint32_t count = 0;
+        if (simulation.GetTargetInfos(static_cast<uint32_t>(infos.size()), chunk, part.data(), &count) !=
+                vuruvi::DOVI_STATUS_OK ||
+            count == 0)
+            return infos;
+        infos.insert(infos.end(), part.begin(), part.begin() + count);
+    }
+}
+
+vuruvi::Dovi* findTarget(vuruvi::DoviSimulation& simulation, const std::string& instanceName) {
+    for (const vuruvi::DoviTargetInfo_t& info : targetInfos(simulation))
+        if (instanceName == info.instanceName)
+            return simulation.GetTarget(info.id);
+    return nullptr;
+}
+
+bool parseSetting(const std::string& text, Setting& setting) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return false;
+    setting = {text.substr(0, equals), text.substr(equals + 1)};
+    return true;
+}
+
+bool buildParameterValues(const std::vector<vuruvi::DoviParameterInfo_t>& infos, const std::vector<Setting>& settings,
+                          std::vector<vuruvi::DoviParameterValue_t>& values, std::string& error) {
+    values.clear();
+    for (const Setting& setting : settings) {
+        auto info = std::find_if(infos.begin(), infos.end(),
+                                 [&](const vuruvi::DoviParameterInfo_t& i) { return setting.name == i.name; });
+        if (info == infos.end()) {
+            error = "unknown parameter '" + setting.name + "'";
+            return false;
+        }
+        vuruvi::DoviParameterValue_t value(info->id, info->dataType, 0, "");
+        auto bad = [&](const std::string& expected) {
+            error = "bad value '" + setting.value + "' for parameter '" + setting.name + "': expected " + expected;
+            return false;
+        };
+        switch (info->dataType) {
+        case vuruvi::DOVI_PARAM_STRING:
+            if (setting.value.size() >= sizeof(value.stringValue))
+                return bad("at most " + std::to_string(sizeof(value.stringValue) - 1) + " characters");
+            vuruvi::setDoviText(value.stringValue, setting.value.c_str());
+            break;
+        case vuruvi::DOVI_PARAM_BOOL:
+            if (!parseBool(setting.value, value.intValue))
+                return bad("true, false, 1 or 0");
+            break;
+        case vuruvi::DOVI_PARAM_INT: {
+            const std::string range = "an integer in [" + std::to_string(info->minValue) + ", " +
+                                      std::to_string(info->maxValue) + "]";
+            // A range whose maximum is below its minimum does not limit the value.
+            const bool limited = info->maxValue >= info->minValue;
+            if (!parseInteger(setting.value, value.intValue))
+                return bad(limited ? range : "an integer");
+            if (limited && (value.intValue < info->minValue || value.intValue > info->maxValue))
+                return bad(range);
+            break;
+        }
+        default:
+            error = "parameter '" + setting.name + "' has a type this host cannot set";
+            return false;
+        }
+        values.push_back(value);
+    }
+    vuruvi::DoviParameterValue_t end;
+    end.parameterID = 0xFFFFFFFFu;
+    values.push_back(end);
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,51 @@
+#pragma once
+// What every host of the platform library does: load it with dlopen, create the broker, find
+// the one simulation factory and its parameters, turn "INSTANCE.PARAMETER=VALUE" settings into
+// parameter values, and find targets of the instantiated simulation by instance name.
+
+#include "vuruvi/Dovi.h"
+#include "vuruvi/DoviBroker.h"
+#include "vuruvi/DoviParameterInfo.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+class Library {
+public:
+    // Throws std::runtime_error with the loader's message when the library cannot be used.
+    explicit Library(const std::string& path);
+    // The library stays loaded: its simulation thread and SystemC kernel live for the process.
+    ~Library() = default;
+
+    const char* topComponentName() const { return topComponentName_(); }
+    // Null when the library could not start its simulation.
+    vuruvi::DoviBroker* createBroker() const { return createBroker_(); }
+
+private:
+    vuruvi::DoviBroker* (*createBroker_)() = nullptr;
+    const char* (*topComponentName_)() = nullptr;
+};
+
+// The broker's first factory, or null.
+vuruvi::DoviSimulationFactory* firstFactory(vuruvi::DoviBroker& broker);
+std::vector<vuruvi::DoviParameterInfo_t> parameterInfos(vuruvi::DoviSimulationFactory& factory);
+std::vector<vuruvi::DoviTargetInfo_t> targetInfos(vuruvi::DoviSimulation& simulation);
+// Null when no target has that instance name.
+vuruvi::Dovi* findTarget(vuruvi::DoviSimulation& simulation, const std::string& instanceName);
+
+struct Setting {
+    std::string name;
+    std::string value;
+};
+
+// "NAME=VALUE"; false for text without '=' or with an empty name.
+bool parseSetting(const std::string& text, Setting& setting);
+
+// The values of `settings` for Instantiate, ended by the 0xFFFFFFFF record. An unknown name or
+// a value that does not fit its parameter's type and range is refused with `error` saying why.
+bool buildParameterValues(const std::vector<vuruvi::DoviParameterInfo_t>& infos, const std::vector<Setting>& settings,
+                          std::vector<vuruvi::DoviParameterValue_t>& values, std::string& error);
+
+} // namespace host

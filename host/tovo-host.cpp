@@ -1,0 +1,222 @@
+// The command-line host of the platform library: loads it, instantiates its simulation with
+// the parameters given as -C INSTANCE.PARAMETER=VALUE, runs it until a limit or a stop, and
+// releases it.
+#include "host/HostSession.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: tovo-host [--library PATH] [-C INSTANCE.PARAMETER=VALUE]... [--run-time SECONDS] [--list-params]\n"
+    "  --library PATH    the platform library (default: " TOVO_DEFAULT_LIBRARY ")\n"
+    "  -C NAME=VALUE     set a platform parameter before instantiation (repeatable)\n"
+    "  --run-time S      stop after S seconds of wall-clock time (default: run until stopped, Ctrl-C stops)\n"
+    "  --list-params     list the platform's parameters and exit\n";
+
+struct Options {
+    std::string library = TOVO_DEFAULT_LIBRARY;
+    std::vector<host::Setting> settings;
+    double runTime = -1;
+    bool listParameters = false;
+};
+
+// Exit statuses: 0 ran and stopped, 1 the library failed, 2 the command line was wrong.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&](std::string& value) {
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (arg == "--library") {
+            if (!next(options.library))
+                return false;
+        } else if (arg == "-C" || arg.compare(0, 2, "-C") == 0) {
+            if (arg == "-C" ? !next(value) : (value = arg.substr(2), false))
+                return false;
+            host::Setting setting;
+            if (!host::parseSetting(value, setting)) {
+                error = "-C wants INSTANCE.PARAMETER=VALUE, not '" + value + "'";
+                return false;
+            }
+            options.settings.push_back(setting);
+        } else if (arg == "--run-time") {
+            if (!next(value))
+                return false;
+            char* end = nullptr;
+            options.runTime = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || options.runTime < 0) {
+                error = "--run-time wants a number of seconds, not '" + value + "'";
+                return false;
+            }
+        } else if (arg == "--list-params") {
+            options.listParameters = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Why the run ended; the first reason wins.
+class StopReason {
+public:
+    void set(const char* reason) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!reason_)
+                reason_ = reason;
+        }
+        changed_.notify_all();
+    }
+    const char* waitFor(double seconds) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto stopped = [&] { return reason_ != nullptr || interrupted_.load(); };
+        if (seconds < 0)
+            while (!stopped())
+                changed_.wait_for(lock, std::chrono::milliseconds(100));
+        else
+            changed_.wait_for(lock, std::chrono::duration<double>(seconds), stopped);
+        if (!reason_)
+            reason_ = interrupted_ ? "interrupted" : "run-time limit reached";
+        return reason_;
+    }
+    static inline std::atomic<bool> interrupted_{false};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const char* reason_ = nullptr;
+};
+
+StopReason stopReason;
+
+template <class Interface>
+class HostInterface : public Interface {
+public:
+    vuruvi::CAInterface* ObtainInterface(const char* name, vuruvi::if_rev_t, vuruvi::if_rev_t* actual) override {
+        if (std::strcmp(name, Interface::IFNAME()) && std::strcmp(name, vuruvi::CAInterface::IFNAME()))
+            return nullptr;
+        if (actual)
+            *actual = Interface::IFREVISION();
+        return this;
+    }
+};
+
+class SimulationEvents : public HostInterface<vuruvi::DoviSimulationCallback> {
+public:
+    void simMessage(const char* message) override { std::cout << "simulation: " << message << std::endl; }
+    void simShutdown() override { stopReason.set("the simulation asked to shut down"); }
+    void simKilled() override { stopReason.set("the simulation was killed"); }
+};
+
+class InstantiationErrors : public HostInterface<vuruvi::DoviErrorCallback> {
+public:
+    void Error(uint32_t severity, int32_t code, uint32_t parameterId, const char* message) override {
+        std::cerr << "error from the platform (severity " << severity << ", code " << code << ", parameter "
+                  << parameterId << "): " << message << std::endl;
+        ++count;
+    }
+    std::atomic<int> count{0};
+};
+
+int run(const Options& options) {
+    host::Library library(options.library);
+    std::cout << "loaded " << options.library << ", top component " << library.topComponentName() << std::endl;
+    vuruvi::DoviBroker* broker = library.createBroker();
+    if (!broker) {
+        std::cerr << "error: the library did not create its broker" << std::endl;
+        return 1;
+    }
+    // Every way out releases the broker, which ends the simulation and its thread.
+    struct Release {
+        vuruvi::DoviBroker* broker;
+        ~Release() { broker->Release(); }
+    } release{broker};
+
+    vuruvi::DoviSimulationFactory* factory = host::firstFactory(*broker);
+    if (!factory) {
+        std::cerr << "error: the library offers no simulation" << std::endl;
+        return 1;
+    }
+    const std::vector<vuruvi::DoviParameterInfo_t> infos = host::parameterInfos(*factory);
+    if (options.listParameters) {
+        for (const auto& info : infos)
+            std::cout << info.name << "\t" << info.description << std::endl;
+        return 0;
+    }
+    std::vector<vuruvi::DoviParameterValue_t> values;
+    std::string error;
+    if (!host::buildParameterValues(infos, options.settings, values, error)) {
+        std::cerr << "error: " << error << std::endl;
+        return 2;
+    }
+
+    SimulationEvents events;
+    InstantiationErrors errors;
+    vuruvi::DoviSimulation* simulation = factory->Instantiate(values.data(), &errors, &events, nullptr);
+    if (!simulation) {
+        std::cerr << "error: " << factory->GetName() << " failed to instantiate" << std::endl;
+        return 1;
+    }
+    if (errors.count) {
+        std::cerr << "error: the platform refused " << errors.count << " parameter value(s)" << std::endl;
+        return 2;
+    }
+    const std::vector<vuruvi::DoviTargetInfo_t> targets = host::targetInfos(*simulation);
+    std::cout << "instantiated " << factory->GetName() << " with " << options.settings.size()
+              << " parameter(s) set; debug targets:" << std::endl;
+    for (const auto& target : targets)
+        std::cout << "  " << target.instanceName << " (" << target.targetName << ")" << std::endl;
+    vuruvi::Dovi* control = targets.empty() ? nullptr : simulation->GetTarget(targets.front().id);
+    if (!control || control->DoviExecContinue() != vuruvi::DOVI_STATUS_OK) {
+        std::cerr << "error: the simulation cannot be run" << std::endl;
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const char* reason = stopReason.waitFor(options.runTime);
+    control->DoviExecStop();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("ran for %.3f s of wall-clock time; stopped: %s\n", seconds, reason);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::cerr << "error: " << error << "\n" << kUsage;
+        return 2;
+    }
+    std::signal(SIGINT, [](int) { StopReason::interrupted_ = true; });
+    try {
+        return run(options);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << std::endl;
+        return 1;
+    }
+}
