@@ -312,8 +312,11 @@ vuruvi::DoviReturn_t DoviBase::DoviXfaceBypass(uint32_t length, const char* comm
 
 vuruvi::DoviReturn_t DoviBase::handleBypass(uint32_t length, const char* command, uint32_t maxResponse,
                                             char* response) {
-    if (!command || length == 0 || length < std::strlen(command))
+    if (!command || length == 0)
         return vuruvi::DOVI_STATUS_IllegalArgument;
+    // Only the stated length is read: a host's command need not be terminated.
+    const std::string text(command, strnlen(command, length));
+    command = text.c_str();
     const char* argument = nullptr;
     if (matchBypassCommand(length, command, "LoadApp:", &argument))
         return loadApplicationInSimThread(argument, true, false, nullptr);

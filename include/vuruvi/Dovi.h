@@ -409,6 +409,7 @@ static_assert(offsetof(DoviTargetInfo_t, systemName) == 5136);
 static_assert(sizeof(DoviTargetFeatures_t) == 4152, "DoviTargetFeatures_t layout is host ABI");
 static_assert(offsetof(DoviTargetFeatures_t, nrResetLevels) == 2056);
 static_assert(offsetof(DoviTargetFeatures_t, handledBreakpoints) == 2084);
+static_assert(sizeof(DoviTargetFeatures_t::handledBreakpoints) == 2 && DOVI_TARGET_FEATURE_BPT_EXCEPTION == 1u << 5);
 static_assert(offsetof(DoviTargetFeatures_t, nExtendedTargetFeaturesRegNum) == 2096);
 static_assert(offsetof(DoviTargetFeatures_t, canCompleteMultipleInstructionsPerCycle) == 4148);
 static_assert(sizeof(DoviFactoryErrorMessage_t) == 16396, "DoviFactoryErrorMessage_t layout is host ABI");

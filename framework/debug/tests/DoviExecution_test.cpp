@@ -207,8 +207,25 @@ TEST_F(DoviExecutionTest, BypassCommands) {
         }
     }
     EXPECT_THAT(loaded, ElementsAre("image.axf"));
-    EXPECT_EQ(dovi.DoviXfaceBypass(2, "GetProperty:size", 8, nullptr), vuruvi::DOVI_STATUS_IllegalArgument)
-        << "a length shorter than the command";
+    EXPECT_EQ(dovi.DoviXfaceBypass(0, "GetProperty:size", 8, nullptr), vuruvi::DOVI_STATUS_IllegalArgument);
+}
+
+// A host's command buffer holds exactly its stated length; nothing past it is read.
+TEST_F(DoviExecutionTest, BypassCommandsNeedNoTerminator) {
+    zt::DoviProtocol component;
+    std::vector<std::string> loaded;
+    component.LoadApplicationFile.bind(&loaded, [](void* list, const std::string& file) {
+        static_cast<std::vector<std::string>*>(list)->push_back(file);
+    });
+    component.connect(dovi.doviPort());
+    const std::string load = "LoadApp:a.axf";
+    std::vector<char> exact(load.begin(), load.end());
+    ASSERT_EQ(dovi.DoviXfaceBypass(static_cast<uint32_t>(exact.size()), exact.data(), 0, nullptr),
+              vuruvi::DOVI_STATUS_OK);
+    EXPECT_THAT(loaded, ElementsAre("a.axf"));
+    std::vector<char> cut(load.begin(), load.end());
+    ASSERT_EQ(dovi.DoviXfaceBypass(10, cut.data(), 0, nullptr), vuruvi::DOVI_STATUS_OK);
+    EXPECT_THAT(loaded, ElementsAre("a.axf", "a.")) << "the command ends at its stated length";
 }
 
 TEST_F(DoviExecutionTest, ApplicationsLoadOnTheSimulationThreadWhenProxied) {
