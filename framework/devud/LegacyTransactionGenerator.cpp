@@ -8,7 +8,16 @@
 namespace pv {
 namespace {
 constexpr uint64_t kScratchBytes = 16;
+
+// Keeps the tag view only for the other direction's grant, when one is held.
+inline void dropTagView(TransactionPayload& p, uint64_t keep, const void* otherGrant) {
+    if (!p.tag_view.kind && !p.tag_view.tags)
+        return;
+    p.tag_view.kind &= keep;
+    if (!otherGrant || !p.dmi_requested || p.dmi_range.empty())
+        p.tag_view = MetaData::TagBufferView{nullptr, 1, 0, 0};
 }
+} // namespace
 
 TransactionGeneratorImpl::TransactionGeneratorImpl(BusMaster& owner) : owner_(owner), busMaster_(owner.channels()) {
     readChannel_.attributes = attributes_;
@@ -59,11 +68,6 @@ void TransactionGeneratorImpl::setMasterID(uint32_t id) {
     synchronise();
 }
 
-void TransactionGeneratorImpl::setDebug(bool on) {
-    if (attributes_.has(TransactionAttributes::kDebug) != on)
-        setBit(TransactionAttributes::kDebug, on);
-}
-
 void TransactionGeneratorImpl::setBusMasterObserver(BusMasterObserver* observer) {
     busMaster_.setBusMasterObserver(observer);
 }
@@ -82,15 +86,11 @@ bool TransactionGeneratorImpl::access(StoredChannel<A>& stored, uint64_t address
     if constexpr (A::isRead) {
         p.dmi_read_pointer = nullptr;
         p.dmi_read_granted = 0;
-        p.tag_view.kind &= 0xAAAAAAAAAAAAAAAAULL;
-        if (!p.dmi_write_pointer || !p.dmi_requested || p.dmi_range.empty())
-            p.tag_view = MetaData::TagBufferView{nullptr, 1, 0, 0};
+        dropTagView(p, 0xAAAAAAAAAAAAAAAAULL, p.dmi_write_pointer);
     } else {
         p.dmi_write_pointer = nullptr;
         p.dmi_write_granted = 0;
-        p.tag_view.kind &= 0x5555555555555555ULL;
-        if (!p.dmi_read_pointer || !p.dmi_requested || p.dmi_range.empty())
-            p.tag_view = MetaData::TagBufferView{nullptr, 1, 0, 0};
+        dropTagView(p, 0x5555555555555555ULL, p.dmi_read_pointer);
     }
     p.beat_responses = beatResponses;
     Channel<A>* channel = stored.channel;

@@ -77,7 +77,10 @@ private:
     bool access(StoredChannel<A>& stored, uint64_t address, int32_t width, uint8_t* buffer, bool debug,
                 uint8_t* beatResponses);
     void setBit(uint32_t bit, bool on);
-    void setDebug(bool on);
+    void setDebug(bool on) {
+        if (attributes_.has(TransactionAttributes::kDebug) != on)
+            setBit(TransactionAttributes::kDebug, on);
+    }
     void synchronise();
 
     BusMaster& owner_;
