@@ -153,25 +153,14 @@ bool TransactionGeneratorImpl::readWithTags(uint64_t address, int32_t width, voi
         }
         buffer = scratch;
     }
-    payload_.tag_buffer = tagBuffer;
-    payload_.tag_offset = 0;
-    const bool ok = read(address, width, buffer, false, beatResponses);
-    payload_.tag_buffer = nullptr;
-    payload_.tag_offset = 0;
-    return ok;
+    return withTags(tagBuffer, [&] { return read(address, width, buffer, false, beatResponses); });
 }
 
 bool TransactionGeneratorImpl::writeWithTags(uint64_t address, int32_t width, const void* buffer,
                                              uint8_t* beatResponses, uint8_t* tagBuffer) {
     setDebug(false);
-    if (buffer) {
-        payload_.tag_buffer = tagBuffer;
-        payload_.tag_offset = 0;
-        const bool ok = write(address, width, buffer, false, beatResponses);
-        payload_.tag_buffer = nullptr;
-        payload_.tag_offset = 0;
-        return ok;
-    }
+    if (buffer)
+        return withTags(tagBuffer, [&] { return write(address, width, buffer, false, beatResponses); });
     if (!tagBuffer)
         return false;
     const uint8_t zero = 0;

@@ -35,14 +35,7 @@ struct Device {
     }
 };
 
-struct MapChanges : pv::Bus {
-    std::vector<std::pair<uint64_t, uint64_t>> seen;
-    MapChanges() {
-        busMapChanged.bind(this, [](void* self, uint64_t base, uint64_t size) {
-            static_cast<MapChanges*>(self)->seen.push_back({base, size});
-        });
-    }
-};
+using MapChanges = pv::testing::MapChangeRecorder;
 
 // master -> mapper (2 outputs) -> two memories filled with 0xA0.. and 0xB0..
 struct MapperFixture : ::testing::Test {
