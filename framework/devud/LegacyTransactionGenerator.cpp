@@ -97,18 +97,19 @@ bool TransactionGeneratorImpl::access(StoredChannel<A>& stored, uint64_t address
     // The page bound holds for every access, whether or not a channel is stored.
     if (!ChannelBusMaster::fitsPage(address, p))
         return false;
-    Tx_Result status;
-    if (stored.covers(address)) {
-        auto request = DownstreamRequest<A>::fromOwner(channel, address, &p);
-        status = channel->access(request, false);
-    } else {
-        stored.detach();
-        const auto result = busMaster_.cached<A>(address, p, stored.attributes);
-        status = result.first;
-        if (result.second)
-            stored.hold(result.second);
-    }
-    return status == Tx_Result::OK;
+    if (!stored.covers(address))
+        return routeAfresh(stored, address);
+    auto request = DownstreamRequest<A>::fromOwner(channel, address, &p);
+    return channel->access(request, false) == Tx_Result::OK;
+}
+
+template <class A>
+bool TransactionGeneratorImpl::routeAfresh(StoredChannel<A>& stored, uint64_t address) {
+    stored.detach();
+    const auto result = busMaster_.cached<A>(address, payload_, stored.attributes);
+    if (result.second)
+        stored.hold(result.second);
+    return result.first == Tx_Result::OK;
 }
 
 bool TransactionGeneratorImpl::read(uint64_t address, int32_t width, void* buffer, bool debug, uint8_t* beatResponses) {

@@ -72,6 +72,9 @@ private:
     template <class A>
     bool access(StoredChannel<A>& stored, uint64_t address, int32_t width, uint8_t* buffer, bool debug,
                 uint8_t* beatResponses);
+    // Kept out of line so the stored-channel path stays small.
+    template <class A>
+    [[gnu::noinline]] bool routeAfresh(StoredChannel<A>& stored, uint64_t address);
     void setBit(uint32_t bit, bool on);
     // Runs one access with the payload's tag buffer set.
     template <class F>
