@@ -84,6 +84,24 @@ TEST_F(MapperFixture, AsksOncePerPageUntilDecisionsAreRevoked) {
     EXPECT_EQ(device.calls, 4);
 }
 
+TEST_F(MapperFixture, ADevicesOwnGroupRevokesItsDecisions) {
+    build();
+    pv::RemapDecisionGroup group;
+    uint32_t output = 0;
+    device.answer = [&](pv::RemapRequest& r) {
+        r.addDecisionGroup(&group);
+        return output;
+    };
+    EXPECT_EQ(read32(0x1000), 0xA0A0A0A0u);
+    EXPECT_EQ(read32(0x1004), 0xA0A0A0A0u);
+    EXPECT_EQ(device.calls, 1);
+    // Reprogrammed: routes decided before are asked for again and go where the device now says.
+    output = 1;
+    group.revokeDecisions();
+    EXPECT_EQ(read32(0x1008), 0xB0B0B0B0u);
+    EXPECT_EQ(device.calls, 2);
+}
+
 TEST_F(MapperFixture, SpecialAnswersAndUnconnectedOutputs) {
     struct Case {
         uint32_t answer;
