@@ -94,14 +94,10 @@ ChannelBusMaster::~ChannelBusMaster() {
     writeCache_.maps.clear();
 }
 
-bool ChannelBusMaster::fitsPage(uint64_t address, TransactionPayload& payload) {
-    const uint64_t bytes = uint64_t(payload.beat_count) * payload.beatSize();
-    if ((address & 0xFFF) + bytes <= 4096)
-        return true;
+void ChannelBusMaster::refusePageCrossing(TransactionPayload& payload) {
     if (payload.beat_responses)
         std::fill_n(payload.beat_responses, payload.beat_count, responseByte(Tx_Result::SLVERR));
     payload.beats_done = payload.beat_count;
-    return false;
 }
 
 template <class A>

@@ -94,7 +94,13 @@ public:
     void resetChannels();
 
     // False (and the payload answered SLVERR) when the access leaves its page.
-    static bool fitsPage(uint64_t address, TransactionPayload& payload);
+    static bool fitsPage(uint64_t address, TransactionPayload& payload) {
+        if ((address & 0xFFF) + uint64_t(payload.beat_count) * payload.beatSize() <= 4096)
+            return true;
+        refusePageCrossing(payload);
+        return false;
+    }
+    static void refusePageCrossing(TransactionPayload& payload);
 
 private:
     template <class A>

@@ -8,7 +8,16 @@
 namespace pv {
 namespace {
 constexpr uint64_t kScratchBytes = 16;
+
+// Keeps the tag view only for the other direction's grant, when one is held.
+inline void dropTagView(TransactionPayload& p, uint64_t keep, const void* otherGrant) {
+    if (!p.tag_view.kind && !p.tag_view.tags)
+        return;
+    p.tag_view.kind &= keep;
+    if (!otherGrant || !p.dmi_requested || p.dmi_range.empty())
+        p.tag_view = MetaData::TagBufferView{nullptr, 1, 0, 0};
 }
+} // namespace
 
 TransactionGeneratorImpl::TransactionGeneratorImpl(BusMaster& owner) : owner_(owner), busMaster_(owner.channels()) {
     readChannel_.attributes = attributes_;
@@ -59,11 +68,6 @@ void TransactionGeneratorImpl::setMasterID(uint32_t id) {
     synchronise();
 }
 
-void TransactionGeneratorImpl::setDebug(bool on) {
-    if (attributes_.has(TransactionAttributes::kDebug) != on)
-        setBit(TransactionAttributes::kDebug, on);
-}
-
 void TransactionGeneratorImpl::setBusMasterObserver(BusMasterObserver* observer) {
     busMaster_.setBusMasterObserver(observer);
 }
@@ -82,33 +86,30 @@ bool TransactionGeneratorImpl::access(StoredChannel<A>& stored, uint64_t address
     if constexpr (A::isRead) {
         p.dmi_read_pointer = nullptr;
         p.dmi_read_granted = 0;
-        p.tag_view.kind &= 0xAAAAAAAAAAAAAAAAULL;
-        if (!p.dmi_write_pointer || !p.dmi_requested || p.dmi_range.empty())
-            p.tag_view = MetaData::TagBufferView{nullptr, 1, 0, 0};
+        dropTagView(p, 0xAAAAAAAAAAAAAAAAULL, p.dmi_write_pointer);
     } else {
         p.dmi_write_pointer = nullptr;
         p.dmi_write_granted = 0;
-        p.tag_view.kind &= 0x5555555555555555ULL;
-        if (!p.dmi_read_pointer || !p.dmi_requested || p.dmi_range.empty())
-            p.tag_view = MetaData::TagBufferView{nullptr, 1, 0, 0};
+        dropTagView(p, 0x5555555555555555ULL, p.dmi_read_pointer);
     }
     p.beat_responses = beatResponses;
     Channel<A>* channel = stored.channel;
     // The page bound holds for every access, whether or not a channel is stored.
     if (!ChannelBusMaster::fitsPage(address, p))
         return false;
-    Tx_Result status;
-    if (stored.covers(address)) {
-        auto request = DownstreamRequest<A>::fromOwner(channel, address, &p);
-        status = channel->access(request, false);
-    } else {
-        stored.detach();
-        const auto result = busMaster_.cached<A>(address, p, stored.attributes);
-        status = result.first;
-        if (result.second)
-            stored.hold(result.second);
-    }
-    return status == Tx_Result::OK;
+    if (!stored.covers(address))
+        return routeAfresh(stored, address);
+    auto request = DownstreamRequest<A>::fromOwner(channel, address, &p);
+    return channel->access(request, false) == Tx_Result::OK;
+}
+
+template <class A>
+bool TransactionGeneratorImpl::routeAfresh(StoredChannel<A>& stored, uint64_t address) {
+    stored.detach();
+    const auto result = busMaster_.cached<A>(address, payload_, stored.attributes);
+    if (result.second)
+        stored.hold(result.second);
+    return result.first == Tx_Result::OK;
 }
 
 bool TransactionGeneratorImpl::read(uint64_t address, int32_t width, void* buffer, bool debug, uint8_t* beatResponses) {
@@ -153,25 +154,14 @@ bool TransactionGeneratorImpl::readWithTags(uint64_t address, int32_t width, voi
         }
         buffer = scratch;
     }
-    payload_.tag_buffer = tagBuffer;
-    payload_.tag_offset = 0;
-    const bool ok = read(address, width, buffer, false, beatResponses);
-    payload_.tag_buffer = nullptr;
-    payload_.tag_offset = 0;
-    return ok;
+    return withTags(tagBuffer, [&] { return read(address, width, buffer, false, beatResponses); });
 }
 
 bool TransactionGeneratorImpl::writeWithTags(uint64_t address, int32_t width, const void* buffer,
                                              uint8_t* beatResponses, uint8_t* tagBuffer) {
     setDebug(false);
-    if (buffer) {
-        payload_.tag_buffer = tagBuffer;
-        payload_.tag_offset = 0;
-        const bool ok = write(address, width, buffer, false, beatResponses);
-        payload_.tag_buffer = nullptr;
-        payload_.tag_offset = 0;
-        return ok;
-    }
+    if (buffer)
+        return withTags(tagBuffer, [&] { return write(address, width, buffer, false, beatResponses); });
     if (!tagBuffer)
         return false;
     const uint8_t zero = 0;

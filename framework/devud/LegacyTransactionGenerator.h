@@ -41,10 +41,6 @@ public:
 
     bool requestDMIWithExtension(bool isRead, const TransactionAttributes& attributes, ACERequest& ace,
                                  uint64_t address, DMIDescriptor* descriptor, UserPayloadBase* extension) override;
-    bool requestDMI(bool isRead, const TransactionAttributes& attributes, ACERequest& ace, uint64_t address,
-                    DMIDescriptor* descriptor) override {
-        return requestDMIWithExtension(isRead, attributes, ace, address, descriptor, nullptr);
-    }
     void setBusMasterObserver(BusMasterObserver* observer) override;
     void reportBusDeadlock(bool masterReset, bool interconnectReset, bool slaveReset) override;
 
@@ -76,8 +72,24 @@ private:
     template <class A>
     bool access(StoredChannel<A>& stored, uint64_t address, int32_t width, uint8_t* buffer, bool debug,
                 uint8_t* beatResponses);
+    // Kept out of line so the stored-channel path stays small.
+    template <class A>
+    [[gnu::noinline]] bool routeAfresh(StoredChannel<A>& stored, uint64_t address);
     void setBit(uint32_t bit, bool on);
-    void setDebug(bool on);
+    // Runs one access with the payload's tag buffer set.
+    template <class F>
+    bool withTags(uint8_t* tagBuffer, F access) {
+        payload_.tag_buffer = tagBuffer;
+        payload_.tag_offset = 0;
+        const bool ok = access();
+        payload_.tag_buffer = nullptr;
+        payload_.tag_offset = 0;
+        return ok;
+    }
+    void setDebug(bool on) {
+        if (attributes_.has(TransactionAttributes::kDebug) != on)
+            setBit(TransactionAttributes::kDebug, on);
+    }
     void synchronise();
 
     BusMaster& owner_;

@@ -16,10 +16,6 @@ public:
 
     bool requestDMIWithExtension(bool isRead, const TransactionAttributes& attributes, ACERequest& ace,
                                  uint64_t address, DMIDescriptor* descriptor, UserPayloadBase* extension) override;
-    bool requestDMI(bool isRead, const TransactionAttributes& attributes, ACERequest& ace, uint64_t address,
-                    DMIDescriptor* descriptor) override {
-        return requestDMIWithExtension(isRead, attributes, ace, address, descriptor, nullptr);
-    }
     void setBusMasterObserver(BusMasterObserver* observer) override;
     void reportBusDeadlock(bool masterReset, bool interconnectReset, bool slaveReset) override;
 

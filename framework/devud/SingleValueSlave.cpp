@@ -24,6 +24,12 @@ Tx_Result responseOf(uint32_t code) {
 
 Tx_Result errorOf(uint32_t code) { return code == 2 ? Tx_Result::DECERR : Tx_Result::SLVERR; }
 
+template <class Tx, bool IsRead>
+Tx_Result servePlain(void* self, Tx tx) {
+    return static_cast<SingleValueSlave*>(self)->serve(tx.address, *tx.payload,
+                                                       tx.attributes ? *tx.attributes : TransactionAttributes(), IsRead);
+}
+
 } // namespace
 
 SingleValueSlave::SingleValueSlave(const Config& config)
@@ -38,22 +44,10 @@ SingleValueSlave::SingleValueSlave(const Config& config)
     // Masters may be handed the page as a direct pointer; they must not write through it.
     mprotect(page_, kPageSize, PROT_READ);
 
-    read.bind(this, [](void* self, ReadTransaction tx) {
-        return static_cast<SingleValueSlave*>(self)->serve(tx.address, *tx.payload,
-                                                           tx.attributes ? *tx.attributes : TransactionAttributes(), true);
-    });
-    debugRead.bind(this, [](void* self, ReadTransaction tx) {
-        return static_cast<SingleValueSlave*>(self)->serve(tx.address, *tx.payload,
-                                                           tx.attributes ? *tx.attributes : TransactionAttributes(), true);
-    });
-    write.bind(this, [](void* self, WriteTransaction tx) {
-        return static_cast<SingleValueSlave*>(self)->serve(tx.address, *tx.payload,
-                                                           tx.attributes ? *tx.attributes : TransactionAttributes(), false);
-    });
-    debugWrite.bind(this, [](void* self, WriteTransaction tx) {
-        return static_cast<SingleValueSlave*>(self)->serve(tx.address, *tx.payload,
-                                                           tx.attributes ? *tx.attributes : TransactionAttributes(), false);
-    });
+    read.bind(this, &servePlain<ReadTransaction, true>);
+    debugRead.bind(this, &servePlain<ReadTransaction, true>);
+    write.bind(this, &servePlain<WriteTransaction, false>);
+    debugWrite.bind(this, &servePlain<WriteTransaction, false>);
     doReadAccess.bind(this, [](void* self, DownstreamRequest<AccessRead>* r) {
         return static_cast<SingleValueSlave*>(self)->access(r);
     });

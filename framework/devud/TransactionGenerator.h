@@ -26,8 +26,11 @@ public:
         (void)isRead, (void)attributes, (void)ace, (void)address, (void)descriptor, (void)extension;
         return false;
     }
+    // The same request without an extension.
     virtual bool requestDMI(bool isRead, const TransactionAttributes& attributes, ACERequest& ace, uint64_t address,
-                            DMIDescriptor* descriptor) = 0;
+                            DMIDescriptor* descriptor) {
+        return requestDMIWithExtension(isRead, attributes, ace, address, descriptor, nullptr);
+    }
     virtual void setBusMasterObserver(BusMasterObserver* observer) = 0;
     virtual void reportBusDeadlock(bool masterReset, bool interconnectReset, bool slaveReset) = 0;
     virtual ~TransactionGeneratorBase() = default;

@@ -20,14 +20,7 @@ std::unique_ptr<pv::BusSlave> addressMemory(const char* name, uint64_t size) {
     return slave;
 }
 
-struct MapChanges : pv::Bus {
-    std::vector<std::pair<uint64_t, uint64_t>> seen;
-    MapChanges() {
-        busMapChanged.bind(this, [](void* self, uint64_t base, uint64_t size) {
-            static_cast<MapChanges*>(self)->seen.push_back({base, size});
-        });
-    }
-};
+using MapChanges = pv::testing::MapChangeRecorder;
 
 // A bus master reaching a decoder.
 struct DecoderFixture : ::testing::Test {
@@ -115,18 +108,12 @@ TEST_F(DecoderFixture, UnmappingRevokesRoutesOfMastersAndOfPlainAccesses) {
     pv::testing::TestMaster plain;
     plain.port.connect(decoder.devud_s);
     uint32_t value = 0;
-    pv::TransactionPayload payload;
-    payload.width_log2 = 2;
-    payload.data = reinterpret_cast<uint8_t*>(&value);
-    pv::ReadTransaction tx;
-    tx.address = 0x1000;
-    tx.payload = &payload;
-    EXPECT_EQ(plain.port.read(tx), Tx_Result::OK);
+    EXPECT_EQ(plain.plainRead(0x1000, value), Tx_Result::OK);
 
     decoder.unmapRange(out);
     read32(0x1000, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(plain.port.read(tx), Tx_Result::SLVERR);
+    EXPECT_EQ(plain.plainRead(0x1000, value), Tx_Result::SLVERR);
 }
 
 TEST_F(DecoderFixture, NewestOverlappingMappingWinsAndRemovalReorders) {

@@ -35,14 +35,7 @@ struct Device {
     }
 };
 
-struct MapChanges : pv::Bus {
-    std::vector<std::pair<uint64_t, uint64_t>> seen;
-    MapChanges() {
-        busMapChanged.bind(this, [](void* self, uint64_t base, uint64_t size) {
-            static_cast<MapChanges*>(self)->seen.push_back({base, size});
-        });
-    }
-};
+using MapChanges = pv::testing::MapChangeRecorder;
 
 // master -> mapper (2 outputs) -> two memories filled with 0xA0.. and 0xB0..
 struct MapperFixture : ::testing::Test {
@@ -89,6 +82,24 @@ TEST_F(MapperFixture, AsksOncePerPageUntilDecisionsAreRevoked) {
     read32(0x1000);
     read32(0x2000);
     EXPECT_EQ(device.calls, 4);
+}
+
+TEST_F(MapperFixture, ADevicesOwnGroupRevokesItsDecisions) {
+    build();
+    pv::RemapDecisionGroup group;
+    uint32_t output = 0;
+    device.answer = [&](pv::RemapRequest& r) {
+        r.addDecisionGroup(&group);
+        return output;
+    };
+    EXPECT_EQ(read32(0x1000), 0xA0A0A0A0u);
+    EXPECT_EQ(read32(0x1004), 0xA0A0A0A0u);
+    EXPECT_EQ(device.calls, 1);
+    // Reprogrammed: routes decided before are asked for again and go where the device now says.
+    output = 1;
+    group.revokeDecisions();
+    EXPECT_EQ(read32(0x1008), 0xB0B0B0B0u);
+    EXPECT_EQ(device.calls, 2);
 }
 
 TEST_F(MapperFixture, SpecialAnswersAndUnconnectedOutputs) {

@@ -1,9 +1,12 @@
+#include "framework/devud/BusDecoder.h"
+#include "framework/devud/BusMapper.h"
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/BusSlave.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -196,6 +199,50 @@ TEST_F(MasterFixture, DirectMemoryRequestsDescribeTheGrant) {
     ram->control.setAccess(0x8000, 0x9000, pv::ACCESSTYPE_RW, pv::ACCESSMODE_DEVICE);
     EXPECT_FALSE(gen->requestDMI(true, pv::TransactionAttributes(), ace, 0x8010, &d));
     EXPECT_EQ(d.pointer, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+const pv::BusNode* nodeNamed(const std::string& name) {
+    pv::BusMapSingleton& map = pv::BusMapSingleton::instance();
+    for (size_t i = 0; i < map.getNodeCount(); ++i)
+        if (map.getNode(i)->getName() == name)
+            return map.getNode(i);
+    return nullptr;
+}
+
+TEST(BusMaster, DiscoveryWalksDecodersAndMappersWithTheirRanges) {
+    pv::BusMaster master("sys.cpu.master", nullptr);
+    pv::BusDecoder decoder("sys.decoder");
+    pv::DEVudMapper mapper("sys.smmu.mapper", nullptr, zt::Params(), 1);
+    std::unique_ptr<pv::BusSlave> ram(pv::createBusSlave("sys.ram.slave", nullptr, 0x1000, 3));
+    ram->control.setAccess(0, kTop, pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+    master.devud_m.connect(decoder.devud_s);
+    static_cast<pv::Bus*>(decoder.mapRange(0x10000, 0x1FFFF, 0x4000, 0x4FFF))->connect(mapper.devud_s);
+    mapper.devud_m[0]->connect(ram->devud_s);
+
+    EXPECT_TRUE(master.handleDiscoveryRequest(pv::BusMapSingleton::kDiscover, nullptr));
+    const pv::BusNode* d = nodeNamed("sys.decoder");
+    const pv::BusNode* m = nodeNamed("sys.smmu");
+    const pv::BusNode* r = nodeNamed("sys.ram");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(d->getNodeType(), pv::BusNode::kDecoder);
+    EXPECT_EQ(m->getNodeType(), pv::BusNode::kMapper);
+    ASSERT_EQ(d->getDownstreamEdgeCount(), 1u);
+    EXPECT_EQ(d->getDownstreamSlave(0), m);
+    ASSERT_EQ(m->getUpstreamEdgeCount(), 1u);
+    const pv::BusEdge* edge = m->getUpstreamEdge(0);
+    EXPECT_EQ(edge->rangeBase, 0x10000u);
+    EXPECT_EQ(edge->rangeEnd, 0x20000u);
+    EXPECT_EQ(edge->remapBase, 0x4000u);
+    EXPECT_EQ(m->getDownstreamSlave(0), r);
+    // The probe left no channel behind: accesses route normally afterwards.
+    uint32_t v;
+    EXPECT_TRUE(master.createTransactionGenerator()->read32(0x10000, &v));
 }
 
 } // namespace

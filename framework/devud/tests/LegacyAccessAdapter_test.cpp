@@ -98,19 +98,9 @@ TEST(LegacyAccessAdapter, PlainAccessesWorkOnDecodersSlavesAndMappers) {
     for (pv::Bus* port : {&decoder.devud_s, &mapper.devud_s, &ram->devud_s}) {
         pv::testing::TestMaster master;
         master.port.connect(*port);
-        uint32_t value = 0x600D;
-        pv::TransactionPayload payload;
-        payload.width_log2 = 2;
-        payload.data = reinterpret_cast<uint8_t*>(&value);
-        pv::WriteTransaction write;
-        write.address = 0x1000;
-        write.payload = &payload;
-        EXPECT_EQ(master.port.write(write), Tx_Result::OK);
-        value = 0;
-        pv::ReadTransaction read;
-        read.address = write.address;
-        read.payload = &payload;
-        EXPECT_EQ(master.port.debugRead(read), Tx_Result::OK);
+        EXPECT_EQ(master.plainWrite(0x1000, 0x600D), Tx_Result::OK);
+        uint32_t value = 0;
+        EXPECT_EQ(master.plainRead(0x1000, value, true), Tx_Result::OK);
         EXPECT_EQ(value, 0x600Du);
     }
 }

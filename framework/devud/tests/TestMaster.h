@@ -7,6 +7,8 @@
 #include "framework/devud/Channel.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pv {
@@ -89,6 +91,16 @@ private:
     Channel<A>* channel_ = nullptr;
 };
 
+// A port that records the map changes it is told of.
+struct MapChangeRecorder : Bus {
+    std::vector<std::pair<uint64_t, uint64_t>> seen;
+    MapChangeRecorder() {
+        busMapChanged.bind(this, [](void* self, uint64_t base, uint64_t size) {
+            static_cast<MapChangeRecorder*>(self)->seen.push_back({base, size});
+        });
+    }
+};
+
 class TestMaster {
 public:
     struct Access {
@@ -112,6 +124,14 @@ public:
         return perform(writes, address, const_cast<void*>(data), a);
     }
 
+    // Through the port's plain behaviours.
+    Tx_Result plainRead(uint64_t address, uint32_t& value, bool debug = false) {
+        return plain<ReadTransaction>(address, &value, debug);
+    }
+    Tx_Result plainWrite(uint64_t address, uint32_t value, bool debug = false) {
+        return plain<WriteTransaction>(address, &value, debug);
+    }
+
     template <class T>
     T read(uint64_t address, Tx_Result* result = nullptr, Access a = Access()) {
         T value{};
@@ -128,6 +148,19 @@ public:
     }
 
 private:
+    template <class Tx>
+    Tx_Result plain(uint64_t address, uint32_t* value, bool debug) {
+        TransactionPayload payload;
+        payload.width_log2 = 2;
+        payload.data = reinterpret_cast<uint8_t*>(value);
+        Tx tx;
+        tx.address = address;
+        tx.payload = &payload;
+        if constexpr (std::is_same_v<Tx, ReadTransaction>)
+            return debug ? port.debugRead(tx) : port.read(tx);
+        else
+            return debug ? port.debugWrite(tx) : port.write(tx);
+    }
     template <class A>
     Tx_Result perform(Route<A>& route, uint64_t address, void* data, const Access& a) {
         last = TransactionPayload();
