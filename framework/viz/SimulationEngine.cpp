@@ -2,6 +2,7 @@
 
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/ParameterLog.h"
+#include "framework/component/SimulationSingleton.h"
 #include "framework/component/StringUtils.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/GlobalAccessors.h"
@@ -486,6 +487,8 @@ void SimulationEngine::end() {
     }
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.terminate(); }, false);
     phase(TERMINATE_LEAVE);
+    // The simulation's own reference; objects shared through it go once their last user is gone.
+    zt::releaseSimulationSingletonRegistry(&context_);
 }
 
 void SimulationEngine::collectStatistics() { ENGINE_TRACE("collectStatistics(): m_statEnabled=%s", yesNo(statEnabled_)); }

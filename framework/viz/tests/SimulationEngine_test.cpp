@@ -2,6 +2,7 @@
 #include "ExitingChild.h"
 #include "SchedulerFixture.h"
 
+#include "framework/component/SimulationSingleton.h"
 #include "framework/viz/EngineEntry.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/viz_module_base.h"
@@ -197,6 +198,24 @@ TEST(EngineLifecycle, PhasesAndComponentCallsComeInOrder) {
                             "terminate:Tovo4_RD_Halvard.b",
                             "phase 19"));
     EXPECT_EQ(engine->subsystems().size(), 0u);
+}
+
+struct SharedProbe {
+    static inline int destroyed = 0;
+    virtual ~SharedProbe() { ++destroyed; }
+};
+
+TEST(EngineLifecycle, TheEndReleasesTheSimulationsSharedObjects) {
+    viz::SimulationEngine* engine = startEngine();
+    zt::ComponentRegistry& registry = engine->simulationContext().componentRegistry();
+    {
+        Module top("Tovo4_RD_Halvard", zt::descriptorFactory<engine_test::kTop>());
+        { zt::SimulationSingleton<SharedProbe> user(&engine->simulationContext()); }
+        EXPECT_NE(registry.getComponent("SingletonRegistry"), nullptr);
+        runThroughSystemC();
+    }
+    EXPECT_EQ(SharedProbe::destroyed, 1);
+    EXPECT_EQ(registry.getComponent("SingletonRegistry"), nullptr);
 }
 
 TEST(EngineLifecycle, TargetsAreNumberedInRegistrationOrderWithTheirInstanceNames) {
