@@ -108,6 +108,7 @@ public:
     const std::vector<ExitCodeRecord>& exitCodeRecords() const { return exitCodeRecords_; }
     std::string getTargetDescriptionPrefix() const { return "Corvan:" + name_; }
     uint32_t countSoftwareTargets() const;
+    bool hasTargetRecord(const std::string& instanceName) const { return targetRecordsByName_.count(instanceName) != 0; }
     const std::list<std::unique_ptr<vuruvi::DoviTargetInfo_t>>& targetRecords() const { return targetRecords_; }
     const TargetTable& targetTable() const { return targetTable_; }
     const std::vector<ExportedVirtualSubsystem*>& subsystems() const { return subsystemOrder_; }
