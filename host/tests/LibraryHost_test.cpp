@@ -148,15 +148,22 @@ TEST_F(LibraryHost, MemoryIsWrittenAndReadFromAHostThreadWhileStoppedAndWhileRun
     EXPECT_THAT(first, ElementsAre(1, 2, 3, 4));
 }
 
+// A broker of a freshly loaded library, in a child process; the child ends with status 3
+// when there is none.
+vuruvi::DoviBroker* childBroker() {
+    static host::Library library(TOVO_DEFAULT_LIBRARY);
+    vuruvi::DoviBroker* broker = library.createBroker();
+    if (!broker)
+        std::exit(3);
+    return broker;
+}
+
 // The whole life in one child process: load, instantiate, run, release, then the normal exit
 // with the library's static objects torn down.
 TEST(LibraryHostExit, ReleaseReturnsAndTheProcessExitsCleanly) {
     EXPECT_EXIT(
         {
-            host::Library library(TOVO_DEFAULT_LIBRARY);
-            vuruvi::DoviBroker* broker = library.createBroker();
-            if (!broker)
-                std::exit(3);
+            vuruvi::DoviBroker* broker = childBroker();
             vuruvi::DoviParameterValue_t end;
             end.parameterID = 0xFFFFFFFFu;
             vuruvi::DoviSimulation* simulation = host::firstFactory(*broker)->Instantiate(&end, nullptr, nullptr, nullptr);
@@ -172,11 +179,7 @@ TEST(LibraryHostExit, ReleaseReturnsAndTheProcessExitsCleanly) {
 TEST(LibraryHostExit, ABrokerReleasedWithoutInstantiatingEndsCleanly) {
     EXPECT_EXIT(
         {
-            host::Library library(TOVO_DEFAULT_LIBRARY);
-            vuruvi::DoviBroker* broker = library.createBroker();
-            if (!broker)
-                std::exit(3);
-            broker->Release();
+            childBroker()->Release();
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");

@@ -107,14 +107,20 @@ SwitchController& controller() {
     return c;
 }
 
-// An engine past its initial reset, stopped.
-viz::SimulationEngine* startedEngine() {
+viz::SimulationEngine* createEngine() {
     engine_test::eventLog();
     static engine_test::RecordingServices services;
     viz::setEngineServices(&services);
     viz::setGlobalReportHandler(controller().get_report_handler());
-    viz::SimulationEngine* engine = viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller());
-    engine->reset(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
+    return viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller());
+}
+
+void initialReset(viz::SimulationEngine& engine) { engine.reset(static_cast<viz::ExportedVirtualSubsystem*>(nullptr)); }
+
+// An engine past its initial reset, stopped.
+viz::SimulationEngine* startedEngine() {
+    viz::SimulationEngine* engine = createEngine();
+    initialReset(*engine);
     return engine;
 }
 
@@ -128,6 +134,16 @@ public:
     std::thread::id ranOn;
     std::atomic<int> runs{0};
 };
+
+// A host thread whose runnable is queued by the time this returns; it waits for the queue.
+std::thread postFromHost(viz::SimulationEngine& engine, ThreadRunnable& runnable,
+                         std::atomic<vuruvi::DoviReturn_t>& status) {
+    std::thread host([&] { status = engine.doviExecPortRunRunnable(runnable); });
+    auto& log = engine_test::eventLog();
+    while (std::find(log.begin(), log.end(), "controller runnable") == log.end())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return host;
+}
 
 TEST(EngineRunnable, RunsOnTheCallingThreadWhileStopped) {
     viz::SimulationEngine* engine = startedEngine();
@@ -144,10 +160,7 @@ TEST(EngineRunnable, WhileRunningRunsOnTheThreadThatDrainsTheQueue) {
     controller().running = true;
     ThreadRunnable runnable;
     std::atomic<vuruvi::DoviReturn_t> status{vuruvi::DOVI_STATUS_GeneralError};
-    std::thread host([&] { status = engine->doviExecPortRunRunnable(runnable); });
-    while (std::find(engine_test::eventLog().begin(), engine_test::eventLog().end(), "controller runnable") ==
-           engine_test::eventLog().end())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread host = postFromHost(*engine, runnable, status);
     EXPECT_EQ(runnable.runs, 0);
     engine->processDebug(false);
     host.join();
@@ -161,10 +174,7 @@ TEST(EngineRunnable, ARejectedRunnableAnswersBusyInsteadOfOk) {
     controller().running = true;
     ThreadRunnable runnable;
     std::atomic<vuruvi::DoviReturn_t> status{vuruvi::DOVI_STATUS_OK};
-    std::thread host([&] { status = engine->doviExecPortRunRunnable(runnable); });
-    while (std::find(engine_test::eventLog().begin(), engine_test::eventLog().end(), "controller runnable") ==
-           engine_test::eventLog().end())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread host = postFromHost(*engine, runnable, status);
     engine->quit();
     engine->processDebug(false);
     host.join();
@@ -327,7 +337,7 @@ TEST(EngineHost, TargetInfosDropTheSubsystemNameInSingleMode) {
 
 // --- Run limits ---
 
-bool waitForQuit(viz::SimulationEngine* engine, std::chrono::milliseconds limit) {
+bool waitForQuit(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (std::find(engine_test::eventLog().begin(), engine_test::eventLog().end(), "controller shutdown") !=
@@ -335,21 +345,16 @@ bool waitForQuit(viz::SimulationEngine* engine, std::chrono::milliseconds limit)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    (void)engine;
     return false;
 }
 
 TEST(EngineLimits, ARunTimeLimitEndsTheSimulationAfterThatMuchWallTime) {
-    engine_test::eventLog();
-    static engine_test::RecordingServices services;
-    viz::setEngineServices(&services);
-    viz::setGlobalReportHandler(controller().get_report_handler());
-    viz::SimulationEngine* engine = viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller());
+    viz::SimulationEngine* engine = createEngine();
     engine->setRunTimeLimit(0.05);
     testing::internal::CaptureStdout();
     const auto start = std::chrono::steady_clock::now();
-    engine->reset(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
-    ASSERT_TRUE(waitForQuit(engine, std::chrono::seconds(5)));
+    initialReset(*engine);
+    ASSERT_TRUE(waitForQuit(std::chrono::seconds(5)));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Run time has been exceeded."));
     // A limit below 100 ms is checked after 100 ms.
@@ -357,14 +362,10 @@ TEST(EngineLimits, ARunTimeLimitEndsTheSimulationAfterThatMuchWallTime) {
 }
 
 TEST(EngineLimits, AnIdleSimulationOutlivesItsCpuTimeLimit) {
-    engine_test::eventLog();
-    static engine_test::RecordingServices services;
-    viz::setEngineServices(&services);
-    viz::setGlobalReportHandler(controller().get_report_handler());
-    viz::SimulationEngine* engine = viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller());
+    viz::SimulationEngine* engine = createEngine();
     engine->setCpuTimeLimit(0.05);
-    engine->reset(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
-    EXPECT_FALSE(waitForQuit(engine, std::chrono::milliseconds(400)));
+    initialReset(*engine);
+    EXPECT_FALSE(waitForQuit(std::chrono::milliseconds(400)));
 }
 
 } // namespace
