@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -366,6 +367,50 @@ TEST(EngineLimits, AnIdleSimulationOutlivesItsCpuTimeLimit) {
     engine->setCpuTimeLimit(0.05);
     initialReset(*engine);
     EXPECT_FALSE(waitForQuit(std::chrono::milliseconds(400)));
+}
+
+} // namespace
+
+namespace {
+
+// --- Start requests and statistics ---
+
+TEST(EngineStart, StartRequestsThatCannotBeAppliedAreWarnedAboutAndSkipped) {
+    viz::SimulationEngine* engine = createEngine();
+    engine->addBreakpointRequest("", 0x100);
+    engine->registerTarget(targetRecord("top.mem"), nullptr, false);
+    auto cpu = targetRecord("top.cpu");
+    cpu->executesSoftware = true;
+    engine->registerTarget(std::move(cpu), nullptr, false);
+    engine->addBreakpointRequest("top.gpu", 0x200);
+    engine->addStartPCRequest("top.gpu", 0x300);
+    testing::internal::CaptureStdout();
+    initialReset(*engine);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    // One software target, but the platform holds none of them: each request says so.
+    EXPECT_THAT(printed, HasSubstr("target instance \"top.cpu\" not found, did you mean \"top.cpu\"?"));
+    EXPECT_THAT(printed, HasSubstr("target instance \"top.gpu\" not found, did you mean \"top.cpu\"?"));
+    EXPECT_THAT(printed, HasSubstr("target instance \"top.gpu\" not found\n"));
+    EXPECT_TRUE(engine->isResetComplete());
+}
+
+TEST(EngineStart, WithoutACoreAnUnnamedBreakpointIsRefused) {
+    viz::SimulationEngine* engine = createEngine();
+    engine->addBreakpointRequest("", 0x100);
+    testing::internal::CaptureStdout();
+    initialReset(*engine);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("platform has no core to set breakpoint"));
+}
+
+// A run too short for the clock has no rate rather than an infinite one.
+TEST(EngineStart, ThePerformanceIndexOfARunWithoutWallTimeIsZero) {
+    viz::SimulationEngine* engine = createEngine();
+    EXPECT_EQ(engine->performanceIndex(), 0.0);
+    engine->enableStatistics(true);
+    initialReset(*engine);
+    const double index = engine->performanceIndex();
+    EXPECT_TRUE(std::isfinite(index));
+    EXPECT_GE(index, 0.0);
 }
 
 } // namespace
