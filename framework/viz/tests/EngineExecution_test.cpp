@@ -414,3 +414,39 @@ TEST(EngineStart, ThePerformanceIndexOfARunWithoutWallTimeIsZero) {
 }
 
 } // namespace
+
+namespace {
+
+// --- A simulation that stops with nobody attached ---
+
+TEST(EngineStop, WithoutDebuggerOrHostAStopEndsTheSimulation) {
+    viz::SimulationEngine* engine = createEngine();
+    engine->notify_stopped();
+    EXPECT_TRUE(engine->exitRequested());
+}
+
+TEST(EngineStop, AHostHoldingTheSimulationKeepsItAlive) {
+    viz::SimulationEngine* engine = createEngine();
+    ASSERT_TRUE(engine->SelectSimulation(0, nullptr, nullptr, nullptr));
+    engine->notify_stopped();
+    EXPECT_FALSE(engine->exitRequested());
+}
+
+// Without a software target the cycle limit cannot be applied: the run is unlimited, and the
+// stop that ends it names the limit.
+TEST(EngineStop, ACycleLimitWithoutATargetRunsUnlimitedAndItsStopSaysWhy) {
+    viz::SimulationEngine* engine = createEngine();
+    engine->setCycleLimit(1000);
+    testing::internal::CaptureStderr();
+    initialReset(*engine);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: --cycle-limit: target not found.\n         simulation will run with unlimited cycles.\n");
+    auto& log = engine_test::eventLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "controller run"), log.end());
+    testing::internal::CaptureStdout();
+    engine->notify_stopped();
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Cycle limit has been exceeded."));
+    EXPECT_TRUE(engine->exitRequested());
+}
+
+} // namespace
