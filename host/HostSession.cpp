@@ -41,6 +41,20 @@ bool parseBool(const std::string& text, int64_t& value) {
     return true;
 }
 
+// Every record of a list the library hands out in chunks.
+template <class Record, class Get>
+std::vector<Record> fetchAll(Get get) {
+    const uint32_t chunk = 32;
+    std::vector<Record> all;
+    for (;;) {
+        std::vector<Record> part(chunk);
+        uint32_t count = 0;
+        if (get(static_cast<uint32_t>(all.size()), chunk, part.data(), &count) != vuruvi::DOVI_STATUS_OK || count == 0)
+            return all;
+        all.insert(all.end(), part.begin(), part.begin() + count);
+    }
+}
+
 } // namespace
 
 Library::Library(const std::string& path) {
@@ -63,31 +77,13 @@ vuruvi::DoviSimulationFactory* firstFactory(vuruvi::DoviBroker& broker) {
 }
 
 std::vector<vuruvi::DoviParameterInfo_t> parameterInfos(vuruvi::DoviSimulationFactory& factory) {
-    std::vector<vuruvi::DoviParameterInfo_t> infos;
-    const uint32_t chunk = 64;
-    for (;;) {
-        std::vector<vuruvi::DoviParameterInfo_t> part(chunk);
-        uint32_t count = 0;
-        if (factory.GetParameterInfos(static_cast<uint32_t>(infos.size()), chunk, part.data(), &count) !=
-                vuruvi::DOVI_STATUS_OK ||
-            count == 0)
-            return infos;
-        infos.insert(infos.end(), part.begin(), part.begin() + count);
-    }
+    return fetchAll<vuruvi::DoviParameterInfo_t>(
+        [&](uint32_t start, uint32_t n, auto* out, uint32_t* count) { return factory.GetParameterInfos(start, n, out, count); });
 }
 
 std::vector<vuruvi::DoviTargetInfo_t> targetInfos(vuruvi::DoviSimulation& simulation) {
-    std::vector<vuruvi::DoviTargetInfo_t> infos;
-    const uint32_t chunk = 16;
-    for (;;) {
-        std::vector<vuruvi::DoviTargetInfo_t> part(chunk);
-        uint32_t count = 0;
-        if (simulation.GetTargetInfos(static_cast<uint32_t>(infos.size()), chunk, part.data(), &count) !=
-                vuruvi::DOVI_STATUS_OK ||
-            count == 0)
-            return infos;
-        infos.insert(infos.end(), part.begin(), part.begin() + count);
-    }
+    return fetchAll<vuruvi::DoviTargetInfo_t>(
+        [&](uint32_t start, uint32_t n, auto* out, uint32_t* count) { return simulation.GetTargetInfos(start, n, out, count); });
 }
 
 vuruvi::Dovi* findTarget(vuruvi::DoviSimulation& simulation, const std::string& instanceName) {

@@ -7,10 +7,24 @@
 #include "vuruvi/DoviBroker.h"
 #include "vuruvi/DoviParameterInfo.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// A host-side implementation of one interface, found under its own name and the base name.
+template <class Interface>
+class HostInterface : public Interface {
+public:
+    vuruvi::CAInterface* ObtainInterface(const char* name, vuruvi::if_rev_t, vuruvi::if_rev_t* actual) override {
+        if (std::strcmp(name, Interface::IFNAME()) && std::strcmp(name, vuruvi::CAInterface::IFNAME()))
+            return nullptr;
+        if (actual)
+            *actual = Interface::IFREVISION();
+        return this;
+    }
+};
 
 class Library {
 public:

@@ -112,26 +112,14 @@ private:
 
 StopReason stopReason;
 
-template <class Interface>
-class HostInterface : public Interface {
-public:
-    vuruvi::CAInterface* ObtainInterface(const char* name, vuruvi::if_rev_t, vuruvi::if_rev_t* actual) override {
-        if (std::strcmp(name, Interface::IFNAME()) && std::strcmp(name, vuruvi::CAInterface::IFNAME()))
-            return nullptr;
-        if (actual)
-            *actual = Interface::IFREVISION();
-        return this;
-    }
-};
-
-class SimulationEvents : public HostInterface<vuruvi::DoviSimulationCallback> {
+class SimulationEvents : public host::HostInterface<vuruvi::DoviSimulationCallback> {
 public:
     void simMessage(const char* message) override { std::cout << "simulation: " << message << std::endl; }
     void simShutdown() override { stopReason.set("the simulation asked to shut down"); }
     void simKilled() override { stopReason.set("the simulation was killed"); }
 };
 
-class InstantiationErrors : public HostInterface<vuruvi::DoviErrorCallback> {
+class InstantiationErrors : public host::HostInterface<vuruvi::DoviErrorCallback> {
 public:
     void Error(uint32_t severity, int32_t code, uint32_t parameterId, const char* message) override {
         std::cerr << "error from the platform (severity " << severity << ", code " << code << ", parameter "

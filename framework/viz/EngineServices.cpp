@@ -1,7 +1,10 @@
 #include "framework/viz/EngineServices.h"
 
+#include "framework/viz/DoviCallbackObj.h"
+
 namespace viz {
 
+EngineServices::EngineServices() = default;
 EngineServices::~EngineServices() = default;
 
 bool EngineServices::loadPlugins(SimulationEngine&, const std::vector<std::string>&) { return true; }
@@ -27,11 +30,12 @@ EngineServices::ServerResult EngineServices::ostrelTcpServerPort() {
 }
 vuruvi::Dovi* EngineServices::wrapInCallLogger(vuruvi::Dovi* target, const std::string&) { return target; }
 void EngineServices::deleteCallLoggers() {}
-vuruvi::DoviCallbackObj* EngineServices::createCallbackObject(SimulationEngine&, vuruvi::Dovi*,
-                                                              const std::string&) {
-    return nullptr;
+vuruvi::DoviCallbackObj* EngineServices::createCallbackObject(SimulationEngine& engine, vuruvi::Dovi* target,
+                                                              const std::string& instanceName) {
+    callbackObjects_.push_back(std::make_unique<DoviCallbackObj>(&engine, target, instanceName));
+    return callbackObjects_.back().get();
 }
-void EngineServices::deleteCallbackObjects() {}
+void EngineServices::deleteCallbackObjects() { callbackObjects_.clear(); }
 
 namespace {
 

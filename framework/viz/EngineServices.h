@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace viz {
 
 class SimulationEngine;
 class SimulationContext;
+class DoviCallbackObj;
 
 using TargetTable = std::map<std::string, vuruvi::CAInterface*>;
 
@@ -25,6 +27,7 @@ inline constexpr uint32_t kOstrelServerUnavailable = 0xE001;
 
 class EngineServices {
 public:
+    EngineServices();
     virtual ~EngineServices();
 
     // Plug-ins: those requested through viz_add_plugin come first; a false result quits.
@@ -64,9 +67,14 @@ public:
     // one cannot be made) and the engine's callback object of a target (null: none).
     virtual vuruvi::Dovi* wrapInCallLogger(vuruvi::Dovi* target, const std::string& logName);
     virtual void deleteCallLoggers();
+    // The base makes the engine's own printing callback object.
     virtual vuruvi::DoviCallbackObj* createCallbackObject(SimulationEngine& engine, vuruvi::Dovi* target,
                                                           const std::string& instanceName);
     virtual void deleteCallbackObjects();
+
+private:
+    // The engine's own callback objects, made while no service provides them.
+    std::vector<std::unique_ptr<DoviCallbackObj>> callbackObjects_;
 };
 
 // The installed services; the empty base until one is installed. Not owned.

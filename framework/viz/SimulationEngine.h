@@ -108,6 +108,7 @@ public:
     const std::vector<ExitCodeRecord>& exitCodeRecords() const { return exitCodeRecords_; }
     std::string getTargetDescriptionPrefix() const { return "Corvan:" + name_; }
     uint32_t countSoftwareTargets() const;
+    bool hasTargetRecord(const std::string& instanceName) const { return targetRecordsByName_.count(instanceName) != 0; }
     const std::list<std::unique_ptr<vuruvi::DoviTargetInfo_t>>& targetRecords() const { return targetRecords_; }
     const TargetTable& targetTable() const { return targetTable_; }
     const std::vector<ExportedVirtualSubsystem*>& subsystems() const { return subsystemOrder_; }
@@ -168,6 +169,14 @@ public:
     void setRunTimeLimit(double seconds) { runTimeLimit_ = seconds; }
     void setCycleLimit(uint64_t cycles) { cycleLimit_ = cycles; }
     void enableStatistics(bool on) { statEnabled_ = on; }
+    // Applied at the start of simulation; an empty instance name means the one software target.
+    void addBreakpointRequest(const std::string& instance, uint64_t address, bool condThreadID = false,
+                              uint32_t threadID = 0) {
+        breakpointRequests_.push_back({instance, address, condThreadID, threadID});
+    }
+    void addStartPCRequest(const std::string& instance, uint64_t address) {
+        startPCRequests_.push_back({instance, address, false, 0});
+    }
     // Wall and process CPU seconds since the start of simulation; 0 without statistics.
     double wallSecondsSinceStart() const;
     double cpuSecondsSinceStart() const;
@@ -252,6 +261,14 @@ private:
     void startLimitThread();
     void stopLimitThread();
     void runWithCycleLimit();
+    struct StartRequest {
+        std::string instance;
+        uint64_t address;
+        bool condThreadID;
+        uint32_t threadID;
+    };
+    struct StartRequestTexts;
+    void applyStartRequests(const std::vector<StartRequest>& requests, const StartRequestTexts& texts);
     std::vector<SimulationCallbackEntry> copySimulationCallbacks();
     void startOstrelServerIfAsked();
 
@@ -346,6 +363,8 @@ private:
     mutable std::mutex selectionLock_;
     uint32_t selectionCount_ = 0;
 
+    std::vector<StartRequest> breakpointRequests_;
+    std::vector<StartRequest> startPCRequests_;
     double cpuTimeLimit_ = -1.0;
     double runTimeLimit_ = -1.0;
     uint64_t cycleLimit_ = 0;

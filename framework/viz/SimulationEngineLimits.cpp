@@ -3,6 +3,8 @@
 
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/OSServices.h"
+#include "framework/component/StringUtils.h"
+#include "framework/viz/DoviUtils.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
 #include <algorithm>
@@ -30,9 +32,67 @@ uint64_t cpuMicroseconds() {
 
 } // namespace
 
+// The two kinds of start request differ only in their texts and the operation they apply.
+struct SimulationEngine::StartRequestTexts {
+    const char* id;
+    const char* noCore;
+    const char* multipleCores;
+    const char* failed;
+    bool suggest;
+    bool (*apply)(DoviUtils&, const StartRequest&);
+};
+
+void SimulationEngine::applyStartRequests(const std::vector<StartRequest>& requests, const StartRequestTexts& texts) {
+    viz_report_handler_if* reports = getGlobalReportHandler();
+    for (const StartRequest& request : requests) {
+        std::string instance = request.instance;
+        if (instance.empty()) {
+            const uint32_t cores = countSoftwareTargets();
+            if (cores != 1) {
+                reports->report_warning(texts.id, kFile, __LINE__, "%s", cores == 0 ? texts.noCore : texts.multipleCores);
+                continue;
+            }
+            for (auto& record : targetRecords_)
+                if (record->executesSoftware)
+                    instance = record->instanceName;
+        }
+        const std::string quoted = zt::escapeCString(instance);
+        auto target = targetTable_.find(instance);
+        if (target == targetTable_.end()) {
+            std::string suggestion;
+            for (auto& record : targetRecords_)
+                if (record->executesSoftware && suggestion.empty())
+                    suggestion = record->instanceName;
+            if (texts.suggest)
+                reports->report_warning(texts.id, kFile, __LINE__, "target instance %s not found, did you mean %s?",
+                                        quoted.c_str(), zt::escapeCString(suggestion).c_str());
+            else
+                reports->report_warning(texts.id, kFile, __LINE__, "target instance %s not found", quoted.c_str());
+            continue;
+        }
+        DoviUtils utils(target->second);
+        if (!texts.apply(utils, request))
+            reports->report_warning(texts.id, kFile, __LINE__,
+                                    texts.failed,
+                                    static_cast<unsigned long long>(request.address), quoted.c_str(),
+                                    utils.getError().c_str());
+    }
+}
+
 void SimulationEngine::startOfSimulation() {
     phase(INITIAL_RESET_LEAVE);
     phase(START_OF_SIMULATION);
+    applyStartRequests(breakpointRequests_,
+                       {"breakpoint error", "platform has no core to set breakpoint",
+                        "platform has multiple cores, to set a breakpoint into a specific core instance use option "
+                        "'-b INST=ADDRESS'",
+                        "failed to set breakpoint at %#llx on target instance %s: %s", true,
+                        [](DoviUtils& u, const StartRequest& r) { return u.bptSet(r.address, r.condThreadID, r.threadID); }});
+    applyStartRequests(startPCRequests_,
+                       {"set start PC error", "platform has no core to set PC",
+                        "platform has multiple cores, to set PC for a specific core instance, use option "
+                        "'--start INST=ADDRESS'",
+                        "failed to set PC at %#llx on target instance %s: %s", false, [](DoviUtils& u, const StartRequest& r) { return u.setPC(r.address); }});
     ENGINE_TRACE("startDebug(): m_debugEnabled=%s", yesNo(debugEnabled_));
     {
         CriticalSectionLock lock(engineLock_);

@@ -15,18 +15,6 @@
 
 namespace host_test {
 
-template <class Interface>
-class HostInterface : public Interface {
-public:
-    vuruvi::CAInterface* ObtainInterface(const char* name, vuruvi::if_rev_t, vuruvi::if_rev_t* actual) override {
-        if (std::strcmp(name, Interface::IFNAME()) && std::strcmp(name, vuruvi::CAInterface::IFNAME()))
-            return nullptr;
-        if (actual)
-            *actual = Interface::IFREVISION();
-        return this;
-    }
-};
-
 struct RecordedError {
     uint32_t severity;
     int32_t code;
@@ -34,7 +22,7 @@ struct RecordedError {
     std::string message;
 };
 
-class ErrorRecorder : public HostInterface<vuruvi::DoviErrorCallback> {
+class ErrorRecorder : public host::HostInterface<vuruvi::DoviErrorCallback> {
 public:
     void Error(uint32_t severity, int32_t code, uint32_t parameterId, const char* message) override {
         errors.push_back({severity, code, parameterId, message});
@@ -42,7 +30,7 @@ public:
     std::vector<RecordedError> errors;
 };
 
-class NoSimulationEvents : public HostInterface<vuruvi::DoviSimulationCallback> {
+class NoSimulationEvents : public host::HostInterface<vuruvi::DoviSimulationCallback> {
 public:
     void simMessage(const char*) override {}
     void simShutdown() override {}

@@ -1,4 +1,5 @@
 // The platform library driven through its exports, as a host drives it.
+#include "framework/viz/tests/ExitingChild.h"
 #include "host/tests/HostFixture.h"
 
 #include <gmock/gmock.h>
@@ -57,6 +58,7 @@ TEST_F(LibraryHost, InstantiateSetsGoodValuesIgnoresUnknownIdsAndReportsRefusedO
         {parameterId("memory.fill"), vuruvi::DOVI_PARAM_INT, 7, ""},
         {0xABCDu, vuruvi::DOVI_PARAM_INT, 1, ""},
         {parameterId("memory.fill"), vuruvi::DOVI_PARAM_STRING, 0, "not a number"},
+        {parameterId("memory.fill"), vuruvi::DOVI_PARAM_INT, 300, ""},
     };
     values.emplace_back();
     values.back().parameterID = 0xFFFFFFFFu;
@@ -66,11 +68,14 @@ TEST_F(LibraryHost, InstantiateSetsGoodValuesIgnoresUnknownIdsAndReportsRefusedO
     ASSERT_NE(simulation, nullptr);
 
     EXPECT_THAT(printed, HasSubstr("'memory.fill': parameter not set"));
-    ASSERT_EQ(errors.errors.size(), 1u);
-    EXPECT_EQ(errors.errors[0].severity, uint32_t(vuruvi::DOVIFACT_SEVERITY_WARNING));
-    EXPECT_EQ(errors.errors[0].code, 11);
-    EXPECT_EQ(errors.errors[0].parameterId, parameterId("memory.fill"));
-    EXPECT_EQ(errors.errors[0].message, "parameter error");
+    // The text and the out-of-range number are refused; the id that names nothing is not.
+    ASSERT_EQ(errors.errors.size(), 2u);
+    for (const host_test::RecordedError& error : errors.errors) {
+        EXPECT_EQ(error.severity, uint32_t(vuruvi::DOVIFACT_SEVERITY_WARNING));
+        EXPECT_EQ(error.code, 11);
+        EXPECT_EQ(error.parameterId, parameterId("memory.fill"));
+        EXPECT_EQ(error.message, "parameter error");
+    }
 
     // The good value took effect: unwritten memory reads as the fill byte.
     vuruvi::Dovi* memory = host::findTarget(*simulation, "memory");
@@ -148,15 +153,22 @@ TEST_F(LibraryHost, MemoryIsWrittenAndReadFromAHostThreadWhileStoppedAndWhileRun
     EXPECT_THAT(first, ElementsAre(1, 2, 3, 4));
 }
 
+// A broker of a freshly loaded library, in a child process; the child ends with status 3
+// when there is none.
+vuruvi::DoviBroker* childBroker() {
+    static host::Library library(TOVO_DEFAULT_LIBRARY);
+    vuruvi::DoviBroker* broker = library.createBroker();
+    if (!broker)
+        std::exit(3);
+    return broker;
+}
+
 // The whole life in one child process: load, instantiate, run, release, then the normal exit
 // with the library's static objects torn down.
 TEST(LibraryHostExit, ReleaseReturnsAndTheProcessExitsCleanly) {
     EXPECT_EXIT(
         {
-            host::Library library(TOVO_DEFAULT_LIBRARY);
-            vuruvi::DoviBroker* broker = library.createBroker();
-            if (!broker)
-                std::exit(3);
+            vuruvi::DoviBroker* broker = childBroker();
             vuruvi::DoviParameterValue_t end;
             end.parameterID = 0xFFFFFFFFu;
             vuruvi::DoviSimulation* simulation = host::firstFactory(*broker)->Instantiate(&end, nullptr, nullptr, nullptr);
@@ -164,6 +176,7 @@ TEST(LibraryHostExit, ReleaseReturnsAndTheProcessExitsCleanly) {
             if (!memory || memory->DoviExecContinue() != vuruvi::DOVI_STATUS_OK)
                 std::exit(4);
             broker->Release();
+            childExitsEarly();
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
@@ -172,11 +185,8 @@ TEST(LibraryHostExit, ReleaseReturnsAndTheProcessExitsCleanly) {
 TEST(LibraryHostExit, ABrokerReleasedWithoutInstantiatingEndsCleanly) {
     EXPECT_EXIT(
         {
-            host::Library library(TOVO_DEFAULT_LIBRARY);
-            vuruvi::DoviBroker* broker = library.createBroker();
-            if (!broker)
-                std::exit(3);
-            broker->Release();
+            childBroker()->Release();
+            childExitsEarly();
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");

@@ -1,0 +1,73 @@
+// How a host turns "NAME=VALUE" settings into parameter values, without the library.
+#include "host/HostSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<vuruvi::DoviParameterInfo_t> platformParameters() {
+    return {
+        {0, "memory.fill", vuruvi::DOVI_PARAM_INT, "", 0, 0, 255, 0, ""},
+        {1, "uart.enabled", vuruvi::DOVI_PARAM_BOOL, "", 0, 0, 1, 0, ""},
+        {2, "uart.label", vuruvi::DOVI_PARAM_STRING, "", 0, 0, 0, 0, ""},
+        {3, "cpu.offset", vuruvi::DOVI_PARAM_INT, "", 0, 0, -1, 0, ""},  // unlimited
+    };
+}
+
+struct SettingCase {
+    const char* setting;
+    const char* error;  // null: accepted
+    int64_t intValue;
+};
+
+class SettingValues : public testing::TestWithParam<SettingCase> {};
+
+TEST_P(SettingValues, AreCheckedAgainstTheParameterTheyName) {
+    host::Setting setting;
+    ASSERT_TRUE(host::parseSetting(GetParam().setting, setting));
+    std::vector<vuruvi::DoviParameterValue_t> values;
+    std::string error;
+    const bool ok = host::buildParameterValues(platformParameters(), {setting}, values, error);
+    if (GetParam().error) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, GetParam().error);
+        return;
+    }
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].intValue, GetParam().intValue);
+    EXPECT_EQ(values[1].parameterID, 0xFFFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingValues,
+    testing::Values(
+        SettingCase{"memory.fill=7", nullptr, 7}, SettingCase{"memory.fill=0xff", nullptr, 255},
+        SettingCase{"uart.enabled=TRUE", nullptr, 1}, SettingCase{"uart.enabled=0", nullptr, 0},
+        SettingCase{"uart.label=console=1", nullptr, 0}, SettingCase{"cpu.offset=-5", nullptr, -5},
+        SettingCase{"memory.size=1", "unknown parameter 'memory.size'", 0},
+        SettingCase{"memory.fill=256", "bad value '256' for parameter 'memory.fill': expected an integer in [0, 255]", 0},
+        SettingCase{"memory.fill=7x", "bad value '7x' for parameter 'memory.fill': expected an integer in [0, 255]", 0},
+        SettingCase{"memory.fill=", "bad value '' for parameter 'memory.fill': expected an integer in [0, 255]", 0},
+        SettingCase{"uart.enabled=yes", "bad value 'yes' for parameter 'uart.enabled': expected true, false, 1 or 0", 0},
+        SettingCase{"cpu.offset=99999999999999999999",
+                    "bad value '99999999999999999999' for parameter 'cpu.offset': expected an integer", 0}));
+
+TEST(SettingText, NeedsANameAndAnEqualsSign) {
+    host::Setting setting;
+    EXPECT_FALSE(host::parseSetting("memory.fill", setting));
+    EXPECT_FALSE(host::parseSetting("=3", setting));
+    ASSERT_TRUE(host::parseSetting("a.b=", setting));
+    EXPECT_EQ(setting.name, "a.b");
+    EXPECT_EQ(setting.value, "");
+}
+
+TEST(SettingText, AStringTooLongForItsRecordIsRefused) {
+    std::vector<vuruvi::DoviParameterValue_t> values;
+    std::string error;
+    EXPECT_FALSE(host::buildParameterValues(platformParameters(), {{"uart.label", std::string(1024, 'x')}}, values,
+                                            error));
+    EXPECT_NE(error.find("at most 1023 characters"), std::string::npos);
+}
+
+} // namespace
