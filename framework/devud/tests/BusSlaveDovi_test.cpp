@@ -79,19 +79,18 @@ struct DebugSlave : ::testing::Test {
             s->addConsumer(listeners.back().get());
         return *listeners.back();
     }
-    uint64_t farAtomic(uint64_t address, pv::FarAtomicRequest& request, uint32_t masterId, bool nonSecure) {
+    void farAtomic(uint64_t address, pv::FarAtomicRequest& request, uint32_t masterId, bool nonSecure) {
         pv::UserPayloadBase extension;
-        extension.kind = pv::ExtFarAtomic;
-        extension.farAtomic = &request;
-        TestMaster::Access a;
-        a.width = request.size;
-        a.extension = &extension;
-        a.attributes.user = uint64_t(pv::ExtFarAtomic) << 32;
+        TestMaster::Access a = TestMaster::farAtomic(extension, request);
         a.attributes.master_id = masterId;
         a.attributes.attributes = nonSecure ? uint64_t(pv::TransactionAttributes::kNonSecure) : 0;
         uint64_t unused[2] = {};
         master.readRaw(address, unused, a);
-        return unused[0];
+    }
+    void enable(bool pv::slave_config_t::*flag) {
+        pv::slave_config_t config;
+        config.*flag = true;
+        slave->control.configure(&config);
     }
 
     std::vector<std::unique_ptr<Listener>> listeners;
@@ -198,9 +197,7 @@ TEST_F(DebugSlave, SourcesDeclareTheirNamesFieldsAndValueNames) {
 
 TEST_F(DebugSlave, UninitialisedReadsReportTheUnwrittenBytesAsMasks) {
     Listener& events = listen("ArchMsg.Warning.uninitialized_data_read");
-    pv::slave_config_t config;
-    config.trackedMemory = true;
-    slave->control.configure(&config);
+    enable(&pv::slave_config_t::trackedMemory);
     master.write<uint8_t>(0x100, 1);
     master.write<uint8_t>(0x102, 1);
     master.read<uint32_t>(0x100);
@@ -234,9 +231,7 @@ TEST_F(DebugSlave, UnmonitoredExclusiveAccessesReportAddressSecurityAndDirection
 
 TEST_F(DebugSlave, AtomicAccessesReportOperandsAndTheStoredBytes) {
     Listener& events = listen("ATOMIC_SLAVE_ACCESS");
-    pv::slave_config_t config;
-    config.pageServesFarAtomics = true;
-    slave->control.configure(&config);
+    enable(&pv::slave_config_t::pageServesFarAtomics);
     master.write<uint64_t>(0x80, 5);
     master.write<uint32_t>(0x90, 0x10);
 
