@@ -1,4 +1,5 @@
 #include "framework/devud/BusSlave.h"
+#include "framework/devud/BusSlaveDovi.h"
 
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/KeyValue.h"
@@ -14,7 +15,7 @@
 namespace pv {
 namespace {
 
-BusSlave::DebugViewFactory gDebugViewFactory = nullptr;
+BusSlave::DebugViewFactory gDebugViewFactory = &BusSlave::BusSlave_Dovi::make;
 
 constexpr uint64_t kAllOnes = ~uint64_t(0);
 constexpr uint64_t kPageMask = ~MemoryPage::kOffsetMask;

@@ -55,7 +55,7 @@ enum DmiOperation : uint32_t {
 };
 
 // The slave's debug view: its trace sources hear every trace point. A slave made with a
-// simulation context gets one from the factory installed by the debug layer.
+// simulation context gets one from the installed factory; by default its own debug target.
 class BusSlaveDebugView {
 public:
     virtual ~BusSlaveDebugView() = default;
@@ -68,8 +68,9 @@ public:
 
 class BusSlave : public zt::Component {
 public:
+    class BusSlave_Dovi;
     using DebugViewFactory = std::unique_ptr<BusSlaveDebugView> (*)(BusSlave& slave, zt::SimulationContext* context);
-    // Installed once by the debug layer; slaves created afterwards with a context get a view.
+    // Slaves created afterwards with a context get their view from it; null gives none.
     static void setDebugViewFactory(DebugViewFactory factory);
 
     struct Region {

@@ -104,16 +104,6 @@ struct SlaveFixture : ::testing::Test {
         change(config);
         slave->control.configure(&config);
     }
-    // An access carrying a far atomic request, as a processor issues it.
-    static TestMaster::Access farAtomic(pv::UserPayloadBase& extension, pv::FarAtomicRequest& request) {
-        extension.kind = pv::ExtFarAtomic;
-        extension.farAtomic = &request;
-        TestMaster::Access a;
-        a.width = request.size;
-        a.extension = &extension;
-        a.attributes.user = uint64_t(pv::ExtFarAtomic) << 32;
-        return a;
-    }
     TestMaster::Access dmi() {
         TestMaster::Access a;
         a.wantDmi = true;
@@ -391,7 +381,7 @@ TEST_F(SlaveFixture, FarAtomicAddGivesTheNewValueAndThePriorOne) {
     const uint64_t two = 2;
     pv::FarAtomicRequest request(far_atomic::atomic_add, false, true, reinterpret_cast<const uint8_t*>(&two), 8);
     pv::UserPayloadBase extension;
-    TestMaster::Access a = farAtomic(extension, request);
+    TestMaster::Access a = TestMaster::farAtomic(extension, request);
     uint64_t unused = 0;
     EXPECT_EQ(Tx_Result::WONT_PREFETCH, master.readRaw(0x2040, &unused, a)) << "the answer is in the request";
     EXPECT_EQ(Tx_Result::OK, request.getStatus());
@@ -467,7 +457,7 @@ TEST_F(SlaveFixture, AtomicTraceCarriesOperandsAndStoredBytes) {
     pv::FarAtomicRequest cas(far_atomic::atomic_compare_and_swap, false, false,
                              reinterpret_cast<const uint8_t*>(operands), 8);
     pv::UserPayloadBase extension;
-    TestMaster::Access a = farAtomic(extension, cas);
+    TestMaster::Access a = TestMaster::farAtomic(extension, cas);
     a.attributes.master_id = 7;
     uint64_t unused;
     master.readRaw(0x80, &unused, a);

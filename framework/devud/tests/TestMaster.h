@@ -5,6 +5,7 @@
 
 #include "framework/devud/BusPorts.h"
 #include "framework/devud/Channel.h"
+#include "framework/devud/FarAtomic.h"
 
 #include <cstring>
 #include <type_traits>
@@ -113,6 +114,17 @@ public:
         UserPayloadBase* extension = nullptr;
         uint32_t operation = ACE::Default;
     };
+
+    // An access carrying a far atomic request, as a processor issues it.
+    static Access farAtomic(UserPayloadBase& extension, FarAtomicRequest& request) {
+        extension.kind = ExtFarAtomic;
+        extension.farAtomic = &request;
+        Access a;
+        a.width = request.size;
+        a.extension = &extension;
+        a.attributes.user = uint64_t(ExtFarAtomic) << 32;
+        return a;
+    }
 
     Bus port;
     Route<AccessRead> reads{port};
