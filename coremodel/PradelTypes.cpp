@@ -2,6 +2,7 @@
 
 #include "coremodel/PradelFactory.h"
 #include "coremodel/PradelPorts.h"
+#include "framework/debug/ParameterRows.h"
 #include "framework/component/StandardPorts.h"
 #include "framework/devud/BusPorts.h"
 #include "framework/timing/ClockSignal.h"
@@ -16,20 +17,10 @@ namespace pradel {
 
 namespace {
 
-constexpr uint32_t STRING = vuruvi::DOVI_PARAM_STRING;
-constexpr uint32_t BOOL = vuruvi::DOVI_PARAM_BOOL;
-constexpr uint32_t INT = vuruvi::DOVI_PARAM_INT;
-constexpr int64_t kMax32 = 0xFFFFFFFFll;
-
-zt::ParameterRow integer(const char* name, int64_t minimum, int64_t maximum, int64_t value, const char* text) {
-    return {name, INT, value, minimum, maximum, "", text, false, false};
-}
-zt::ParameterRow flag(const char* name, bool value, const char* text) {
-    return {name, BOOL, value, 0, 1, "", text};
-}
-zt::ParameterRow string(const char* name, const char* value, const char* text) {
-    return {name, STRING, 0, 0, 0, value, text};
-}
+constexpr int64_t kMax32 = zt::kMax32Bits;
+using zt::flagRow;
+using zt::intRow;
+using zt::textRow;
 
 std::vector<PortSpec> arrays(const std::vector<std::string>& names, PortKind kind, uint32_t count) {
     std::vector<PortSpec> ports;
@@ -51,19 +42,19 @@ const ModelType& talvoJ4() {
         "VyxTalvoJ4CT",
         "Control-processor core",
         {
-            integer("DBGLVL", 0, 1, 1, "0: 2 DWT and 4 FPB comparators, 1: 4 DWT and 8 FPB comparators"),
-            integer("LVL_WIDTH", 3, 8, 3, "Number of bits of interrupt priority"),
-            integer("NUM_IRQ", 1, 240, 32, "Number of user interrupts"),
-            integer("NUM_MPU_REGION", 0, 16, 16, "Number of MPU regions"),
-            flag("WIC", true, "WIC-mode deep sleep support"),
-            integer("dcache-size", 0, 0x100000, 0x8000, "L1 data cache size in bytes"),
-            integer("icache-size", 0, 0x100000, 0x8000, "L1 instruction cache size in bytes"),
-            flag("dtcm_enable", false, "Enable the data TCM at reset"),
-            flag("itcm_enable", false, "Enable the instruction TCM at reset"),
-            integer("dtcm_size", 0, 0x4000, 0x100, "Data TCM size in KB"),
-            integer("itcm_size", 0, 0x4000, 0x100, "Instruction TCM size in KB"),
-            integer("master_id", 0, kMax32, 0, "Master id presented in bus transactions"),
-            flag("vfp-present", true, "Floating-point support"),
+            intRow("DBGLVL", 0, 1, 1, "0: 2 DWT and 4 FPB comparators, 1: 4 DWT and 8 FPB comparators"),
+            intRow("LVL_WIDTH", 3, 8, 3, "Number of bits of interrupt priority"),
+            intRow("NUM_IRQ", 1, 240, 32, "Number of user interrupts"),
+            intRow("NUM_MPU_REGION", 0, 16, 16, "Number of MPU regions"),
+            flagRow("WIC", true, "WIC-mode deep sleep support"),
+            intRow("dcache-size", 0, 0x100000, 0x8000, "L1 data cache size in bytes"),
+            intRow("icache-size", 0, 0x100000, 0x8000, "L1 instruction cache size in bytes"),
+            flagRow("dtcm_enable", false, "Enable the data TCM at reset"),
+            flagRow("itcm_enable", false, "Enable the instruction TCM at reset"),
+            intRow("dtcm_size", 0, 0x4000, 0x100, "Data TCM size in KB"),
+            intRow("itcm_size", 0, 0x4000, 0x100, "Instruction TCM size in KB"),
+            intRow("master_id", 0, kMax32, 0, "Master id presented in bus transactions"),
+            flagRow("vfp-present", true, "Floating-point support"),
         },
         joined({
             {{"ahbp_m", PortKind::Bus}, {"clk_in", PortKind::Clock}, {"stclk", PortKind::Clock},
@@ -85,15 +76,15 @@ const ModelType& clusterCore() {
         "VyxZelvaneK2CT_Core",
         "Application core",
         {
-            integer("l2cache-size", 0, 0x800000, 0x80000, "L2 cache size in bytes"),
-            flag("semihosting-enable", true, "Enable semihosting SVC traps"),
-            integer("semihosting-A64_SVC", 0, 0xFFFF, 0xF000, "A64 SVC number for semihosting"),
-            integer("semihosting-heap_base", 0, kMax32, 0, "Virtual address of heap base"),
-            integer("semihosting-heap_limit", 0, kMax32, 0x0F000000, "Virtual address of top of heap"),
-            integer("semihosting-stack_base", 0, kMax32, 0x10000000, "Virtual address of base of descending stack"),
-            integer("semihosting-stack_limit", 0, kMax32, 0x0F000000, "Virtual address of stack limit"),
-            flag("AA64nAA32", true, "Start in AArch64"),
-            integer("RVBAR", 0, kMax32, 0, "Reset vector base address"),
+            intRow("l2cache-size", 0, 0x800000, 0x80000, "L2 cache size in bytes"),
+            flagRow("semihosting-enable", true, "Enable semihosting SVC traps"),
+            intRow("semihosting-A64_SVC", 0, 0xFFFF, 0xF000, "A64 SVC number for semihosting"),
+            intRow("semihosting-heap_base", 0, kMax32, 0, "Virtual address of heap base"),
+            intRow("semihosting-heap_limit", 0, kMax32, 0x0F000000, "Virtual address of top of heap"),
+            intRow("semihosting-stack_base", 0, kMax32, 0x10000000, "Virtual address of base of descending stack"),
+            intRow("semihosting-stack_limit", 0, kMax32, 0x0F000000, "Virtual address of stack limit"),
+            flagRow("AA64nAA32", true, "Start in AArch64"),
+            intRow("RVBAR", 0, kMax32, 0, "Reset vector base address"),
         },
         {},
         "devud_m",
@@ -116,12 +107,12 @@ const ModelType& cluster() {
         "VyxZelvaneK2CT",
         "Application-processor cluster",
         {
-            integer("NUM_CORES", 1, 8, 8, "Number of cores"),
-            integer("CLUSTER_ID", 0, 0xFFFF, 0, "Cluster id"),
-            flag("GICDISABLE", false, "Disable the CPU interfaces of the distributor"),
-            flag("icache-state_modelled", false, "Model the instruction cache state"),
-            flag("dcache-state_modelled", false, "Model the data cache state"),
-            integer("l3cache-size", 0, 0x4000000, 0x200000, "L3 cache size in bytes"),
+            intRow("NUM_CORES", 1, 8, 8, "Number of cores"),
+            intRow("CLUSTER_ID", 0, 0xFFFF, 0, "Cluster id"),
+            flagRow("GICDISABLE", false, "Disable the CPU interfaces of the distributor"),
+            flagRow("icache-state_modelled", false, "Model the instruction cache state"),
+            flagRow("dcache-state_modelled", false, "Model the data cache state"),
+            intRow("l3cache-size", 0, 0x4000000, 0x200000, "L3 cache size in bytes"),
         },
         joined({
             {{"event", PortKind::Event}, {"broadcastouter", PortKind::Value}, {"broadcastcachemaint", PortKind::Value},
@@ -157,12 +148,12 @@ const ModelType& irqmesh() {
         "Irqmesh",
         "Interrupt distributor",
         {
-            string("CPU-affinities", "", "Comma-separated list of the affinities of the CPU interfaces"),
-            integer("ITS-count", 0, 16, 0, "Number of interrupt translation services"),
-            integer("IIDR", 0, kMax32, 0, "Value of GICD_IIDR"),
-            integer("reg-base", 0, kMax32, 0x2F000000, "Base address of the distributor registers"),
-            integer("chip-id", 0, 15, 0, "Chip id"),
-            integer("affinity-width", 0, 32, 4, "Bits of affinity per level"),
+            textRow("CPU-affinities", "", "Comma-separated list of the affinities of the CPU interfaces"),
+            intRow("ITS-count", 0, 16, 0, "Number of interrupt translation services"),
+            intRow("IIDR", 0, kMax32, 0, "Value of GICD_IIDR"),
+            intRow("reg-base", 0, kMax32, 0x2F000000, "Base address of the distributor registers"),
+            intRow("chip-id", 0, 15, 0, "Chip id"),
+            intRow("affinity-width", 0, 32, 4, "Bits of affinity per level"),
         },
         joined({
             arrays({"reset", "po_reset"}, PortKind::Signal, 0),

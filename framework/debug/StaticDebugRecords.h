@@ -4,6 +4,7 @@
 // debugger reads. The records stay writable: a factory may rewrite a default before the first
 // query. Nothing here starts a thread or loads a library.
 
+#include "framework/component/ComponentDescriptor.h"
 #include "framework/component/ComponentFactory.h"
 #include "vuruvi/Dovi.h"
 
@@ -15,22 +16,12 @@ namespace zt {
 
 enum class RecordVersion { Unreleased, OneZeroZero, Product };
 
-struct StaticParameterRow {
-    const char* name;
-    uint32_t type;  // vuruvi::DOVI_PARAM_STRING, _BOOL or _INT
-    int64_t minimum;
-    int64_t maximum;
-    int64_t defaultValue;
-    const char* defaultText;
-    const char* description;
-};
-
 struct StaticComponentRow {
     const char* targetName;
     const char* componentType;
     RecordVersion version;
     const char* description;
-    std::vector<StaticParameterRow> parameters;
+    std::vector<ParameterRow> parameters;
     uint32_t firstId = 0;  // records are numbered from here in table order
 };
 

@@ -53,25 +53,23 @@ const std::vector<Identity> kIdentities = {
     {"DX630_DMAC", "1.0", 1, 4}, {"Tovo4_SoC", "1.0", 9}, {"Tovo4_RD_Halvard", "", 0},
 };
 
-std::vector<std::string> resetLevelNames(vuruvi::Dovi& dovi) {
-    vuruvi::DoviResetLevel_t levels[16];
+// "number name" of every entry a list query gives: reset levels or execution modes.
+template <class Record>
+std::vector<std::string> listed(vuruvi::Dovi& dovi,
+                                vuruvi::DoviReturn_t (vuruvi::Dovi::*query)(uint32_t, uint32_t, uint32_t*, Record*)) {
+    Record records[16];
     uint32_t count = 0;
-    EXPECT_EQ(dovi.DoviExecGetResetLevels(0, 16, &count, levels), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ((dovi.*query)(0, 16, &count, records), vuruvi::DOVI_STATUS_OK);
     std::vector<std::string> names;
     for (uint32_t i = 0; i < count; ++i)
-        names.push_back(std::to_string(levels[i].number) + " " + levels[i].name);
+        names.push_back(std::to_string(records[i].number) + " " + records[i].name);
     return names;
 }
 
-std::vector<std::string> modeNames(vuruvi::Dovi& dovi) {
-    vuruvi::DoviExecMode_t modes[16];
-    uint32_t count = 0;
-    EXPECT_EQ(dovi.DoviExecGetModes(0, 16, &count, modes), vuruvi::DOVI_STATUS_OK);
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < count; ++i)
-        names.push_back(std::to_string(modes[i].number) + " " + modes[i].name);
-    return names;
+std::vector<std::string> resetLevelNames(vuruvi::Dovi& dovi) {
+    return listed(dovi, &vuruvi::Dovi::DoviExecGetResetLevels);
 }
+std::vector<std::string> modeNames(vuruvi::Dovi& dovi) { return listed(dovi, &vuruvi::Dovi::DoviExecGetModes); }
 
 std::string features(vuruvi::Dovi& dovi, uint32_t maxResponse, const char* command = "GetFeatures:") {
     std::vector<char> response(maxResponse + 4, 'x');
