@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The SystemC library linked with the runtime asks for a main; these tests never start it.
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 TEST(GlobalSystemAttributes, TheLibraryHasOneObjectWithNoPatternsUntilInitialized) {

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The SystemC library linked with the runtime asks for a main; these tests never start it.
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 using testing::HasSubstr;
