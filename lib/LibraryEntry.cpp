@@ -1,8 +1,10 @@
 // The library's exported entry points: the broker a host starts from, the top component's name,
 // and the SystemC main the simulation thread runs.
 #include "framework/runtime/DoviFactory.h"
+#include "framework/runtime/GlobalSystemAttributes.h"
 #include "framework/runtime/SimulationThread.h"
 #include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
+#include "framework/viz/ExportedVirtualSubsystem.h"
 #include "platform/testtop/TestTop.h"
 
 #include <cstdio>
@@ -11,7 +13,7 @@
 
 namespace {
 
-const char kTopName[] = "Tovo4_RD_Halvard";
+const char* const kTopName = Tovo4_RD_Halvard_NMS::kTopComponentName;
 
 std::unique_ptr<sc_core::sc_module> buildPlatform() {
     return std::make_unique<Tovo4_RD_Halvard_NMS::viz_evs_Tovo4_RD_Halvard_lumbra>(kTopName,
@@ -29,6 +31,13 @@ extern "C" vuruvi::DoviBroker* CreateDoviBroker() {
     if (!viz::startSimulationThread()) {
         std::fputs("the simulation thread could not be started: one simulation per process\n", stderr);
         return nullptr;
+    }
+    if (GlobalSystemAttributes* attributes = getGlobalSystemAttributes()) {
+        attributes->initialize();
+        viz::setParameterVisibility([](const std::string& name) {
+            GlobalSystemAttributes* current = getGlobalSystemAttributes();
+            return !current || current->isVisible(name);
+        });
     }
     try {
         return viz::createDoviBroker(kTopName, &resume, &join);

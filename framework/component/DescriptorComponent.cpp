@@ -1,5 +1,7 @@
 #include "framework/component/DescriptorComponent.h"
 
+#include "framework/debug/GeneratedDoviAdaptor.h"
+
 #include "framework/component/Component.h"
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/DescriptorParameterIds.h"
@@ -172,10 +174,15 @@ void DescriptorComponent::forEachChild(Connector ZTControlProtocol::*behaviour, 
 
 void DescriptorComponent::onConfigure(const Params& config) {
     if (descriptor_.hasDovi && !dovi) {
-        dovi = new DoviBase(fullName, simulationContext ? simulationContext->getSimulationEngine() : nullptr);
-        dovi->setTargetName(descriptor_.type);
-        auto version = properties.find("version");
-        dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
+        ComponentWithPorts* engine = simulationContext ? simulationContext->getSimulationEngine() : nullptr;
+        if (const GeneratedAdaptorRow* row = findGeneratedAdaptorRow(descriptor_.type)) {
+            dovi = new GeneratedDoviAdaptor(*row, this, engine);
+        } else {
+            dovi = new DoviBase(fullName, engine);
+            dovi->setTargetName(descriptor_.type);
+            auto version = properties.find("version");
+            dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
+        }
         setupDebugInterfaces(describeParameterAccess());
     }
     runHook(&ComponentBehaviours::configure, config);

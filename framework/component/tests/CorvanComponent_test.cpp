@@ -43,7 +43,7 @@ TEST(CorvanComponent, NamesFollowTheInstanceNamesParentsGive) {
         const char* instanceName;
         const char* name;
         const char* fullName;
-    } cases[] = {{"a.b:c", "c", "a.b.c"}, {"top", "top", "top"}, {"x:y:z", "z", "x:y.z"}};
+    } cases[] = {{"a.b:c", "c", "a.b.c"}, {"top", "top", "top"}, {"x:y:z", "z", "x:y.z"}, {"x:", "", "x."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.instanceName);
         CorvanComponent component(c.instanceName, nullptr, {}, nullptr);

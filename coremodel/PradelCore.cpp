@@ -1,0 +1,116 @@
+#include "coremodel/PradelCore.h"
+
+#include "coremodel/PradelFactory.h"
+
+#include "framework/component/ComponentFactory.h"
+#include "framework/debug/DoviBase.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace pradel {
+
+namespace {
+
+constexpr uint32_t kPCRegister = 0;
+constexpr uint32_t kMemorySpace = 0;
+
+int32_t readUnit(void* object, uint32_t, uint32_t, uint64_t offset, uint32_t maus, uint64_t* values, bool,
+                 const zt::DoviMemoryAccess&) {
+    auto* core = static_cast<Core*>(object);
+    for (uint32_t m = 0; m < maus; ++m) {
+        uint8_t byte = 0;
+        if (!core->debugRead(offset + m, &byte))
+            return vuruvi::DOVI_STATUS_GeneralError;
+        values[m] = byte;
+    }
+    return vuruvi::DOVI_STATUS_OK;
+}
+
+int32_t writeUnit(void* object, uint32_t, uint32_t, uint64_t offset, uint32_t maus, uint64_t* values, bool,
+                  const zt::DoviMemoryAccess&) {
+    auto* core = static_cast<Core*>(object);
+    for (uint32_t m = 0; m < maus; ++m)
+        if (!core->debugWrite(offset + m, static_cast<uint8_t>(values[m])))
+            return vuruvi::DOVI_STATUS_GeneralError;
+    return vuruvi::DOVI_STATUS_OK;
+}
+
+} // namespace
+
+class CoreDovi : public zt::DoviBase {
+public:
+    CoreDovi(Core& core, zt::ComponentWithPorts* engine) : zt::DoviBase(core.getName(), engine), core_(core) {
+        setTargetName(core.descriptor().type);
+        setTargetVersion(kLibraryVersion);
+        setPCRegister(kPCRegister);
+        setHandledBreakpoints(1u << vuruvi::DOVI_BPT_PROGRAM);
+        zt::DoviRegisterDelegates pc;
+        pc.value = &core_.pc_;
+        zt::DoviRegisterDescription description;
+        description.name = "PC";
+        description.groups = "Core";
+        description.id = kPCRegister;
+        description.bitsWide = 64;
+        description.description = "Program counter";
+        AddRegister(description, pc);
+        AddMemorySpace("Memory", "Memory seen by the core's debug accesses", kMemorySpace, 8, ~uint64_t(0), true);
+        if (zt::DoviMemoryBlock* block = addMemoryBlock(kMemorySpace, "Memory", "", 0xFFFF, 0, ~uint64_t(0), 0,
+                                                        vuruvi::DOVI_MEM_ReadWrite, {1, 2, 4, 8})) {
+            block->unitRead = {&core_, &readUnit};
+            block->unitWrite = {&core_, &writeUnit};
+        }
+    }
+
+    vuruvi::DoviReturn_t DoviGetInstructionCount(uint64_t* count) override {
+        if (!count)
+            return vuruvi::DOVI_STATUS_IllegalArgument;
+        *count = core_.instructions_;
+        return vuruvi::DOVI_STATUS_OK;
+    }
+
+    vuruvi::DoviReturn_t loadApplicationInSimThread(const char* fileName, bool, bool, const char*) override {
+        if (!fileName)
+            return vuruvi::DOVI_STATUS_IllegalArgument;
+        return core_.loadRawImage(fileName) ? vuruvi::DOVI_STATUS_OK : vuruvi::DOVI_STATUS_GeneralError;
+    }
+
+private:
+    Core& core_;
+};
+
+Core::Core(const ModelType& type, const std::string& instanceName, zt::SimulationContext* context,
+           const zt::Params& params)
+    : zt::DescriptorComponent(descriptorOf(type), instanceName.c_str(), context, params),
+      master_("busmaster", context) {
+    publishPort(type.coreBusPort, master_.devud_m);
+    bus_ = master_.createTransactionGenerator();
+    dovi = new CoreDovi(*this, context ? context->getSimulationEngine() : nullptr);
+    dovi->markSetupComplete();
+}
+
+Core::~Core() {
+    delete bus_;
+    bus_ = nullptr;
+}
+
+bool Core::debugRead(uint64_t address, uint8_t* byte) { return bus_ && bus_->read8(address, byte, true); }
+
+bool Core::debugWrite(uint64_t address, uint8_t byte) {
+    return bus_ && bus_->write(address, 0, &byte, true, nullptr);
+}
+
+bool Core::loadRawImage(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        return false;
+    std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (size_t offset = 0; offset < image.size(); ++offset)
+        if (!debugWrite(offset, static_cast<uint8_t>(image[offset])))
+            return false;
+    pc_ = 0;
+    return true;
+}
+
+} // namespace pradel
