@@ -337,6 +337,7 @@ void BusSlave::configure(slave_config_t* config) {
         }
         settings_.servedDataOperations[shareable] = settings_.servedOperations[shareable] & ~ACE::kNoDataOperations;
     }
+    settings_.updatePlainOperations();
     updatePlainWidthLimit();
 }
 

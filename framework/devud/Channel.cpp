@@ -69,6 +69,19 @@ void Channel<A>::insertEndPointObserver(EndPointObserver<A>* observer) {
 }
 
 template <class A>
+Tx_Result Channel<A>::translatedAccess(DownstreamRequest<A>& request, bool nested) {
+    const uint64_t generation = resetGeneration_;
+    TransactionPayload& payload = *request.payload;
+    uint32_t saved;
+    const uint32_t mask = translateOperation(payload, saved);
+    refCount_ += kAccessInProgress;
+    const Tx_Result result = callChain(request);
+    refCount_ -= kAccessInProgress;
+    restoreOperation(payload, saved, mask);
+    return finishAccess(payload, result, generation, nested);
+}
+
+template <class A>
 Tx_Result Channel<A>::resetDuringAccess(uint64_t generationBefore) {
     const uint64_t changed = resetGeneration_ ^ generationBefore;
     const bool m = (changed & 0xFFFF) != 0;

@@ -84,31 +84,14 @@ public:
     void setEndPoint(Handler* handler);
     // nested: a component on the way performs the access, not the owner.
     Tx_Result access(DownstreamRequest<A>& request, bool nested) {
+        // Translated routes are rare; keeping them out of line leaves the common path short.
+        if (operationTable_)
+            return translatedAccess(request, nested);
         const uint64_t generation = resetGeneration_;
-        TransactionPayload& payload = *request.payload;
-        const uint8_t* const table = operationTable_;
-        uint32_t saved = 0, mask = 3;
-        if (table)
-            mask = translateOperation(payload, saved);
         refCount_ += kAccessInProgress;
         const Tx_Result result = callChain(request);
         refCount_ -= kAccessInProgress;
-        if (table)
-            restoreOperation(payload, saved, mask);
-        if (resetGeneration_ != generation)
-            return resetDuringAccess(generation);
-        if (!nested) {
-            if (!payload.dmi_requested) {
-                payload.dmi_read_pointer = nullptr;
-                payload.dmi_write_pointer = nullptr;
-                payload.dmi_range = kEmptyRange;
-                if (payload.tag_view.kind || payload.tag_view.tags)
-                    payload.tag_view.clear();
-            } else {
-                keepGrantConsistent(payload);
-            }
-        }
-        return result;
+        return finishAccess(*request.payload, result, generation, nested);
     }
     void revoke(Observer* exceptObserver);
     // A downstream range whose direct-memory grants are void.
@@ -164,6 +147,23 @@ private:
     static void restoreOperation(TransactionPayload& payload, uint32_t saved, uint32_t mask) {
         payload.operation = saved;
         payload.request_flag &= static_cast<uint8_t>((mask << 2) | 0xF3);
+    }
+    [[gnu::noinline]] Tx_Result translatedAccess(DownstreamRequest<A>& request, bool nested);
+    Tx_Result finishAccess(TransactionPayload& payload, Tx_Result result, uint64_t generation, bool nested) {
+        if (resetGeneration_ != generation)
+            return resetDuringAccess(generation);
+        if (!nested) {
+            if (!payload.dmi_requested) {
+                payload.dmi_read_pointer = nullptr;
+                payload.dmi_write_pointer = nullptr;
+                payload.dmi_range = kEmptyRange;
+                if (payload.tag_view.kind || payload.tag_view.tags)
+                    payload.tag_view.clear();
+            } else {
+                keepGrantConsistent(payload);
+            }
+        }
+        return result;
     }
     Tx_Result resetDuringAccess(uint64_t generationBefore);
     void notifyRevoked(Observer* exceptObserver);

@@ -39,6 +39,7 @@ struct SlaveAccessSettings {
     uint32_t plainWidths = 4;
     uint32_t servedOperations[2] = {}; // by operation code as issued: [outside, inside] a shareable domain
     uint32_t servedDataOperations[2] = {}; // the same, less the operations that move no data
+    uint32_t plainOperations[4] = {}; // servedDataOperations by the attributes' domain field
 
     static bool shareable(const TransactionAttributes& attributes) {
         const uint32_t domain = attributes.domain();
@@ -47,8 +48,10 @@ struct SlaveAccessSettings {
     bool serves(uint32_t operation, const TransactionAttributes& attributes) const {
         return operation < 32 && ((servedOperations[shareable(attributes)] >> operation) & 1);
     }
-    bool servesData(uint32_t operation, const TransactionAttributes& attributes) const {
-        return operation < 32 && ((servedDataOperations[shareable(attributes)] >> operation) & 1);
+    void updatePlainOperations() {
+        for (uint32_t domain = 0; domain < 4; ++domain)
+            plainOperations[domain] =
+                servedDataOperations[domain == ACE::InnerShareable || domain == ACE::OuterShareable];
     }
 };
 
@@ -180,11 +183,12 @@ private:
     // 8 bytes, on a memory page of one block, no grant asked, nothing tracked or charged.
     bool plainBeat(const TransactionAttributes& attributes, const TransactionPayload& p, uint32_t mode) const {
         const SlaveAccessSettings& s = *settings_;
-        return (mode | (p.beat_count ^ 1) | p.dmi_requested) == 0 && blockShift_ == 12 && !p.extension &&
-               static_cast<uint32_t>(p.width_log2) < s.plainWidths &&
-               ((attributes.attributes & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) |
-                (attributes.user >> 32 & 0xF)) == 0 &&
-               s.servesData(p.operation, attributes);
+        const uint32_t a = attributes.attributes;
+        return (mode | (p.beat_count ^ 1) | p.dmi_requested | static_cast<uint32_t>(blockShift_ ^ 12) |
+                (a & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) |
+                static_cast<uint32_t>(attributes.user >> 32 & 0xF)) == 0 &&
+               !p.extension && static_cast<uint32_t>(p.width_log2) < s.plainWidths && p.operation < 32 &&
+               ((s.plainOperations[(a >> TransactionAttributes::kDomainShift) & 3] >> p.operation) & 1);
     }
     static uint32_t alignedOffset(const TransactionPayload& p, uint64_t address) {
         return static_cast<uint32_t>(address & kOffsetMask) & ~((1u << p.width_log2) - 1);

@@ -12,7 +12,8 @@ template <class T, size_t N>
 class ReentrantList {
 public:
     size_t size() const { return inlineCount_ + heap_.size(); }
-    bool empty() const { return size() == 0; }
+    // The heap part is used only while every inline slot is, so the inline count decides.
+    bool empty() const { return inlineCount_ == 0; }
     T*& at(size_t i) { return i < N ? inline_[i] : heap_[i - N]; }
     T* at(size_t i) const { return i < N ? inline_[i] : heap_[i - N]; }
     T* last() const { return at(size() - 1); }

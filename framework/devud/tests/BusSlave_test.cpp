@@ -346,6 +346,34 @@ TEST_F(SlaveFixture, ModesSendAccessesToMemoryDeviceAbortOrIgnore) {
     EXPECT_EQ(0x1004u, device.reads.at(0).first);
 }
 
+// The served operations are judged as the domain adjusts them: a shared read becomes a plain
+// read outside a shareable domain.
+TEST_F(SlaveFixture, OperationsAreFilteredAsTheirDomainAdjustsThem) {
+    const uint64_t a = 0x40;
+    TestMaster::Access writeAnyway;
+    writeAnyway.operation = ACE::WriteNoSnoop;
+    configure([](pv::slave_config_t& c) {
+        c.aceOperationMask = (1u << ACE::ReadNoSnoop) | (1u << ACE::WriteNoSnoop);
+    });
+    ASSERT_EQ(Tx_Result::OK, master.write<uint32_t>(a, 0x600DF00D, writeAnyway));
+    const struct {
+        ACE::adomain_t domain;
+        bool served;
+    } cases[] = {{ACE::NonShareable, true},
+                 {ACE::InnerShareable, false},
+                 {ACE::OuterShareable, false},
+                 {ACE::System, true}};
+    for (const auto& c : cases) {
+        TestMaster::Access shared;
+        shared.operation = ACE::ReadShared;
+        shared.attributes.attributes = uint32_t(c.domain) << pv::TransactionAttributes::kDomainShift;
+        Tx_Result result;
+        const uint32_t value = master.read<uint32_t>(a, &result, shared);
+        EXPECT_EQ(Tx_Result::OK, result) << "domain " << c.domain;
+        EXPECT_EQ(c.served ? 0x600DF00Du : 0u, value) << "domain " << c.domain;
+    }
+}
+
 TEST_F(SlaveFixture, AnUnservedDeviceRefusesTheAccess) {
     pv::Device unbound;
     slave->device.disconnectPeer(device.port);
