@@ -56,15 +56,18 @@ struct Top {
         start.location.addr = address;
         return start;
     }
-    vuruvi::DoviReturn_t debugWrite(uint64_t address, const Bytes& bytes) {
+    // In units of unit bytes.
+    vuruvi::DoviReturn_t debugWrite(uint64_t address, const Bytes& bytes, uint32_t unit = 1) {
         uint32_t done = 0;
-        return memory->DoviMemWrite(at(address), static_cast<uint32_t>(bytes.size()), 1, bytes.data(), &done, false);
+        const uint32_t units = static_cast<uint32_t>(bytes.size()) / unit;
+        return memory->DoviMemWrite(at(address), units, unit, bytes.data(), &done, false);
     }
-    Bytes debugRead(uint64_t address, uint32_t size) {
+    Bytes debugRead(uint64_t address, uint32_t size, uint32_t unit = 1) {
         Bytes bytes(size);
         uint32_t done = 0;
-        EXPECT_EQ(memory->DoviMemRead(at(address), size, 1, bytes.data(), &done, false), vuruvi::DOVI_STATUS_OK);
-        EXPECT_EQ(done, size);
+        EXPECT_EQ(memory->DoviMemRead(at(address), size / unit, unit, bytes.data(), &done, false),
+                  vuruvi::DOVI_STATUS_OK);
+        EXPECT_EQ(done, size / unit);
         return bytes;
     }
 
@@ -101,15 +104,31 @@ TEST(TestTop, BusAccessesThroughTheDecoderAndTheDebugViewShareTheMemory) {
     }
 }
 
-TEST(TestTop, UnwrittenMemoryShowsTheFillByteOnTheBusAndInTheDebugView) {
+TEST(TestTop, UnwrittenPagesShowTheFillByteUntilEitherSideWritesThem) {
     Top top({{"memory.fill", "0xa5"}});
     ASSERT_NE(top.memory, nullptr);
     EXPECT_EQ(top.busRead(kBase + 0x4000, 4), Bytes(4, 0xA5));
     EXPECT_EQ(top.debugRead(0x4000, 4), Bytes(4, 0xA5));
-    // A write to one page leaves the fill of its neighbours alone.
-    EXPECT_EQ(top.busWrite(kBase + 0x5000, {1, 2, 3, 4}), Tx_Result::OK);
+    // Unwritten pages share the fill bytes: a write through either side gives only its own page
+    // a copy, and the master that already read the page sees the debug write.
+    EXPECT_EQ(top.debugWrite(0x4000, {1, 2, 3, 4}), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(top.busRead(kBase + 0x4000, 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(top.busWrite(kBase + 0x5000, {5, 6, 7, 8}), Tx_Result::OK);
+    EXPECT_EQ(top.debugRead(0x5000, 4), (Bytes{5, 6, 7, 8}));
     EXPECT_EQ(top.debugRead(0x4FFE, 2), Bytes(2, 0xA5));
     EXPECT_EQ(top.busRead(kBase + 0x5004, 4), Bytes(4, 0xA5));
+    EXPECT_EQ(top.busRead(kBase + 0x6000, 4), Bytes(4, 0xA5));
+}
+
+TEST(TestTop, ADebugUnitAcrossAPageBoundaryJoinsBothPages) {
+    Top top;
+    ASSERT_NE(top.memory, nullptr);
+    EXPECT_EQ(top.busWrite(kBase + 0x1FFC, {1, 2, 3, 4}), Tx_Result::OK);
+    EXPECT_EQ(top.busWrite(kBase + 0x2000, {5, 6, 7, 8}), Tx_Result::OK);
+    EXPECT_EQ(top.debugRead(0x1FFC, 8, 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(top.debugWrite(0x2FFC, {9, 10, 11, 12, 13, 14, 15, 16}, 8), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(top.busRead(kBase + 0x2FFC, 4), (Bytes{9, 10, 11, 12}));
+    EXPECT_EQ(top.busRead(kBase + 0x3000, 4), (Bytes{13, 14, 15, 16}));
 }
 
 TEST(TestTop, AccessesPastTheMemoryAreRefusedRatherThanWrapped) {
