@@ -4,70 +4,91 @@
 #include "framework/component/DescriptorComponent.h"
 #include "framework/component/DescriptorFactory.h"
 #include "framework/debug/DoviBase.h"
+#include "framework/devud/BusDecoder.h"
+#include "framework/devud/BusSlave.h"
+#include "framework/timing/ClockDivider.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <vector>
+#include <string>
 
 namespace platform {
 
 namespace {
 
-struct Storage {
-    std::vector<uint8_t> bytes;
-};
+// The memory's bytes live in its bus slave, so bus masters and the debug view share them and the
+// slave withdraws a master's direct pointers whenever a debug write gives a page its own copy.
+pv::BusSlaveControl* slaveControl(zt::DescriptorComponent& memory) {
+    zt::ComponentBase* slave = memory.child("pvbusslave");
+    return slave ? static_cast<pv::BusSlaveControl*>(slave->lookupPort("control")) : nullptr;
+}
 
-// The descriptor component has no room of its own, so each memory's bytes live here for the
-// component's lifetime.
-std::mutex storageLock;
-std::map<const zt::DescriptorComponent*, std::unique_ptr<Storage>> storages;
+// A request reaching past the memory is refused whole.
+bool fits(uint64_t offset, uint32_t size) { return offset <= kTestMemorySize && size <= kTestMemorySize - offset; }
+
+// Storage is handed out per block of the slave, so a request may take several pieces.
+template <bool Write, class Data>
+vuruvi::DoviReturn_t copyBlock(void* object, uint64_t offset, Data* data, uint32_t size) {
+    if (!fits(offset, size))
+        return vuruvi::DOVI_STATUS_ArgNotSupported;
+    auto& control = *static_cast<pv::BusSlaveControl*>(object);
+    while (size) {
+        uint64_t limit = 0;
+        const uint8_t* from;
+        uint8_t* to;
+        if constexpr (Write) {
+            from = data;
+            to = control.getWriteStorage(offset, &limit);
+        } else {
+            from = control.getReadStorage(offset, &limit);
+            to = data;
+        }
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(size, limit - offset));
+        std::memcpy(to, from, piece);
+        offset += piece;
+        data += piece;
+        size -= piece;
+    }
+    return vuruvi::DOVI_STATUS_OK;
+}
 
 vuruvi::DoviReturn_t readBlock(void* object, uint64_t, uint64_t offset, uint64_t, uint8_t* data, uint32_t size, bool) {
-    auto& bytes = static_cast<Storage*>(object)->bytes;
-    if (offset + size > bytes.size())
-        return vuruvi::DOVI_STATUS_ArgNotSupported;
-    std::memcpy(data, bytes.data() + offset, size);
-    return vuruvi::DOVI_STATUS_OK;
+    return copyBlock<false>(object, offset, data, size);
 }
 
 vuruvi::DoviReturn_t writeBlock(void* object, uint64_t, uint64_t offset, uint64_t, const uint8_t* data, uint32_t size,
                                 bool) {
-    auto& bytes = static_cast<Storage*>(object)->bytes;
-    if (offset + size > bytes.size())
-        return vuruvi::DOVI_STATUS_ArgNotSupported;
-    std::memcpy(bytes.data() + offset, data, size);
-    return vuruvi::DOVI_STATUS_OK;
+    return copyBlock<true>(object, offset, data, size);
 }
 
 void configureMemory(zt::DescriptorComponent& memory, const zt::Params& params) {
-    auto storage = std::make_unique<Storage>();
-    const int64_t fill = zt::getIntParameter(params, "fill", 0, 0, 255);
-    storage->bytes.assign(kTestMemorySize, static_cast<uint8_t>(fill));
-    // The adaptor exists from configure on; its own entry is the only one a leaf lists.
+    pv::BusSlaveControl* control = slaveControl(memory);
+    if (!control)
+        return;
+    const uint32_t fill = 0x01010101u * static_cast<uint32_t>(zt::getIntParameter(params, "fill", 0, 0, 255));
+    control->setFillPattern(fill, fill);
+    control->setAccess(0, kTestMemorySize, pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+    // The adaptor exists from configure on, under the memory's own name; the bus slave adds none.
     zt::DoviInterfaceMap own;
     memory.populateDoviMap(own, "");
-    zt::DoviBase* dovi = own.empty() ? nullptr : dynamic_cast<zt::DoviBase*>(own.begin()->second);
-    if (dovi) {
-        dovi->AddMemorySpace("Memory", "Test memory", 0, 8, kTestMemorySize - 1, true);
-        if (zt::DoviMemoryBlock* block = dovi->addMemoryBlock(0, "RAM", "Test memory", 0xFFFF, 0,
-                                                                     kTestMemorySize, 1, vuruvi::DOVI_MEM_ReadWrite,
-                                                                     {1, 2, 4, 8})) {
-            block->blockRead = {storage.get(), &readBlock};
-            block->blockWrite = {storage.get(), &writeBlock};
-        }
+    auto found = own.find(memory.getName());
+    zt::DoviBase* dovi = found == own.end() ? nullptr : dynamic_cast<zt::DoviBase*>(found->second);
+    if (!dovi)
+        return;
+    dovi->AddMemorySpace("Memory", "Test memory", 0, 8, kTestMemorySize - 1, true);
+    if (zt::DoviMemoryBlock* block = dovi->addMemoryBlock(0, "RAM", "Test memory", 0xFFFF, 0, kTestMemorySize, 1,
+                                                          vuruvi::DOVI_MEM_ReadWrite, {1, 2, 4, 8})) {
+        block->blockRead = {control, &readBlock};
+        block->blockWrite = {control, &writeBlock};
     }
-    std::lock_guard<std::mutex> lock(storageLock);
-    storages[&memory] = std::move(storage);
 }
 
-void terminateMemory(zt::DescriptorComponent& memory) {
-    std::lock_guard<std::mutex> lock(storageLock);
-    storages.erase(&memory);
-}
+zt::ComponentFactory* busSlaveFactory() { return pv::createBusSlaveFactory(); }
+zt::ComponentFactory* busDecoderFactory() { return pv::createBusDecoderFactory(); }
 
-const zt::ComponentBehaviours kMemoryBehaviours{nullptr, &configureMemory, nullptr, nullptr, nullptr, &terminateMemory};
+const std::string kMemorySizeText = std::to_string(kTestMemorySize);
+
+const zt::ComponentBehaviours kMemoryBehaviours{nullptr, &configureMemory};
 
 const CorvanComponent::Property kMemoryProperties[] = {
     {"component_name", "TestMemory", 0}, {"version", "1.0", 0}, {nullptr, nullptr, 0}};
@@ -75,25 +96,66 @@ const zt::ComponentDescriptor kMemory{
     "TestMemory",
     kMemoryProperties,
     {{"fill", vuruvi::DOVI_PARAM_INT, 0, 0, 255, "", "Value of every byte before it is written", false, true, 0x31000001}},
-    {},
-    {},
-    {},
+    {{"devud_s", &zt::makePort<pv::Bus>}},
+    {{"pvbusslave", &busSlaveFactory, {{"size", kMemorySizeText.c_str(), nullptr}}}},
+    {{"devud_s", "pvbusslave.devud_s"}},
     true,
     "64 KiB of memory",
     &kMemoryBehaviours,
 };
 
+// A window of a decoder: bus addresses base..top (inclusive) reach the target port from 0.
+struct Window {
+    const char* decoder;
+    uint64_t base;
+    uint64_t top;
+    const char* child;
+    const char* port;
+};
+
+const Window kWindows[] = {{"busdecoder", kTestMemoryBase, kTestMemoryBase + kTestMemorySize - 1, "memory", "devud_s"}};
+
+// A connection row cannot name a decoder output: each exists only once mapRange has made it.
+void mapWindows(zt::DescriptorComponent& top) {
+    for (const Window& window : kWindows) {
+        zt::ComponentBase* decoder = top.child(window.decoder);
+        zt::ComponentBase* target = top.child(window.child);
+        zt::Port* decoderControl = decoder ? decoder->lookupPort("devud_m_range") : nullptr;
+        zt::Port* targetPort = target ? target->lookupPort(window.port) : nullptr;
+        zt::Port* output = nullptr;
+        if (decoderControl && targetPort) {
+            pv::AddressMapControl control;
+            control.connect(*decoderControl);
+            output = control.mapRange(window.base, window.top, 0, window.top - window.base);
+            control.disconnectFrom(*decoderControl);
+        }
+        if (!output) {
+            top.report(zt::kSeverityError, top.getHierarchicalName() + ": cannot map " + window.child + "." +
+                                               window.port + " on " + window.decoder);
+            continue;
+        }
+        output->connect(*targetPort);
+    }
+}
+
+const zt::ComponentBehaviours kTopBehaviours{&mapWindows};
+
 const CorvanComponent::Property kTopProperties[] = {
     {"component_name", "Tovo4_RD_Halvard", 0}, {"version", "1.0", 0}, {nullptr, nullptr, 0}};
+// The master clock comes before the divider so the divider's announcement carries a known rate.
 const zt::ComponentDescriptor kTop{
     "Tovo4_RD_Halvard",
     kTopProperties,
     {},
-    {},
-    {{"memory", &zt::descriptorFactory<kMemory>, {}}},
-    {},
+    {{"devud_s", &zt::makePort<pv::Bus>}},
+    {{"clock", &zt::createMasterClockFactory, {}},
+     {"clockdivider", &zt::createClockDividerFactory, {}},
+     {"busdecoder", &busDecoderFactory, {}},
+     {"memory", &zt::descriptorFactory<kMemory>, {}}},
+    {{"clock.clk_out", "clockdivider.clk_in"}, {"devud_s", "busdecoder.devud_s"}},
     true,
-    "Tovo4_RD_Halvard platform: memory",
+    "Tovo4_RD_Halvard platform: a clock, a bus decoder and memory",
+    &kTopBehaviours,
 };
 
 } // namespace
