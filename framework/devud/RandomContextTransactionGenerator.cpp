@@ -3,6 +3,8 @@
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/TransactionSplitter.h"
 
+#include <cstring>
+
 namespace pv {
 
 RandomContextTransactionGeneratorImpl::RandomContextTransactionGeneratorImpl(BusMaster& owner)
@@ -18,9 +20,49 @@ void RandomContextTransactionGeneratorImpl::reportBusDeadlock(bool m, bool i, bo
     owner_.reportBusDeadlock(m, i, s);
 }
 
+// Plain data accesses to memory the store serves bypass the bus; anything that needs the
+// bus's answer (exclusives, extensions, tags, grants) takes the channel path.
+template <class A>
+bool RandomContextTransactionGeneratorImpl::fastAccess(FastRAM::BusMaster& store,
+                                                       const TransactionAttributes& attributes, uint64_t address,
+                                                       const RandomContextRequest& context) {
+    if (context.extension || context.tag_buffer || context.dmi || !context.data || context.width_log2 < 0 ||
+        attributes.has(TransactionAttributes::kExclusive))
+        return false;
+    const uint64_t bytes = (uint64_t(1) << context.width_log2) * context.beat_count;
+    if (bytes == 0 || !store.covers(address, bytes))
+        return false;
+    const uint64_t offset = address & (FastRAM::kSlabSize - 1);
+    if constexpr (A::isRead) {
+        FastRAM::Slab* slab = store.getSlab(address, &fastClient_);
+        if (!slab)
+            return false;
+        std::memcpy(context.data, slab->memory + offset, bytes);
+    } else {
+        const bool cleared = store.globalMonitor.clearOnStore(1, address, bytes);
+        FastRAM::Slab* slab = store.getSlab(address, &fastClient_);
+        if (!slab)
+            return false;
+        slab->invalidatePageHolders(address & ~(FastRAM::kPageSize - 1),
+                                    uint32_t(offset >> FastRAM::kPageBits), nullptr, false);
+        std::memcpy(slab->memory + offset, context.data, bytes);
+        if (cleared)
+            slab->notifyExclusiveHolders(address);
+    }
+    if (context.beat_responses)
+        std::memset(context.beat_responses, responseByte(Tx_Result::OK), context.beat_count);
+    return true;
+}
+
 template <class A>
 Tx_Result RandomContextTransactionGeneratorImpl::access(const TransactionAttributes& attributes, ACERequest& ace,
                                                         uint64_t address, RandomContextRequest& context) {
+    if (FastRAM::BusMaster* store = owner_.fastRAM()) {
+        if (fastAccess<A>(*store, attributes, address, context)) {
+            context.dmi_allowed = false;
+            return Tx_Result::OK;
+        }
+    }
     TransactionPayload payload;
     static_cast<ACERequest&>(payload) = ace;
     payload.width_log2 = context.width_log2;

@@ -2,6 +2,7 @@
 // A generator that keeps no access state: every access carries its own context. Accesses
 // that cross a 4 KiB page are split.
 
+#include "framework/devud/FastRAM.h"
 #include "framework/devud/TransactionGenerator.h"
 
 namespace pv {
@@ -40,8 +41,13 @@ private:
     Tx_Result access(const TransactionAttributes& attributes, ACERequest& ace, uint64_t address,
                      RandomContextRequest& context);
 
+    template <class A>
+    bool fastAccess(FastRAM::BusMaster& store, const TransactionAttributes& attributes, uint64_t address,
+                    const RandomContextRequest& context);
+
     BusMaster& owner_;
     ChannelBusMaster& busMaster_;
+    FastRAM::DMI::Master fastClient_;
 };
 
 } // namespace pv

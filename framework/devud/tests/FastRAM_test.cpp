@@ -1,5 +1,7 @@
 #include "framework/devud/FastRAM.h"
 
+#include "framework/devud/BusMaster.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -224,6 +226,44 @@ TEST(FastRAMStore, StoresClearReservationsInTheirGranule) {
     EXPECT_TRUE(monitor.clearOnStore(1, 0x1004, 4, &grant));
     EXPECT_EQ(1u, monitor.reservationCount());
     EXPECT_EQ(nullptr, grant.hostPointer); // 0x1040 keeps its reservation in the page
+}
+
+uint32_t randomAccess(pv::BusMaster& master, bool write, uint64_t address, uint32_t value, pv::Tx_Result* status) {
+    pv::RandomContextTransactionGenerator* gen = master.createRandomContextTransactionGenerator();
+    pv::TransactionAttributes attributes;
+    attributes.attributes = pv::TransactionAttributes::kNonSecure;
+    pv::ACERequest ace;
+    pv::RandomContextRequest context;
+    context.width_log2 = 2;
+    context.data = reinterpret_cast<uint8_t*>(&value);
+    if (write)
+        gen->write(status, attributes, ace, address, context);
+    else
+        gen->read(status, attributes, ace, address, context);
+    delete gen;
+    return value;
+}
+
+TEST(FastRAMStore, TwoMastersShareMemoryFromAConfigurationFile) {
+    ::testing::internal::CaptureStdout();
+    BusMaster store(writeFile("T\nA\nM cpu\n+ 0 4000000\n"));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("FastRAM:   GlobalMonitor.number_of_monitors"));
+    EXPECT_NE(std::string::npos, out.find("FastRAM: Enable masters with an id containing 'cpu'"));
+    // No bus behind the masters: only the store can answer them.
+    pv::BusMaster cpu0("top.cpu0", nullptr), cpu1("top.cpu1", nullptr), dma("top.dma", nullptr);
+    for (pv::BusMaster* m : {&cpu0, &cpu1, &dma})
+        m->useFastRAM(&store);
+    pv::Tx_Result status = pv::Tx_Result::None;
+    randomAccess(cpu0, true, 0x1000, 0xFEEDC0DE, &status);
+    EXPECT_EQ(pv::Tx_Result::OK, status);
+    EXPECT_EQ(0xFEEDC0DEu, randomAccess(cpu1, false, 0x1000, 0, &status));
+    EXPECT_EQ(pv::Tx_Result::OK, status);
+    randomAccess(dma, false, 0x1000, 0, &status);
+    EXPECT_NE(pv::Tx_Result::OK, status);
+    // Outside the served range the master goes to the bus.
+    randomAccess(cpu1, false, 0x4000000, 0, &status);
+    EXPECT_NE(pv::Tx_Result::OK, status);
 }
 
 } // namespace
