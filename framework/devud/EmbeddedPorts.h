@@ -129,11 +129,15 @@ public:
 };
 
 // The nodes of the embedded ports pass messages of their direction to the owner's receiver.
+inline DVM::error_response_t deliverDVM(pvbusmaster_dvm_receiver* receiver, int32_t index, DVM::Message* message) {
+    return DVM::error_response_t(receiver->handleDVMMessage(index, message) ? 0 : 2);
+}
+
 class pvbusslave_t::dvm_node_t : public DVMNodeSimpleImpl {
 public:
     explicit dvm_node_t(pvbusslave_t& port) : DVMNodeSimpleImpl("Unknown"), port(port) {}
     DVM::error_response_t handleDVMMessageFromUpstream(DVMNode*, uint32_t, DVM::Message* message) override {
-        return DVM::error_response_t(port.dvm_receiver_->handleDVMMessage(port.index_, message) ? 0 : 2);
+        return deliverDVM(port.dvm_receiver_, port.index_, message);
     }
 
 private:
@@ -144,7 +148,7 @@ class pvbusmaster_t::dvm_node_t : public DVMNodeSimpleImpl {
 public:
     explicit dvm_node_t(pvbusmaster_t& port) : DVMNodeSimpleImpl("Unknown"), port(port) {}
     DVM::error_response_t handleDVMMessageFromDownstream(DVMNode*, uint32_t, DVM::Message* message) override {
-        return DVM::error_response_t(port.dvm_receiver_->handleDVMMessage(port.index_, message) ? 0 : 2);
+        return deliverDVM(port.dvm_receiver_, port.index_, message);
     }
 
 private:

@@ -119,6 +119,13 @@ void Slab::notifyExclusiveHolders(uint64_t address) {
         l->exclusiveLost();
 }
 
+GlobalMonitor::Config GlobalMonitor::defaults() {
+    Config c;
+    c.number_of_monitors = 16;
+    c.setLog2GranuleSize(6);
+    return c;
+}
+
 bool GlobalMonitor::addReservation(const Reservation& r) {
     std::unique_lock<std::mutex> guard = locking ? std::unique_lock<std::mutex>(mutex) : std::unique_lock<std::mutex>();
     const uint64_t n = count.load();

@@ -4,6 +4,8 @@
 // hold each page, and a small global exclusive monitor for stores made through it. Slabs are
 // created once and never replaced, so the access path reads them without a lock.
 
+#include "framework/devud/ExclusiveMonitor.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -113,22 +115,14 @@ struct Reservation {
 
 class GlobalMonitor {
 public:
-    struct Config {
-        uint32_t number_of_monitors = 16;
-        bool match_secure_state = true;
-        bool match_access_width = false;
-        bool apply_access_width_criteria_to_non_excl_stores = true;
-        bool clear_on_stex_success = true;
-        bool clear_on_stex_address_mismatch = true;
-        bool clear_on_store_from_same_master = false;
-        bool clear_on_atomic_from_same_master = true;
-        uint32_t log2_granule_size = 6;
-        uint64_t granule_mask = ~uint64_t(0x3F);
-    };
+    // The exclusive monitors' record with the store's own defaults: 16 monitors, 64-byte granule.
+    using Config = pv::ExclusiveMonitor::Configuration;
+    static Config defaults();
+
     static constexpr uint32_t kReservations = 16;
 
     bool isDefault = true;
-    Config config;
+    Config config = defaults();
     bool locking = true;
 
     // True when a reservation was removed; a kept reservation in the grant's page voids the grant.
