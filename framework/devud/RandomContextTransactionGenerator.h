@@ -47,7 +47,16 @@ private:
 
     BusMaster& owner_;
     ChannelBusMaster& busMaster_;
-    FastRAM::DMI::Master fastClient_;
+    // Offers the store the platform's memory behind this master's bus.
+    class PlatformClient : public FastRAM::DMI::Master {
+    public:
+        explicit PlatformClient(ChannelBusMaster& bus) : bus_(bus) {}
+        uint8_t* getPlatformDMI(uint64_t base, uint64_t size, uint64_t* granted) override;
+
+    private:
+        ChannelBusMaster& bus_;
+    };
+    PlatformClient fastClient_;
 };
 
 } // namespace pv

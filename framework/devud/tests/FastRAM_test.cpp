@@ -1,6 +1,7 @@
 #include "framework/devud/FastRAM.h"
 
 #include "framework/devud/BusMaster.h"
+#include "framework/devud/BusSlave.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,28 @@ TEST(FastRAMStore, TwoMastersShareMemoryFromAConfigurationFile) {
     // Outside the served range the master goes to the bus.
     randomAccess(cpu1, false, 0x4000000, 0, &status);
     EXPECT_NE(pv::Tx_Result::OK, status);
+}
+
+TEST(FastRAMStore, PageSizedPlatformGrantsAreRefusedAndTheBusServes) {
+    // Slaves grant direct access a page at a time: never enough to back a slab.
+    std::vector<uint8_t> storage(FastRAM::kSlabSize);
+    std::unique_ptr<pv::BusSlave> slave(pv::createBusSlave("ram", nullptr, 0, 3));
+    slave->control.setAccess(0, ~uint64_t(0), pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+    slave->control.provideReadWriteStorage(0, FastRAM::kSlabSize, storage.data());
+    BusMaster store;
+    ASSERT_TRUE(parse(store, "M ALL\n+ 0 4000000\n").ok);
+    pv::BusMaster cpu("top.cpu", nullptr);
+    cpu.devud_m.connect(slave->devud_s);
+    cpu.useFastRAM(&store);
+    ::testing::internal::CaptureStderr();
+    pv::Tx_Result status = pv::Tx_Result::None;
+    randomAccess(cpu, true, 0x800, 0xA5A5A5A5, &status);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pv::Tx_Result::OK, status);
+    EXPECT_EQ(0xA5, storage[0x800]);
+    EXPECT_NE(std::string::npos, err.find("failed to gain DMI"));
+    FastRAM::DMI::Master probe;
+    EXPECT_EQ(nullptr, store.getSlab(0, &probe));
 }
 
 } // namespace
