@@ -61,7 +61,60 @@ const RegisterRow kRegisters[] = {
 };
 constexpr int32_t kRegistersPerMonitor = 5;
 
+using trace_source_details::source_decl;
+
+const source_decl kGlobalMonitorSource{
+    "GLOBAL_MONITOR",
+    "Global monitor activity",
+    {{"MASTER_ID", "Indicates the master associated with this monitor"},
+     {"STATE", "State of the monitor (Open/Exclusive)", {{0, "Open"}, {1, "Exclusive"}}},
+     {"PADDR", "Physical address of the region monitored"},
+     {"NS", "Secure state of the region monitored", {{0, "Secure"}, {1, "NonSecure"}}},
+     {"SIZE", "Size of the region monitored"},
+     {"WIDTH", "Width in bytes of the access which created the exclusive region"},
+     {"TRIGGER",
+      "Reason the monitor changed state",
+      {{0, "ExclusiveStoreSuccess"},
+       {1, "ExclusiveStoreFail"},
+       {2, "ExclusiveStoreSuccessOther"},
+       {3, "StoreSame"},
+       {4, "StoreOther"},
+       {5, "Reset"},
+       {6, "Evicted"},
+       {9, "ExclusiveLoad"},
+       {7, "FarAtomic"}}}}};
+
+const source_decl kMonitorTransactionSource{
+    "MONITOR_TRANSACTION",
+    "Transactions observed by the monitor",
+    {{"TYPE", "Type of transaction", {{0, "LDREX"}, {1, "STREX"}, {2, "STORE"}}},
+     {"MASTER_ID", "Identifies the master of this transaction"},
+     {"NS", "Secure state of the transaction", {{0, "Secure"}, {1, "NonSecure"}}},
+     {"PADDR", "Physical address of the transaction"},
+     {"WIDTH", "Width in bytes of the access"},
+     {"DATA", "The data transfered by the transaction"},
+     {"RESPONSE", "The transaction result", {{0, "OK"}, {1, "EXOKAY"}, {2, "SLVERR"}, {3, "DECERR"}}}}};
+
 } // namespace
+
+ExclusiveMonitorTraces::ExclusiveMonitorTraces()
+    : global(kGlobalMonitorSource), transaction(kMonitorTransactionSource) {
+    global.define();
+    transaction.define();
+}
+
+void ExclusiveMonitorTraces::globalMonitor(uint32_t masterId, bool isOpen, uint64_t address, bool nonSecure,
+                                           uint16_t size, uint16_t width, ExclusiveMonitor::Trigger trigger) {
+    if (global.isActive())
+        global.fire(masterId, isOpen ? 0 : 1, address, nonSecure, size, width, trigger);
+}
+
+void ExclusiveMonitorTraces::monitorTransaction(ExclusiveMonitor::TransactionType type, uint32_t masterId,
+                                                bool nonSecure, uint64_t address, uint16_t width, uint64_t data,
+                                                uint8_t response) {
+    if (transaction.isActive())
+        transaction.fire(type, masterId, nonSecure, address, width, data, response);
+}
 
 DEVudExclusiveMonitorDovi::DEVudExclusiveMonitorDovi(const std::string& name, zt::SimulationContext* context,
                                                      uint32_t monitors, uint64_t extent)
@@ -118,8 +171,12 @@ DEVudExclusiveMonitor::DEVudExclusiveMonitor(const std::string& instanceName, zt
     const uint64_t extent = config.log2_granule_size > 63 ? 0 : uint64_t(1) << config.log2_granule_size;
     dovi = std::make_unique<DEVudExclusiveMonitorDovi>(instanceName, context, config.number_of_monitors, extent);
     model = ExclusiveMonitor::Impl::create(config, this);
-    if (model)
+    if (model) {
         dovi->setDebugInterface(model->getDebugInterface());
+        model->setTraceSink(&traceSources);
+    }
+    dovi->componentTrace().registerEventSource(&traceSources.global);
+    dovi->componentTrace().registerEventSource(&traceSources.transaction);
     std::map<std::string, std::string> values(params.begin(), params.end());
     const auto& table = parameterTable();
     dovi->setupParameters(table.data(), uint32_t(table.size()), values);

@@ -6,6 +6,7 @@
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/DoviInterface.h"
 #include "framework/component/StandardPorts.h"
+#include "framework/component/TraceField.h"
 #include "framework/devud/BusPorts.h"
 #include "framework/devud/ExclusiveMonitor.h"
 
@@ -32,6 +33,22 @@ private:
     uint64_t extent;
 };
 
+// "GLOBAL_MONITOR" and "MONITOR_TRANSACTION": what the monitor model reports, as trace events.
+class ExclusiveMonitorTraces : public ExclusiveMonitor::TraceSink {
+public:
+    using GlobalMonitorSource = trace_source_t<void(uint32_t, uint8_t, uint64_t, uint8_t, uint16_t, uint16_t, uint8_t)>;
+    using TransactionSource = trace_source_t<void(uint8_t, uint32_t, uint8_t, uint64_t, uint16_t, uint64_t, uint8_t)>;
+
+    ExclusiveMonitorTraces();
+    void globalMonitor(uint32_t masterId, bool isOpen, uint64_t address, bool nonSecure, uint16_t size,
+                       uint16_t width, ExclusiveMonitor::Trigger trigger) override;
+    void monitorTransaction(ExclusiveMonitor::TransactionType type, uint32_t masterId, bool nonSecure,
+                            uint64_t address, uint16_t width, uint64_t data, uint8_t response) override;
+
+    GlobalMonitorSource global;
+    TransactionSource transaction;
+};
+
 class DEVudExclusiveMonitor : public zt::Component, public ExclusiveMonitor::ExternalInterface {
 public:
     DEVudExclusiveMonitor(const std::string& instanceName, zt::SimulationContext* context, const zt::Params& params);
@@ -47,6 +64,7 @@ public:
 
     ExclusiveMonitor::Impl* monitorModel() const { return model.get(); }
     DEVudExclusiveMonitorDovi* debugView() const { return dovi.get(); }
+    ExclusiveMonitorTraces& traces() { return traceSources; }
 
 private:
     uint32_t remap(RemapRequest& request);
@@ -54,6 +72,7 @@ private:
 
     std::unique_ptr<ExclusiveMonitor::Impl> model;
     std::unique_ptr<DEVudExclusiveMonitorDovi> dovi;
+    ExclusiveMonitorTraces traceSources;
     bool enable_component = true;
     DEVudMapper* busMapper = nullptr;
 };

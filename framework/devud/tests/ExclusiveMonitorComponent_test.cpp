@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,33 @@ TEST(DEVudExclusiveMonitor, PairThroughThePortsPulsesOnce) {
     EXPECT_EQ(0u, b.device.lastWriteAttributes & A::kExclusive);
     EXPECT_EQ(Tx_Result::EXABORT, b.access(true, 3, 0x1000));
     EXPECT_EQ(1, b.device.writes);
+}
+
+struct EventLog : zt::EventSourceBase::Consumer {
+    std::vector<std::vector<std::string>> events;
+    void onEvent(const zt::EventSourceBase&, const std::vector<std::string>& values) override {
+        events.push_back(values);
+    }
+};
+
+TEST(DEVudExclusiveMonitor, TracesMonitorChangesAndObservedTransactions) {
+    ComponentBench b;
+    EventLog changes, transactions;
+    b.monitor->traces().global.addConsumer(&changes);
+    b.monitor->traces().transaction.addConsumer(&transactions);
+    b.access(false, 3, 0x1000);
+    b.access(true, 3, 0x1000);
+    ASSERT_EQ(2u, changes.events.size());
+    // MASTER_ID, STATE, PADDR, NS, SIZE, WIDTH, TRIGGER
+    EXPECT_EQ((std::vector<std::string>{"3", "1", "4096", "1", "1", "4", "9"}), changes.events[0]);
+    EXPECT_EQ("0", changes.events[1][1]);
+    EXPECT_EQ("0", changes.events[1][6]);
+    ASSERT_EQ(2u, transactions.events.size());
+    EXPECT_EQ("0", transactions.events[0][0]); // LDREX
+    EXPECT_EQ("1", transactions.events[1][0]); // STREX
+    EXPECT_EQ("1", transactions.events[1][6]); // EXOKAY
+    b.monitor->traces().global.removeConsumer(&changes);
+    b.monitor->traces().transaction.removeConsumer(&transactions);
 }
 
 TEST(DEVudExclusiveMonitor, DisabledPassesExclusiveStoresThrough) {
