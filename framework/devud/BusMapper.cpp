@@ -95,6 +95,69 @@ DEVudMapper::DEVudMapper(const std::string& instanceName, zt::SimulationContext*
                     }));
     for (uint32_t i = 0; i < outputs; ++i)
         devud_s.connectBehaviours(devud_m[i].get(), joinMask);
+    wireSideTraffic();
+}
+
+// DVM discovery, snoops and resets: what the control port's device handles and what reset does.
+void DEVudMapper::wireSideTraffic() {
+    dvmNode_ = std::make_unique<MapperDVMNode>(*this);
+    if (dvmFromUpstream_ == handle)
+        dvmNode_->getPortHandle(0)->bindDownstreamDiscovery(devud_s);
+    if (dvmFromDownstream_ == handle)
+        for (uint32_t i = 0; i < devud_m.size(); ++i)
+            dvmNode_->getPortHandle(i)->bindUpstreamDiscovery(*devud_m[i]);
+    if (upstreamSnoopHandling_ == handle) {
+        for (auto& output : devud_m) {
+            output->aceSnoopRequest.bind(this, [](void* self, ACE::SnoopRequest* snoop) {
+                static_cast<DEVudMapper*>(self)->control.handleSnoopRequest(snoop, false);
+            });
+            output->debugACESnoopRequest.bind(this, [](void* self, ACE::SnoopRequest* snoop) {
+                static_cast<DEVudMapper*>(self)->control.handleSnoopRequest(snoop, true);
+            });
+        }
+    }
+    control.getDVMNodesCanSendTo.bind(this, [](void* self, std::vector<DVMNodeRecord>& up,
+                                               std::vector<DVMNodeRecord>& down) {
+        return static_cast<DEVudMapper*>(self)->dvmNode_->getDVMNodesCanSendTo(up, down);
+    });
+    control.getMyArcIdentifier.bind(this, [](void* self) -> void* {
+        return static_cast<DVMNode*>(static_cast<DEVudMapper*>(self)->dvmNode_.get());
+    });
+    control.printDVMNodes.bind(this, [](void* self, std::ostream& out, const std::string& prefix) {
+        static_cast<DEVudMapper*>(self)->dvmNode_->print(out, prefix);
+    });
+    control.injectSnoopRequest.bind(this, [](void* self, ACE::SnoopRequest* snoop, bool debug) {
+        Bus& up = static_cast<DEVudMapper*>(self)->devud_s;
+        debug ? up.debugACESnoopRequest(snoop) : up.aceSnoopRequest(snoop);
+    });
+    control.injectSnoopRequestOnUpstreamPort.bind(this, [](void* self, uint32_t port, ACE::SnoopRequest* snoop,
+                                                          bool debug) {
+        Bus& up = static_cast<DEVudMapper*>(self)->devud_s;
+        if (port == 0)
+            debug ? up.debugACESnoopRequest(snoop) : up.aceSnoopRequest(snoop);
+    });
+    control.reset.bind(this, [](void* self) {
+        auto* m = static_cast<DEVudMapper*>(self);
+        m->setReset(true);
+        m->setReset(false);
+    });
+    reset.setValue.bind(this, [](void* self, zt::Signal::State state) {
+        static_cast<DEVudMapper*>(self)->setReset(state == zt::Signal::Set);
+    });
+    controlPort().reset.bind(this, [](void* self, int32_t) { static_cast<DEVudMapper*>(self)->dvmNode_->reset(); });
+}
+
+void DEVudMapper::setReset(bool asserted) {
+    if (!resetSeen_ && busActive_)
+        printMessage(getInstanceName() +
+                         " - Initial reset is after bus transactions have been observed at the slave port.\n",
+                     zt::kSeverityFatal);
+    if (asserted && !inReset_) {
+        group_.resetDecisions();
+        forEach([](ChannelHandlerBase* handler) { handler->reset(); });
+    }
+    inReset_ = asserted;
+    resetSeen_ = true;
 }
 
 DEVudMapper::~DEVudMapper() {
@@ -165,6 +228,8 @@ Tx_Result DEVudMapper::doAccess(DownstreamRequest<A>* request) {
         }
     }
     busActive_ = true;
+    if (inReset_ && !request->channel->attributes().has(TransactionAttributes::kDebug))
+        ++accessesDuringReset_;
     SoleTransactionTrackerAndRemapRequest<A> remap(*request, 0, &remappedSinceMapChange_);
     Bus* target = selectOutput(remap);
     if (remap.finish())

@@ -8,6 +8,7 @@
 #include "framework/component/StandardPorts.h"
 #include "framework/devud/BusDiscovery.h"
 #include "framework/devud/BusPorts.h"
+#include "framework/devud/MapperDVM.h"
 #include "framework/devud/ChannelHandler.h"
 #include "framework/devud/LegacyAccessAdapter.h"
 #include "framework/devud/Remap.h"
@@ -41,6 +42,14 @@ public:
     uint32_t outputCount() const { return static_cast<uint32_t>(devud_m.size()); }
     RemapDecisionGroup& decisionGroup() { return group_; }
 
+    uint32_t dvmFromUpstream() const { return dvmFromUpstream_; }
+    uint32_t dvmFromDownstream() const { return dvmFromDownstream_; }
+    MapperDVMNode& dvmNode() { return *dvmNode_; }
+    // Asserting reset revokes the routing decisions and resets the channel handlers once.
+    void setReset(bool asserted);
+    // Non-debug accesses that reached the mapper while reset was asserted.
+    uint64_t accessesDuringReset() const { return accessesDuringReset_; }
+
     static const char* handlingModeName(uint32_t mode);
     static const char* busMapChangedModeName(uint32_t mode);
 
@@ -50,6 +59,7 @@ private:
     Bus* selectOutput(RemapRequest& request);
     void busMapChanged(uint32_t output, uint64_t base, uint64_t size);
     void readParameters(const zt::Params& params);
+    void wireSideTraffic();
 
     MapperBusNode node_;
     LegacyAccessAdapter adapter_;
@@ -65,6 +75,9 @@ private:
     uint32_t upstreamBusMapChangedHandling_ = bmc_forward;
     bool busActive_ = false;
     bool resetSeen_ = false;
+    bool inReset_ = false;
+    uint64_t accessesDuringReset_ = 0;
+    std::unique_ptr<MapperDVMNode> dvmNode_;
 };
 
 // Creates mappers with a fixed output count.

@@ -1,5 +1,7 @@
 #include "framework/devud/BusMaster.h"
 
+#include "framework/devud/FastRAM.h"
+
 #include "framework/component/OSCriticalSection.h"
 #include "framework/component/ProcessObjectTable.h"
 #include "framework/devud/LegacyTransactionGenerator.h"
@@ -168,6 +170,14 @@ bool fillDmiDescriptor(const TransactionPayload& payload, Tx_Result status, bool
     d->writeLatency = 0;
     d->kind = payload.dmi_hint ? 3 : own;
     return false;
+}
+
+} // namespace pv
+
+namespace pv {
+
+void BusMaster::useFastRAM(FastRAM::BusMaster* store) {
+    fastRam_ = store && store->masterEnabled(getInstanceName()) ? store : nullptr;
 }
 
 } // namespace pv

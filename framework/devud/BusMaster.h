@@ -14,6 +14,10 @@
 
 #include <string>
 
+namespace FastRAM {
+class BusMaster;
+}
+
 namespace pv {
 
 class BusMaster : public zt::Component, public BusNode::Handler {
@@ -39,6 +43,9 @@ public:
     // "ArchMsg.Warning.BusDeadlockDetected"; a debug adaptor makes it visible.
     DeadlockTrace& deadlockTrace() { return deadlockTrace_; }
     void reportBusDeadlock(bool masterReset, bool interconnectReset, bool slaveReset);
+    // The store serves this master only when one of its master ids matches the instance name.
+    void useFastRAM(FastRAM::BusMaster* store);
+    FastRAM::BusMaster* fastRAM() const { return fastRam_; }
 
     // Generators leave their list when deleted.
     void forget(TransactionGenerator* generator) { legacy_.remove(generator); }
@@ -52,6 +59,7 @@ private:
     MasterBusNode node_;
     DeadlockTrace deadlockTrace_;
     bool resetLow_ = false;
+    FastRAM::BusMaster* fastRam_ = nullptr;
     ReentrantList<TransactionGenerator, 4> legacy_;
     ReentrantList<StreamingTransactionGenerator, 4> streaming_;
     ReentrantList<RandomContextTransactionGenerator, 4> randomContext_;

@@ -96,6 +96,27 @@ pvbusmaster_t::~pvbusmaster_t() {
     heldMaster_.reset();
 }
 
+void pvbusslave_t::initWithDVM(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
+                               device_if* device, pvbusmaster_dvm_receiver* receiver, zt::Component* owner,
+                               const slave_config_t* config) {
+    if (receiver) {
+        dvm_receiver_ = receiver;
+        dvm_node_ = std::make_unique<dvm_node_t>(*this);
+        dvm_node_->getPortHandle(0xFFFFFFFF)->bindDownstreamDiscovery(*this);
+    }
+    setup(context, index, name, size, device, owner, config, 0);
+}
+
+void pvbusmaster_t::initWithDVM(int32_t index, const std::string& name, zt::Component* owner,
+                                device_if* snoopReceiver, dvm_receiver_if* receiver) {
+    if (receiver) {
+        dvm_receiver_ = receiver;
+        dvm_node_ = std::make_unique<dvm_node_t>(*this);
+        dvm_node_->getPortHandle(0xFFFFFFFF)->bindUpstreamDiscovery(*this);
+    }
+    setup(index, name, owner, nullptr, snoopReceiver);
+}
+
 void pvbusmaster_t::init(int32_t index, const std::string& name, zt::Component* owner, device_if* snoopReceiver) {
     setup(index, name, owner, nullptr, snoopReceiver);
 }

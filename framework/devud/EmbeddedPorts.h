@@ -5,6 +5,7 @@
 
 #include "framework/component/Component.h"
 #include "framework/devud/BusPorts.h"
+#include "framework/devud/DVMNode.h"
 #include "framework/devud/Remap.h"
 #include "framework/devud/TransactionGenerator.h"
 
@@ -21,6 +22,7 @@ class BusMaster;
 
 class pvbusslave_t : public Bus {
 public:
+    class dvm_node_t;
     class device_if {
     public:
         virtual ~device_if() = default;
@@ -48,6 +50,11 @@ public:
               zt::Component* owner, bool router, const slave_config_t* config);
     void setup(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
                device_if* device, zt::Component* owner, const slave_config_t* config, uint32_t routerOutputs);
+    // With a receiver, the port takes part in DVM discovery and hands messages from above to it.
+    void initWithDVM(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
+                     device_if* device, class pvbusmaster_dvm_receiver* receiver, zt::Component* owner,
+                     const slave_config_t* config);
+    dvm_node_t* dvmNode() const { return dvm_node_.get(); }
     // The port behind router output n + 1; null without a router or past its last output.
     Bus* getRouterOutput(int32_t n);
 
@@ -62,10 +69,14 @@ private:
     std::map<int32_t, std::unique_ptr<Bus>> outputs_;
     int32_t index_ = 0;
     device_if* device_if_ = nullptr;
+    class pvbusmaster_dvm_receiver* dvm_receiver_ = nullptr;
+    std::unique_ptr<dvm_node_t> dvm_node_;
 };
 
 class pvbusmaster_t : public Bus {
 public:
+    using dvm_receiver_if = pvbusmaster_dvm_receiver;
+    class dvm_node_t;
     class device_if {
     public:
         virtual ~device_if() = default;
@@ -79,6 +90,10 @@ public:
     TransactionMasterControl control;
 
     void init(int32_t index, const std::string& name, zt::Component* owner, device_if* snoopReceiver);
+    // With a receiver, the port takes part in DVM discovery and hands messages from below to it.
+    void initWithDVM(int32_t index, const std::string& name, zt::Component* owner, device_if* snoopReceiver,
+                     dvm_receiver_if* receiver);
+    dvm_node_t* dvmNode() const { return dvm_node_.get(); }
     void setup(int32_t index, const std::string& name, zt::Component* owner, zt::SimulationContext* context,
                device_if* snoopReceiver);
 
@@ -102,6 +117,42 @@ private:
     device_if* snoopReceiver_ = nullptr;
     BusMaster* master_ = nullptr;
     std::unique_ptr<zt::ComponentBase> heldMaster_;
+    dvm_receiver_if* dvm_receiver_ = nullptr;
+    std::unique_ptr<dvm_node_t> dvm_node_;
+};
+
+// An owner that takes part in DVM; true when it accepted the message.
+class pvbusmaster_dvm_receiver {
+public:
+    virtual ~pvbusmaster_dvm_receiver() = default;
+    virtual bool handleDVMMessage(int32_t index, DVM::Message* message) = 0;
+};
+
+// The nodes of the embedded ports pass messages of their direction to the owner's receiver.
+inline DVM::error_response_t deliverDVM(pvbusmaster_dvm_receiver* receiver, int32_t index, DVM::Message* message) {
+    return DVM::error_response_t(receiver->handleDVMMessage(index, message) ? 0 : 2);
+}
+
+class pvbusslave_t::dvm_node_t : public DVMNodeSimpleImpl {
+public:
+    explicit dvm_node_t(pvbusslave_t& port) : DVMNodeSimpleImpl("Unknown"), port(port) {}
+    DVM::error_response_t handleDVMMessageFromUpstream(DVMNode*, uint32_t, DVM::Message* message) override {
+        return deliverDVM(port.dvm_receiver_, port.index_, message);
+    }
+
+private:
+    pvbusslave_t& port;
+};
+
+class pvbusmaster_t::dvm_node_t : public DVMNodeSimpleImpl {
+public:
+    explicit dvm_node_t(pvbusmaster_t& port) : DVMNodeSimpleImpl("Unknown"), port(port) {}
+    DVM::error_response_t handleDVMMessageFromDownstream(DVMNode*, uint32_t, DVM::Message* message) override {
+        return deliverDVM(port.dvm_receiver_, port.index_, message);
+    }
+
+private:
+    pvbusmaster_t& port;
 };
 
 } // namespace pv

@@ -3,10 +3,28 @@
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/TransactionSplitter.h"
 
+#include <cstring>
+
 namespace pv {
 
 RandomContextTransactionGeneratorImpl::RandomContextTransactionGeneratorImpl(BusMaster& owner)
-    : owner_(owner), busMaster_(owner.channels()) {}
+    : owner_(owner), busMaster_(owner.channels()), fastClient_(owner.channels()) {}
+
+uint8_t* RandomContextTransactionGeneratorImpl::PlatformClient::getPlatformDMI(uint64_t base, uint64_t size,
+                                                                               uint64_t* granted) {
+    TransactionAttributes attributes;
+    attributes.attributes = TransactionAttributes::kNonSecure;
+    ACERequest ace;
+    DMIDescriptor d;
+    *granted = 0;
+    // The store writes through the pointer, so only a write grant will do.
+    if (!requestDmiThrough(bus_, false, attributes, ace, base, &d, nullptr) || !d.pointer || d.kind != 3 ||
+        d.first > base || d.last < base)
+        return nullptr;
+    const uint64_t available = d.last - base + 1; // 0: the grant reaches the top of the space
+    *granted = available == 0 || available > size ? size : available;
+    return d.pointer + (base - d.first);
+}
 
 RandomContextTransactionGeneratorImpl::~RandomContextTransactionGeneratorImpl() { owner_.forget(this); }
 
@@ -18,9 +36,49 @@ void RandomContextTransactionGeneratorImpl::reportBusDeadlock(bool m, bool i, bo
     owner_.reportBusDeadlock(m, i, s);
 }
 
+// Plain data accesses to memory the store serves bypass the bus; anything that needs the
+// bus's answer (exclusives, extensions, tags, grants) takes the channel path.
+template <class A>
+bool RandomContextTransactionGeneratorImpl::fastAccess(FastRAM::BusMaster& store,
+                                                       const TransactionAttributes& attributes, uint64_t address,
+                                                       const RandomContextRequest& context) {
+    if (context.extension || context.tag_buffer || context.dmi || !context.data || context.width_log2 < 0 ||
+        attributes.has(TransactionAttributes::kExclusive))
+        return false;
+    const uint64_t bytes = (uint64_t(1) << context.width_log2) * context.beat_count;
+    if (bytes == 0 || !store.covers(address, bytes))
+        return false;
+    const uint64_t offset = address & (FastRAM::kSlabSize - 1);
+    if constexpr (A::isRead) {
+        FastRAM::Slab* slab = store.getSlab(address, &fastClient_);
+        if (!slab)
+            return false;
+        std::memcpy(context.data, slab->memory + offset, bytes);
+    } else {
+        const bool cleared = store.globalMonitor.clearOnStore(1, address, bytes);
+        FastRAM::Slab* slab = store.getSlab(address, &fastClient_);
+        if (!slab)
+            return false;
+        slab->invalidatePageHolders(address & ~(FastRAM::kPageSize - 1),
+                                    uint32_t(offset >> FastRAM::kPageBits), nullptr, false);
+        std::memcpy(slab->memory + offset, context.data, bytes);
+        if (cleared)
+            slab->notifyExclusiveHolders(address);
+    }
+    if (context.beat_responses)
+        std::memset(context.beat_responses, responseByte(Tx_Result::OK), context.beat_count);
+    return true;
+}
+
 template <class A>
 Tx_Result RandomContextTransactionGeneratorImpl::access(const TransactionAttributes& attributes, ACERequest& ace,
                                                         uint64_t address, RandomContextRequest& context) {
+    if (FastRAM::BusMaster* store = owner_.fastRAM()) {
+        if (fastAccess<A>(*store, attributes, address, context)) {
+            context.dmi_allowed = false;
+            return Tx_Result::OK;
+        }
+    }
     TransactionPayload payload;
     static_cast<ACERequest&>(payload) = ace;
     payload.width_log2 = context.width_log2;

@@ -2,6 +2,7 @@
 // A generator that keeps no access state: every access carries its own context. Accesses
 // that cross a 4 KiB page are split.
 
+#include "framework/devud/FastRAM.h"
 #include "framework/devud/TransactionGenerator.h"
 
 namespace pv {
@@ -40,8 +41,22 @@ private:
     Tx_Result access(const TransactionAttributes& attributes, ACERequest& ace, uint64_t address,
                      RandomContextRequest& context);
 
+    template <class A>
+    bool fastAccess(FastRAM::BusMaster& store, const TransactionAttributes& attributes, uint64_t address,
+                    const RandomContextRequest& context);
+
     BusMaster& owner_;
     ChannelBusMaster& busMaster_;
+    // Offers the store the platform's memory behind this master's bus.
+    class PlatformClient : public FastRAM::DMI::Master {
+    public:
+        explicit PlatformClient(ChannelBusMaster& bus) : bus_(bus) {}
+        uint8_t* getPlatformDMI(uint64_t base, uint64_t size, uint64_t* granted) override;
+
+    private:
+        ChannelBusMaster& bus_;
+    };
+    PlatformClient fastClient_;
 };
 
 } // namespace pv
