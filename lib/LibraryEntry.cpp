@@ -1,6 +1,7 @@
 // The library's exported entry points: the broker a host starts from, the top component's name,
 // and the SystemC main the simulation thread runs.
 #include "framework/runtime/DoviFactory.h"
+#include "framework/runtime/PluginServices.h"
 #include "framework/runtime/SimulationThread.h"
 #include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
 #include "platform/testtop/TestTop.h"
@@ -23,7 +24,10 @@ void join() { viz::joinSimulationThread(); }
 
 } // namespace
 
-int sc_main(int, char**) { return viz::runSimulationMain(buildPlatform); }
+int sc_main(int, char**) {
+    viz::setEngineServices(&viz::pluginServices());
+    return viz::runSimulationMain(buildPlatform);
+}
 
 extern "C" vuruvi::DoviBroker* CreateDoviBroker() {
     if (!viz::startSimulationThread()) {
