@@ -338,6 +338,7 @@ void SimulationEngine::init() {
         return;
     }
     initDebug();
+    printListings();
     phase(END_OF_ELABORATION);
 }
 
@@ -473,6 +474,7 @@ void SimulationEngine::end() {
     stopLimitThread();
     collectStatistics();
     endDebug();
+    dumpMemory();
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.disconnect(); }, false);
     phase(TERMINATE_ENTER);
     phase(TERMINATE);

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -184,6 +185,24 @@ public:
     double performanceIndex() const;
     void runThread();
 
+    // Listings of the registered targets, printed by init when asked: to standard output
+    // without a file name, else into that file.
+    enum Listing { ListInstances, ListMemorySpaces, ListingCount };
+    void requestListing(Listing which, const std::string& file = {}) { listings_[which] = {true, file}; }
+    void listInstances(std::ostream& out);
+    void listMemorySpaces(std::ostream& out);
+    // Raw memory written to files at the end; an empty instance is the one software target,
+    // an empty space is id 0.
+    struct DumpRequest {
+        std::string instance;
+        std::string file;
+        std::string memorySpace;
+        uint64_t address = 0;
+        uint64_t size = 0;
+    };
+    void addDumpRequest(const DumpRequest& request) { dumpRequests_.push_back(request); }
+    void dumpMemory();
+
     // Ostrel's TCP server, through the services; an empty specification searches 7100..7163.
     void startOstrelServer(const std::string& specification);
     uint16_t ostrelServerPort() const { return ostrelPort_; }
@@ -280,6 +299,8 @@ private:
     void initDebug();
     void endDebug();
     void collectStatistics();
+    void printListings();
+    void dumpOne(DumpRequest request);
     void interruptAll();
     void phase(SimulationPhase which);
     void initialResetBegin();
@@ -364,6 +385,12 @@ private:
     uint32_t selectionCount_ = 0;
 
     std::vector<StartRequest> breakpointRequests_;
+    struct ListingRequest {
+        bool on = false;
+        std::string file;
+    };
+    ListingRequest listings_[ListingCount];
+    std::vector<DumpRequest> dumpRequests_;
     std::vector<StartRequest> startPCRequests_;
     double cpuTimeLimit_ = -1.0;
     double runTimeLimit_ = -1.0;
