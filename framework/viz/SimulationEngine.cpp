@@ -48,6 +48,8 @@ SimulationEngine* SimulationEngine::create(const std::string& name, viz_simcontr
     return &engine;
 }
 
+SimulationEngine* SimulationEngine::findSimulationEngine() { return g_engine.load(); }
+
 SimulationEngine* SimulationEngine::getSimulationEngine() {
     SimulationEngine* engine = g_engine.load();
     if (!engine)

@@ -75,6 +75,8 @@ public:
     static SimulationEngine* create(const std::string& name, viz_simcontrol_if* controller);
     // Ends the process with exit code 1 when no engine exists.
     static SimulationEngine* getSimulationEngine();
+    // Null when no engine exists.
+    static SimulationEngine* findSimulationEngine();
     // Tears the engine down once no subsystem is registered any more.
     static void destroy();
 
