@@ -1,6 +1,7 @@
 #include "framework/viz/EngineOptions.h"
 
 #include "framework/component/StringUtils.h"
+#include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/SimulationEngine.h"
 
 #include <cstdlib>
@@ -113,6 +114,26 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& name, const 
             engine.addBreakpointRequest(instance, number);
         else
             engine.addStartPCRequest(instance, number);
+    } else if (name == "application" || name == "data") {
+        // Instance paths are relative to the platform's one subsystem.
+        if (engine.subsystems().size() != 1) {
+            error = "--" + name + ": the simulation has " + std::to_string(engine.subsystems().size()) +
+                    " subsystems, not one";
+            return false;
+        }
+        std::string file;
+        std::string instance = splitInstance(value, file);
+        if (instance.empty())
+            instance = "*";
+        ExportedVirtualSubsystem& subsystem = *engine.subsystems().front();
+        if (name == "application") {
+            subsystem.loadApplication(instance, file);
+        } else {
+            const size_t at = file.rfind('@');
+            if (at == std::string::npos || at == 0 || at + 1 == file.size())
+                return malformed();
+            subsystem.loadData(instance, file.substr(0, at), file.substr(at + 1));
+        }
     } else if (name == "list-instances") {
         engine.requestListing(SimulationEngine::ListInstances);
     } else if (name == "list-memory") {
