@@ -40,10 +40,18 @@ const EngineOption kEngineOptions[] = {
 };
 const int kEngineOptionCount = static_cast<int>(sizeof(kEngineOptions) / sizeof(kEngineOptions[0]));
 
+const EngineOption kEngineCheckpointOptions[2] = {
+    {"checkpoint-save", 1, nullptr, 20, "save a checkpoint of the simulation into DIR at its end\x01" "DIR"},
+    {"checkpoint-restore", 1, nullptr, 21, "restore the checkpoint in DIR at the start of simulation\x01" "DIR"},
+};
+
 const EngineOption* findEngineOption(const std::string& name) {
-    for (const EngineOption& option : kEngineOptions)
-        if (name == option.name)
-            return &option;
+    for (const auto* table : {&kEngineOptions[0], &kEngineCheckpointOptions[0]}) {
+        const int count = table == kEngineOptions ? kEngineOptionCount : 2;
+        for (int i = 0; i < count; ++i)
+            if (name == table[i].name)
+                return &table[i];
+    }
     return nullptr;
 }
 
@@ -134,6 +142,14 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& name, const 
                 return malformed();
             subsystem.loadData(instance, file.substr(0, at), file.substr(at + 1));
         }
+    } else if (name == "checkpoint-save" || name == "checkpoint-restore") {
+        // Checked now, so that a bad directory stops the start instead of the end.
+        if (!SimulationEngine::checkCheckpointDirectory(value, name == "checkpoint-save", error))
+            return false;
+        if (name == "checkpoint-save")
+            engine.setCheckpointSaveDirectory(value);
+        else
+            engine.setCheckpointRestoreDirectory(value);
     } else if (name == "list-instances") {
         engine.requestListing(SimulationEngine::ListInstances);
     } else if (name == "list-memory") {

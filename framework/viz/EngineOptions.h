@@ -19,6 +19,8 @@ struct EngineOption {
 };
 extern const EngineOption kEngineOptions[];
 extern const int kEngineOptionCount;
+// Settings this engine also takes that the vocabulary above does not document.
+extern const EngineOption kEngineCheckpointOptions[2];
 
 const EngineOption* findEngineOption(const std::string& name);
 

@@ -477,6 +477,7 @@ void SimulationEngine::end() {
     collectStatistics();
     endDebug();
     dumpMemory();
+    saveCheckpoint();
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.disconnect(); }, false);
     phase(TERMINATE_ENTER);
     phase(TERMINATE);

@@ -205,6 +205,20 @@ public:
     void addDumpRequest(const DumpRequest& request) { dumpRequests_.push_back(request); }
     void dumpMemory();
 
+    // Whole-simulation checkpoints: restored at the start of simulation, after pending loads,
+    // and saved at the end, after the dumps; empty means none. Every checkpointing target and
+    // the engine itself write their streams into the one directory.
+    void setCheckpointRestoreDirectory(const std::string& directory) { checkpointRestoreDirectory_ = directory; }
+    void setCheckpointSaveDirectory(const std::string& directory) { checkpointSaveDirectory_ = directory; }
+    void saveCheckpoint();
+    void restoreCheckpoint();
+    // The engine's own part only, for a tool that names the directory: 0, 0xE151 or 0xE152.
+    uint32_t saveEngineCheckpoint(const std::string& directory);
+    uint32_t restoreEngineCheckpoint(const std::string& directory);
+    // A directory from outside: for saving created when missing; it must be a writable (for
+    // restoring, readable) directory. False with the reason otherwise.
+    static bool checkCheckpointDirectory(const std::string& directory, bool saving, std::string& error);
+
     // Ostrel's TCP server, through the services; an empty specification searches 7100..7163.
     void startOstrelServer(const std::string& specification);
     uint16_t ostrelServerPort() const { return ostrelPort_; }
@@ -303,6 +317,8 @@ private:
     void collectStatistics();
     void printListings();
     void dumpOne(DumpRequest request);
+    void walkCheckpoint(const std::string& directory, bool saving);
+    void ensureCheckpointObject();
     void interruptAll();
     void phase(SimulationPhase which);
     void initialResetBegin();
@@ -393,6 +409,8 @@ private:
     };
     ListingRequest listings_[ListingCount];
     std::vector<DumpRequest> dumpRequests_;
+    std::string checkpointRestoreDirectory_;
+    std::string checkpointSaveDirectory_;
     std::vector<StartRequest> startPCRequests_;
     double cpuTimeLimit_ = -1.0;
     double runTimeLimit_ = -1.0;

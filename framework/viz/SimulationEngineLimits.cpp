@@ -86,6 +86,7 @@ void SimulationEngine::startOfSimulation() {
     phase(START_OF_SIMULATION);
     for (ExportedVirtualSubsystem* subsystem : std::vector<ExportedVirtualSubsystem*>(subsystemOrder_))
         subsystem->loadPendingApplicationsAndData();
+    restoreCheckpoint();
     applyStartRequests(breakpointRequests_,
                        {"breakpoint error", "platform has no core to set breakpoint",
                         "platform has multiple cores, to set a breakpoint into a specific core instance use option "
