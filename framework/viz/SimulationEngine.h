@@ -14,6 +14,7 @@
 #include "framework/viz/SimulationContext.h"
 #include "framework/viz/viz_module_base.h"
 #include "framework/viz/viz_simcontroller.h"
+#include "ostrel/OstrelMessage.h"
 
 #include "vuruvi/DoviBroker.h"
 
@@ -60,7 +61,8 @@ enum SimulationPhase : int {
 class SimulationEngine : public zt::ComponentWithPorts,
                          public viz_simcallback_if,
                          public viz_engine_phases_if,
-                         public EngineSchedulerAccess {
+                         public EngineSchedulerAccess,
+                         public ostrel::r0main::OstrelProxyInterface {
 public:
     enum StopMode : uint32_t { VIZ_STOP_ONE_DEBUGGABLE = 0, VIZ_STOP_ALL_DEBUGGABLE = 1 };
 
@@ -164,7 +166,12 @@ public:
     // Drains the queue on this thread, oldest first; after the end every event is rejected.
     void processDebug(bool reject);
     // For threads registered as synchronous: 0, or 0xE145 for any other thread.
-    uint32_t processQueuedMessages(bool wait);
+    uint32_t processQueuedMessages(bool wait) override;
+    // Runs the message at once on a synchronous thread or without proxying; otherwise queues a
+    // copy for the simulation thread and answers at once. A header claiming more words than
+    // were received is refused with E_u64json_encoding_error.
+    ostrel::r0main::OstrelErrorCode proxyOstrelMessage(ostrel::r0main::OstrelInterface* target, const uint64_t* words,
+                                                       size_t count) override;
     enum : uint32_t { E_ok = 0, E_current_thread_does_not_have_a_message_queue = 0xE145 };
 
     // --- Run limits; negative seconds and a cycle count of 0 mean none ---
