@@ -475,6 +475,7 @@ void SimulationEngine::end() {
     controller_->remove_callback(this);
     stopLimitThread();
     collectStatistics();
+    printStatistics();
     endDebug();
     dumpMemory();
     saveCheckpoint();

@@ -211,6 +211,8 @@ public:
     };
     void addDumpRequest(const DumpRequest& request) { dumpRequests_.push_back(request); }
     void dumpMemory();
+    // Simulated, user, system and wall time and the memory high-water mark, once, at the end.
+    void printStatistics();
 
     // Whole-simulation checkpoints: restored at the start of simulation, after pending loads,
     // and saved at the end, after the dumps; empty means none. Every checkpointing target and
@@ -426,6 +428,8 @@ private:
     std::thread limitThread_;
     uint64_t statStartWallUs_ = 0;
     uint64_t statStartCpuUs_ = 0;
+    uint64_t statStartUserUs_ = 0;
+    uint64_t statStartKernelUs_ = 0;
     double statStartSeconds_ = 0.0;
     bool performanceIndexEnabled_ = false;
     uint16_t ostrelFirstPort_ = 7100;

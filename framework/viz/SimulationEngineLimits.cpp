@@ -114,6 +114,10 @@ void SimulationEngine::startOfSimulation() {
     if (statEnabled_ && !instantiationFailed_) {
         statStartWallUs_ = wallMicroseconds();
         statStartCpuUs_ = cpuMicroseconds();
+        zt::ProcessTimes times;
+        zt::getProcessTimes(times);
+        statStartUserUs_ = times.userMicroseconds;
+        statStartKernelUs_ = times.kernelMicroseconds;
         statStartSeconds_ = scheduler_ ? scheduler_->getCurrentTime() : 0.0;
         performanceIndexEnabled_ = !subsystemOrder_.empty();
     }

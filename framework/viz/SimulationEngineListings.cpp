@@ -2,10 +2,13 @@
 #include "framework/viz/SimulationEngine.h"
 
 #include "framework/component/StringUtils.h"
+#include "framework/component/SyncPrimitives.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
+#include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
 #include <cinttypes>
+#include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -128,6 +131,40 @@ void SimulationEngine::listMemorySpaces(std::ostream& out) {
             out << memorySpaceLine(space, features);
     }
     out << kSeparator;
+}
+
+void SimulationEngine::printStatistics() {
+    ENGINE_TRACE("printStatistics(): m_statEnabled=%s", engine_trace::yesNo(statEnabled_));
+    if (!statEnabled_ || instantiationFailed_)
+        return;
+    statEnabled_ = false;
+    zt::ProcessTimes times;
+    zt::getProcessTimes(times);
+    const double simulated = scheduler_ ? scheduler_->getCurrentTime() : 0.0;
+    const double user = (times.userMicroseconds - statStartUserUs_) / 1e6;
+    const double kernel = (times.kernelMicroseconds - statStartKernelUs_) / 1e6;
+    const double wall = wallSecondsSinceStart();
+    std::string report = "\n--- " + name_ + " statistics: " +
+                         std::string(name_.size() < 62 ? 62 - name_.size() : 0, '-') + "\n";
+    char line[160];
+    for (auto [label, seconds] : {std::pair{"Simulated time", simulated}, std::pair{"User time", user},
+                                  std::pair{"System time", kernel}, std::pair{"Wall time", wall}}) {
+        std::snprintf(line, sizeof(line), "%-40s: %.6fs\n", label, seconds);
+        report += line;
+    }
+    if (performanceIndexEnabled_) {
+        std::snprintf(line, sizeof(line), "%-40s: %.2f\n", "Performance index", wall > 0 ? simulated / wall : 0.0);
+        report += line;
+    }
+    // Peak resident set; the closest this host has to a peak working set.
+    struct rusage usage = {};
+    const unsigned long long peak = getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss * 1024ull : 0;
+    std::snprintf(line, sizeof(line), "%-40s: 0x%llx bytes ( %.3f GB )\n", "Memory highwater mark", peak,
+                  static_cast<double>(static_cast<float>(peak) / static_cast<float>(1u << 30)));
+    report += line;
+    report += std::string(79, '-') + "\n";
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void SimulationEngine::dumpMemory() {
