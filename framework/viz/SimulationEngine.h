@@ -328,6 +328,7 @@ private:
     void dumpOne(DumpRequest request);
     void walkCheckpoint(const std::string& directory, bool saving);
     void ensureCheckpointObject();
+    uint32_t engineCheckpoint(const std::string& directory, bool saving);
     void interruptAll();
     void phase(SimulationPhase which);
     void initialResetBegin();

@@ -109,27 +109,23 @@ void SimulationEngine::walkCheckpoint(const std::string& directory, bool saving)
 }
 
 uint32_t SimulationEngine::saveEngineCheckpoint(const std::string& directory) {
-    ensureCheckpointObject();
-    if (!checkpoint_)
-        return kOk;
-    std::string error;
-    if (!checkCheckpointDirectory(directory, true, error) ||
-        !runCheckpoint(checkpoint_.get(), directory, kEngineObject, true)) {
-        getGlobalReportHandler()->report_warning(kSaveTexts.id, kFile, __LINE__, "%s", kSaveTexts.engine);
-        return kErrorSavingCheckpoint;
-    }
-    return kOk;
+    return engineCheckpoint(directory, true);
 }
 
 uint32_t SimulationEngine::restoreEngineCheckpoint(const std::string& directory) {
+    return engineCheckpoint(directory, false);
+}
+
+uint32_t SimulationEngine::engineCheckpoint(const std::string& directory, bool saving) {
     ensureCheckpointObject();
     if (!checkpoint_)
         return kOk;
+    const Texts& texts = saving ? kSaveTexts : kRestoreTexts;
     std::string error;
-    if (!checkCheckpointDirectory(directory, false, error) ||
-        !runCheckpoint(checkpoint_.get(), directory, kEngineObject, false)) {
-        getGlobalReportHandler()->report_warning(kRestoreTexts.id, kFile, __LINE__, "%s", kRestoreTexts.engine);
-        return kErrorRestoringCheckpoint;
+    if (!checkCheckpointDirectory(directory, saving, error) ||
+        !runCheckpoint(checkpoint_.get(), directory, kEngineObject, saving)) {
+        getGlobalReportHandler()->report_warning(texts.id, kFile, __LINE__, "%s", texts.engine);
+        return saving ? kErrorSavingCheckpoint : kErrorRestoringCheckpoint;
     }
     return kOk;
 }

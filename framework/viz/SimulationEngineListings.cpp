@@ -63,15 +63,18 @@ bool readMemorySpaces(vuruvi::Dovi* dovi, uint32_t expected, std::vector<vuruvi:
 } // namespace
 
 void SimulationEngine::printListings() {
-    using Printer = void (SimulationEngine::*)(std::ostream&);
-    static const Printer kPrinters[ListingCount] = {&SimulationEngine::listInstances,
-                                                    &SimulationEngine::listMemorySpaces};
+    auto print = [this](int which, std::ostream& out) {
+        if (which == ListInstances)
+            listInstances(out);
+        else
+            listMemorySpaces(out);
+    };
     for (int which = 0; which < ListingCount; ++which) {
         const ListingRequest& request = listings_[which];
         if (!request.on)
             continue;
         if (request.file.empty()) {
-            (this->*kPrinters[which])(std::cout);
+            print(which, std::cout);
             std::cout.flush();
             continue;
         }
@@ -81,7 +84,7 @@ void SimulationEngine::printListings() {
                                                    request.file.c_str());
             continue;
         }
-        (this->*kPrinters[which])(out);
+        print(which, out);
     }
 }
 
