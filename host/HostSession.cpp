@@ -66,6 +66,22 @@ Library::Library(const std::string& path) {
     }
     createBroker_ = symbol<vuruvi::DoviBroker* (*)()>(handle, "CreateDoviBroker", path);
     topComponentName_ = symbol<const char* (*)()>(handle, "getTopComponentName", path);
+    // Optional: a library without start-up options knows none.
+    engineOptionArgument_ = reinterpret_cast<int (*)(const char*)>(dlsym(handle, "EngineOptionArgument"));
+    applyEngineOption_ = reinterpret_cast<int (*)(const char*, const char*, char*, size_t)>(
+        dlsym(handle, "ApplyEngineOption"));
+}
+
+int Library::engineOptionArgument(const std::string& name) const {
+    return engineOptionArgument_ && applyEngineOption_ ? engineOptionArgument_(name.c_str()) : -1;
+}
+
+bool Library::applyEngineOption(const std::string& name, const std::string& value, std::string& error) const {
+    char reason[512] = {};
+    if (applyEngineOption_ && applyEngineOption_(name.c_str(), value.c_str(), reason, sizeof(reason)) == 0)
+        return true;
+    error = applyEngineOption_ ? reason : "the library takes no start-up options";
+    return false;
 }
 
 vuruvi::DoviSimulationFactory* firstFactory(vuruvi::DoviBroker& broker) {

@@ -36,8 +36,15 @@ public:
     const char* topComponentName() const { return topComponentName_(); }
     // Null when the library could not start its simulation.
     vuruvi::DoviBroker* createBroker() const { return createBroker_(); }
+    // The engine's start-up options, applied between createBroker and the instantiation.
+    // -1 for a name the engine does not know, else whether it takes a value.
+    int engineOptionArgument(const std::string& name) const;
+    // False, with the reason in `error`, when the engine refuses the option.
+    bool applyEngineOption(const std::string& name, const std::string& value, std::string& error) const;
 
 private:
+    int (*engineOptionArgument_)(const char*) = nullptr;
+    int (*applyEngineOption_)(const char*, const char*, char*, size_t) = nullptr;
     vuruvi::DoviBroker* (*createBroker_)() = nullptr;
     const char* (*topComponentName_)() = nullptr;
 };

@@ -23,13 +23,17 @@ const char kUsage[] =
     "  --library PATH    the platform library (default: " TOVO_DEFAULT_LIBRARY ")\n"
     "  -C NAME=VALUE     set a platform parameter before instantiation (repeatable)\n"
     "  --run-time S      stop after S seconds of wall-clock time (default: run until stopped, Ctrl-C stops)\n"
-    "  --list-params     list the platform's parameters and exit\n";
+    "  --list-params     list the platform's parameters and exit\n"
+    "  --OPTION [VALUE]  any start-up option of the library's engine, e.g. --list-instances, --list-memory,\n"
+    "                    --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE, --plugin FILE, --stat, --cyclelimit N\n";
 
 struct Options {
     std::string library = TOVO_DEFAULT_LIBRARY;
     std::vector<host::Setting> settings;
     double runTime = -1;
     bool listParameters = false;
+    // Left for the library's engine, which alone knows which of them take a value.
+    std::vector<std::string> engineArguments;
 };
 
 // Exit statuses: 0 ran and stopped, 1 the library failed, 2 the command line was wrong.
@@ -72,9 +76,36 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             std::cout << kUsage;
             std::exit(0);
         } else {
+            options.engineArguments.push_back(arg);
+        }
+    }
+    return true;
+}
+
+// "--name value", "--name=value" or "--name" for an option without value.
+bool applyEngineOptions(const host::Library& library, const std::vector<std::string>& arguments, std::string& error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        const size_t eq = arg.find('=');
+        const std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2, eq == std::string::npos ? eq : eq - 2)
+                                                             : std::string();
+        const int takesValue = name.empty() ? -1 : library.engineOptionArgument(name);
+        if (takesValue < 0) {
             error = "unknown option '" + arg + "'";
             return false;
         }
+        std::string value;
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (takesValue) {
+            if (i + 1 >= arguments.size()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+        }
+        if (!library.applyEngineOption(name, value, error))
+            return false;
     }
     return true;
 }
@@ -143,6 +174,12 @@ int run(const Options& options) {
         ~Release() { broker->Release(); }
     } release{broker};
 
+    std::string error;
+    if (!applyEngineOptions(library, options.engineArguments, error)) {
+        std::cerr << "error: " << error << std::endl;
+        return 2;
+    }
+
     vuruvi::DoviSimulationFactory* factory = host::firstFactory(*broker);
     if (!factory) {
         std::cerr << "error: the library offers no simulation" << std::endl;
@@ -155,7 +192,6 @@ int run(const Options& options) {
         return 0;
     }
     std::vector<vuruvi::DoviParameterValue_t> values;
-    std::string error;
     if (!host::buildParameterValues(infos, options.settings, values, error)) {
         std::cerr << "error: " << error << std::endl;
         return 2;

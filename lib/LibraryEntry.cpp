@@ -2,12 +2,16 @@
 // and the SystemC main the simulation thread runs.
 #include "framework/runtime/DoviFactory.h"
 #include "framework/runtime/GlobalSystemAttributes.h"
+#include "framework/runtime/PluginServices.h"
 #include "framework/runtime/SimulationThread.h"
 #include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
+#include "framework/viz/EngineOptions.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
+#include "framework/viz/SimulationEngine.h"
 #include "platform/testtop/TestTop.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -25,7 +29,10 @@ void join() { viz::joinSimulationThread(); }
 
 } // namespace
 
-int sc_main(int, char**) { return viz::runSimulationMain(buildPlatform); }
+int sc_main(int, char**) {
+    viz::setEngineServices(&viz::pluginServices());
+    return viz::runSimulationMain(buildPlatform);
+}
 
 extern "C" vuruvi::DoviBroker* CreateDoviBroker() {
     if (!viz::startSimulationThread()) {
@@ -50,3 +57,25 @@ extern "C" vuruvi::DoviBroker* CreateDoviBroker() {
 }
 
 extern "C" const char* getTopComponentName() { return kTopName; }
+
+// The engine's start-up options for a host front end: -1 for a name the engine does not know,
+// else whether it takes a value.
+extern "C" int EngineOptionArgument(const char* name) {
+    const viz::EngineOption* option = viz::findEngineOption(name ? name : "");
+    return option ? option->hasArgument : -1;
+}
+
+// Between CreateDoviBroker and the instantiation; 0 on success, else the reason in `error`.
+extern "C" int ApplyEngineOption(const char* name, const char* value, char* error, size_t errorSize) {
+    std::string reason;
+    viz::SimulationEngine* engine = viz::SimulationEngine::findSimulationEngine();
+    if (!engine)
+        reason = "no simulation: create the broker first";
+    else if (viz::applyEngineOption(*engine, name ? name : "", value ? value : "", reason))
+        return 0;
+    if (error && errorSize) {
+        std::strncpy(error, reason.c_str(), errorSize - 1);
+        error[errorSize - 1] = '\0';
+    }
+    return 1;
+}

@@ -12,6 +12,8 @@ bool EngineServices::instantiatePlugins(SimulationEngine&) { return true; }
 bool EngineServices::registerPluginInstances(SimulationEngine&, vuruvi::CAInterface*) { return true; }
 void EngineServices::releasePlugins() {}
 void EngineServices::deletePlugins() {}
+std::vector<vuruvi::DoviParameterInfo_t> EngineServices::pluginParameterInfos() { return {}; }
+bool EngineServices::setPluginParameter(const std::string&, const std::string&) { return false; }
 vuruvi::CAInterface* EngineServices::createTraceManager(const TargetTable&) { return nullptr; }
 void EngineServices::deleteTraceManager() {}
 vuruvi::CAInterface* EngineServices::ostrelConnection() { return nullptr; }

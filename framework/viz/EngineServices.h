@@ -36,6 +36,10 @@ public:
     virtual bool registerPluginInstances(SimulationEngine& engine, vuruvi::CAInterface* interfaceRegistry);
     virtual void releasePlugins();
     virtual void deletePlugins();
+    // Instantiation parameters of the loaded plug-ins, named "instance.parameter", and the
+    // setting of their values before instantiation; false for a name no plug-in has.
+    virtual std::vector<vuruvi::DoviParameterInfo_t> pluginParameterInfos();
+    virtual bool setPluginParameter(const std::string& name, const std::string& value);
 
     // Trace: the system trace interface ("SystemTraceInterface1") over the targets, or null
     // without a trace manager. The services own it until deleteTraceManager.

@@ -58,6 +58,15 @@ public:
     bool isResetDone() const { return resetDone_; }
     bool isTerminated() const { return terminated_; }
 
+    // Loading into instances named by a path below the top component, or a glob pattern over
+    // the software-executing ones. Before the first reset the requests wait, in arrival order,
+    // for loadPendingApplicationsAndData.
+    void loadApplication(const std::string& pattern, const std::string& file);
+    // `address`: a number in memory space 0, or a space name or id, ":" and a number.
+    void loadData(const std::string& pattern, const std::string& file, const std::string& address);
+    void loadPendingApplicationsAndData();
+    std::vector<std::string> expandInstancePattern(const std::string& pattern);
+
     // Parameters: paths relative to the top component.
     std::vector<vuruvi::DoviParameterInfo_t> getParameterInfos(const std::map<std::string, std::string>& staticParameters,
                                                                std::ostream& errors);
@@ -94,6 +103,14 @@ private:
     bool resetDone_ = false;
     bool terminated_ = false;
     zt::Params dependentValues_;
+    struct LoadRequest {
+        std::string pattern;
+        std::string file;
+        std::string address;
+    };
+    std::vector<LoadRequest> pendingApplications_;
+    std::vector<LoadRequest> pendingData_;
+    vuruvi::Dovi* findDovi(const std::string& path);
     // Ordered so that generators run, and generated parameters list, in a stable order.
     std::map<std::string, const zt::ComponentFactory::TargetEntry*> wildcards_;
 };

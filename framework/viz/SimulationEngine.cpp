@@ -48,6 +48,8 @@ SimulationEngine* SimulationEngine::create(const std::string& name, viz_simcontr
     return &engine;
 }
 
+SimulationEngine* SimulationEngine::findSimulationEngine() { return g_engine.load(); }
+
 SimulationEngine* SimulationEngine::getSimulationEngine() {
     SimulationEngine* engine = g_engine.load();
     if (!engine)
@@ -338,6 +340,7 @@ void SimulationEngine::init() {
         return;
     }
     initDebug();
+    printListings();
     phase(END_OF_ELABORATION);
 }
 
@@ -472,7 +475,10 @@ void SimulationEngine::end() {
     controller_->remove_callback(this);
     stopLimitThread();
     collectStatistics();
+    printStatistics();
     endDebug();
+    dumpMemory();
+    saveCheckpoint();
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.disconnect(); }, false);
     phase(TERMINATE_ENTER);
     phase(TERMINATE);

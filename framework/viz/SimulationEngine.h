@@ -14,6 +14,7 @@
 #include "framework/viz/SimulationContext.h"
 #include "framework/viz/viz_module_base.h"
 #include "framework/viz/viz_simcontroller.h"
+#include "ostrel/OstrelMessage.h"
 
 #include "vuruvi/DoviBroker.h"
 
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -59,7 +61,8 @@ enum SimulationPhase : int {
 class SimulationEngine : public zt::ComponentWithPorts,
                          public viz_simcallback_if,
                          public viz_engine_phases_if,
-                         public EngineSchedulerAccess {
+                         public EngineSchedulerAccess,
+                         public ostrel::r0main::OstrelProxyInterface {
 public:
     enum StopMode : uint32_t { VIZ_STOP_ONE_DEBUGGABLE = 0, VIZ_STOP_ALL_DEBUGGABLE = 1 };
 
@@ -74,6 +77,8 @@ public:
     static SimulationEngine* create(const std::string& name, viz_simcontrol_if* controller);
     // Ends the process with exit code 1 when no engine exists.
     static SimulationEngine* getSimulationEngine();
+    // Null when no engine exists.
+    static SimulationEngine* findSimulationEngine();
     // Tears the engine down once no subsystem is registered any more.
     static void destroy();
 
@@ -161,7 +166,12 @@ public:
     // Drains the queue on this thread, oldest first; after the end every event is rejected.
     void processDebug(bool reject);
     // For threads registered as synchronous: 0, or 0xE145 for any other thread.
-    uint32_t processQueuedMessages(bool wait);
+    uint32_t processQueuedMessages(bool wait) override;
+    // Runs the message at once on a synchronous thread or without proxying; otherwise queues a
+    // copy for the simulation thread and answers at once. A header claiming more words than
+    // were received is refused with E_u64json_encoding_error.
+    ostrel::r0main::OstrelErrorCode proxyOstrelMessage(ostrel::r0main::OstrelInterface* target, const uint64_t* words,
+                                                       size_t count) override;
     enum : uint32_t { E_ok = 0, E_current_thread_does_not_have_a_message_queue = 0xE145 };
 
     // --- Run limits; negative seconds and a cycle count of 0 mean none ---
@@ -183,6 +193,40 @@ public:
     // Simulated seconds per wall second of the run so far; 0 before any wall time passed.
     double performanceIndex() const;
     void runThread();
+
+    // Listings of the registered targets, printed by init when asked: to standard output
+    // without a file name, else into that file.
+    enum Listing { ListInstances, ListMemorySpaces, ListingCount };
+    void requestListing(Listing which, const std::string& file = {}) { listings_[which] = {true, file}; }
+    void listInstances(std::ostream& out);
+    void listMemorySpaces(std::ostream& out);
+    // Raw memory written to files at the end; an empty instance is the one software target,
+    // an empty space is id 0.
+    struct DumpRequest {
+        std::string instance;
+        std::string file;
+        std::string memorySpace;
+        uint64_t address = 0;
+        uint64_t size = 0;
+    };
+    void addDumpRequest(const DumpRequest& request) { dumpRequests_.push_back(request); }
+    void dumpMemory();
+    // Simulated, user, system and wall time and the memory high-water mark, once, at the end.
+    void printStatistics();
+
+    // Whole-simulation checkpoints: restored at the start of simulation, after pending loads,
+    // and saved at the end, after the dumps; empty means none. Every checkpointing target and
+    // the engine itself write their streams into the one directory.
+    void setCheckpointRestoreDirectory(const std::string& directory) { checkpointRestoreDirectory_ = directory; }
+    void setCheckpointSaveDirectory(const std::string& directory) { checkpointSaveDirectory_ = directory; }
+    void saveCheckpoint();
+    void restoreCheckpoint();
+    // The engine's own part only, for a tool that names the directory: 0, 0xE151 or 0xE152.
+    uint32_t saveEngineCheckpoint(const std::string& directory);
+    uint32_t restoreEngineCheckpoint(const std::string& directory);
+    // A directory from outside: for saving created when missing; it must be a writable (for
+    // restoring, readable) directory. False with the reason otherwise.
+    static bool checkCheckpointDirectory(const std::string& directory, bool saving, std::string& error);
 
     // Ostrel's TCP server, through the services; an empty specification searches 7100..7163.
     void startOstrelServer(const std::string& specification);
@@ -280,6 +324,11 @@ private:
     void initDebug();
     void endDebug();
     void collectStatistics();
+    void printListings();
+    void dumpOne(DumpRequest request);
+    void walkCheckpoint(const std::string& directory, bool saving);
+    void ensureCheckpointObject();
+    uint32_t engineCheckpoint(const std::string& directory, bool saving);
     void interruptAll();
     void phase(SimulationPhase which);
     void initialResetBegin();
@@ -364,6 +413,14 @@ private:
     uint32_t selectionCount_ = 0;
 
     std::vector<StartRequest> breakpointRequests_;
+    struct ListingRequest {
+        bool on = false;
+        std::string file;
+    };
+    ListingRequest listings_[ListingCount];
+    std::vector<DumpRequest> dumpRequests_;
+    std::string checkpointRestoreDirectory_;
+    std::string checkpointSaveDirectory_;
     std::vector<StartRequest> startPCRequests_;
     double cpuTimeLimit_ = -1.0;
     double runTimeLimit_ = -1.0;
@@ -372,6 +429,8 @@ private:
     std::thread limitThread_;
     uint64_t statStartWallUs_ = 0;
     uint64_t statStartCpuUs_ = 0;
+    uint64_t statStartUserUs_ = 0;
+    uint64_t statStartKernelUs_ = 0;
     double statStartSeconds_ = 0.0;
     bool performanceIndexEnabled_ = false;
     uint16_t ostrelFirstPort_ = 7100;

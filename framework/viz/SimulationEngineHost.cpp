@@ -37,11 +37,15 @@ std::vector<vuruvi::DoviParameterInfo_t> SimulationEngine::getParameterInfos() {
             infos.push_back(info);
         }
     }
+    for (const vuruvi::DoviParameterInfo_t& info : engineServices().pluginParameterInfos())
+        infos.push_back(info);
     return infos;
 }
 
 bool SimulationEngine::setParameter(const std::string& name, const std::string& value) {
     engineServices().loadPlugins(*this, pluginRequests_);
+    if (engineServices().setPluginParameter(name, value))
+        return true;
     if (name.compare(0, 2, "*.") == 0) {
         for (ExportedVirtualSubsystem* subsystem : subsystemOrder_)
             if (!subsystem->setParameter(name.substr(2), value, true))

@@ -1,6 +1,8 @@
 // The start of simulation after the initial reset, and the limits that end a run.
 #include "framework/viz/SimulationEngine.h"
 
+#include "framework/viz/ExportedVirtualSubsystem.h"
+
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/OSServices.h"
 #include "framework/component/StringUtils.h"
@@ -82,6 +84,9 @@ void SimulationEngine::applyStartRequests(const std::vector<StartRequest>& reque
 void SimulationEngine::startOfSimulation() {
     phase(INITIAL_RESET_LEAVE);
     phase(START_OF_SIMULATION);
+    for (ExportedVirtualSubsystem* subsystem : std::vector<ExportedVirtualSubsystem*>(subsystemOrder_))
+        subsystem->loadPendingApplicationsAndData();
+    restoreCheckpoint();
     applyStartRequests(breakpointRequests_,
                        {"breakpoint error", "platform has no core to set breakpoint",
                         "platform has multiple cores, to set a breakpoint into a specific core instance use option "
@@ -109,6 +114,10 @@ void SimulationEngine::startOfSimulation() {
     if (statEnabled_ && !instantiationFailed_) {
         statStartWallUs_ = wallMicroseconds();
         statStartCpuUs_ = cpuMicroseconds();
+        zt::ProcessTimes times;
+        zt::getProcessTimes(times);
+        statStartUserUs_ = times.userMicroseconds;
+        statStartKernelUs_ = times.kernelMicroseconds;
         statStartSeconds_ = scheduler_ ? scheduler_->getCurrentTime() : 0.0;
         performanceIndexEnabled_ = !subsystemOrder_.empty();
     }

@@ -1,0 +1,178 @@
+#include "framework/viz/EngineOptions.h"
+
+#include "framework/component/StringUtils.h"
+#include "framework/viz/ExportedVirtualSubsystem.h"
+#include "framework/viz/SimulationEngine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace viz {
+
+const EngineOption kEngineOptions[] = {
+    {"application", 1, nullptr, 'a', "application to load, format: -a [INST=]FILE (use -a INST=FILE for a specific instance, use -a INST*=FILE to match multiple instances using wildcards e.g. for SMP cores)\x01" "FILE"},
+    {"data", 1, nullptr, 4, "raw data to load at specified address, format: --data [INST=]FILE@[MEMSPACE:]ADDRESS (may be specified multiple times)\x01" "FILE@ADDRESS"},
+    {"dump", 1, nullptr, 5, "dump section of memory into FILE, format: --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE (may be specified multiple times)\x01" "FILE@ADDRESS,SIZE"},
+    {"break", 1, nullptr, 'b', "set breakpoint, format: -b [INST=]ADDRESS (may be specified multiple times)\x01" "ADDRESS"},
+    {"start", 1, nullptr, 7, "set initial PC to application start address, format: --start [INST=]ADDRESS\x01" "ADDRESS"},
+    {"parameter", 1, nullptr, 'C', "set parameter, format: -C INST.PARAM=VALUE\x01" "SPEC"},
+    {"list-instances", 0, nullptr, 2, "print list of target instances to standard output"},
+    {"list-params", 0, nullptr, 'l', "print list of model parameters to standard output"},
+    {"list-set-params", 1, nullptr, 19, "saves list of model parameters set and used by each component to FILE. If set to '-' print to standard output\x01" "FILE"},
+    {"dump-params", 0, nullptr, 14, "dump list of model parameters to JSON file"},
+    {"list-memory", 0, nullptr, 3, "print model memory information to standard output"},
+    {"list-regs", 0, nullptr, 8, "print model register information to standard output"},
+    {"check-regs", 0, nullptr, 10, "same as --list-regs but do more consistency checks on the Dovi register API"},
+    {"config-file", 1, nullptr, 'f', "load model parameters from configuration file FILE\x01" "FILE"},
+    {"output", 1, nullptr, 'o', "redirect parameters, memory and instance lists to output file FILE\x01" "FILE"},
+    {"stat", 0, nullptr, 6, "print some run statistics on simulation exit"},
+    {"trace-plugin", 1, nullptr, 11, "load trace plugin FILE (deprecated: use --plugin)\x01" "FILE"},
+    {"plugin", 1, nullptr, 9, "load plugin FILE\x01" "FILE"},
+    {"help", 0, nullptr, 'h', "print this help message and exit"},
+    {"verbose", 0, nullptr, 'V', "be more verbose about what is going on"},
+    {"version", 0, nullptr, 'v', "print version and exit"},
+    {"quiet", 0, nullptr, 'q', "run quiet, suppress informational output"},
+    {"timelimit", 1, nullptr, 'T', "number of wall clock seconds for the simulator to run, excluding startup and shutdown.\nIgnored when debug server started (default: unlimited)\x01" "N"},
+    {"cyclelimit", 1, nullptr, 1, "number of cycles to run, ignored when debug server started (default: unlimited)\x01" "N"},
+    {"keep-console", 0, nullptr, 'K', "keep console window open after completion (Windows only)"},
+    {"dovi-log", 0, nullptr, 'L', "log all Dovi calls into an XML logfile"},
+    {"fast-ram", 1, nullptr, 15, "enable FastRAM and load the configurations of FastRAM from FILE\x01" "FILE"},
+};
+const int kEngineOptionCount = static_cast<int>(sizeof(kEngineOptions) / sizeof(kEngineOptions[0]));
+
+const EngineOption kEngineCheckpointOptions[2] = {
+    {"checkpoint-save", 1, nullptr, 20, "save a checkpoint of the simulation into DIR at its end\x01" "DIR"},
+    {"checkpoint-restore", 1, nullptr, 21, "restore the checkpoint in DIR at the start of simulation\x01" "DIR"},
+};
+
+const EngineOption* findEngineOption(const std::string& name) {
+    for (const auto* table : {&kEngineOptions[0], &kEngineCheckpointOptions[0]}) {
+        const int count = table == kEngineOptions ? kEngineOptionCount : 2;
+        for (int i = 0; i < count; ++i)
+            if (name == table[i].name)
+                return &table[i];
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The whole text as a number of the framework's syntax.
+bool readNumber(const std::string& text, uint64_t& number) {
+    size_t end = 0;
+    number = static_cast<uint64_t>(zt::parseNumberText(text.c_str(), &end));
+    return !text.empty() && end == text.size();
+}
+
+// "[INST=]REST": the instance before the first "=", if any.
+std::string splitInstance(const std::string& value, std::string& rest) {
+    const size_t eq = value.find('=');
+    rest = eq == std::string::npos ? value : value.substr(eq + 1);
+    return eq == std::string::npos ? std::string() : value.substr(0, eq);
+}
+
+bool parseDump(const std::string& value, SimulationEngine::DumpRequest& request) {
+    std::string rest;
+    request.instance = splitInstance(value, rest);
+    const size_t at = rest.rfind('@');
+    const size_t comma = rest.rfind(',');
+    if (at == std::string::npos || comma == std::string::npos || comma < at || at == 0)
+        return false;
+    request.file = rest.substr(0, at);
+    std::string address = rest.substr(at + 1, comma - at - 1);
+    const size_t colon = address.find(':');
+    if (colon != std::string::npos) {
+        request.memorySpace = address.substr(0, colon);
+        address.erase(0, colon + 1);
+    }
+    return readNumber(address, request.address) && readNumber(rest.substr(comma + 1), request.size);
+}
+
+} // namespace
+
+bool applyEngineOption(SimulationEngine& engine, const std::string& name, const std::string& value,
+                       std::string& error) {
+    const EngineOption* option = findEngineOption(name);
+    if (!option) {
+        error = "unknown option '--" + name + "'";
+        return false;
+    }
+    if (option->hasArgument && value.empty()) {
+        error = "option '--" + name + "' needs a value";
+        return false;
+    }
+    const std::string help = option->help;
+    const std::string format = help.substr(help.find('\x01') + 1);
+    auto malformed = [&] {
+        error = "--" + name + ": malformed value '" + value + "' (" + format + ")";
+        return false;
+    };
+    uint64_t number = 0;
+    if (name == "dump") {
+        SimulationEngine::DumpRequest request;
+        if (!parseDump(value, request))
+            return malformed();
+        engine.addDumpRequest(request);
+    } else if (name == "break" || name == "start") {
+        std::string address;
+        const std::string instance = splitInstance(value, address);
+        if (!readNumber(address, number))
+            return malformed();
+        if (name == "break")
+            engine.addBreakpointRequest(instance, number);
+        else
+            engine.addStartPCRequest(instance, number);
+    } else if (name == "application" || name == "data") {
+        // Instance paths are relative to the platform's one subsystem.
+        if (engine.subsystems().size() != 1) {
+            error = "--" + name + ": the simulation has " + std::to_string(engine.subsystems().size()) +
+                    " subsystems, not one";
+            return false;
+        }
+        std::string file;
+        std::string instance = splitInstance(value, file);
+        if (instance.empty())
+            instance = "*";
+        ExportedVirtualSubsystem& subsystem = *engine.subsystems().front();
+        if (name == "application") {
+            subsystem.loadApplication(instance, file);
+        } else {
+            const size_t at = file.rfind('@');
+            if (at == std::string::npos || at == 0 || at + 1 == file.size())
+                return malformed();
+            subsystem.loadData(instance, file.substr(0, at), file.substr(at + 1));
+        }
+    } else if (name == "checkpoint-save" || name == "checkpoint-restore") {
+        // Checked now, so that a bad directory stops the start instead of the end.
+        if (!SimulationEngine::checkCheckpointDirectory(value, name == "checkpoint-save", error))
+            return false;
+        if (name == "checkpoint-save")
+            engine.setCheckpointSaveDirectory(value);
+        else
+            engine.setCheckpointRestoreDirectory(value);
+    } else if (name == "list-instances") {
+        engine.requestListing(SimulationEngine::ListInstances);
+    } else if (name == "list-memory") {
+        engine.requestListing(SimulationEngine::ListMemorySpaces);
+    } else if (name == "stat") {
+        engine.enableStatistics(true);
+    } else if (name == "plugin" || name == "trace-plugin") {
+        engine.loadPlugin(value);
+    } else if (name == "cyclelimit") {
+        if (!readNumber(value, number))
+            return malformed();
+        engine.setCycleLimit(number);
+    } else if (name == "timelimit") {
+        char* end = nullptr;
+        const double seconds = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || seconds < 0)
+            return malformed();
+        engine.setRunTimeLimit(seconds);
+    } else {
+        error = "option '--" + name + "' is not taken by this engine";
+        return false;
+    }
+    return true;
+}
+
+} // namespace viz

@@ -1,0 +1,32 @@
+#pragma once
+// The engine's start-up settings as command-line options: the documented vocabulary, and the
+// application of one option to the engine before the simulation is instantiated.
+
+#include <string>
+
+namespace viz {
+
+class SimulationEngine;
+
+// One option: long name, argument flag, an always-null flag pointer, the short form (a
+// character or a number from 1 to 19), and help text and placeholder separated by 0x01.
+struct EngineOption {
+    const char* name;
+    int hasArgument;
+    int* flag;
+    int shortForm;
+    const char* help;
+};
+extern const EngineOption kEngineOptions[];
+extern const int kEngineOptionCount;
+// Settings this engine also takes that the vocabulary above does not document.
+extern const EngineOption kEngineCheckpointOptions[2];
+
+const EngineOption* findEngineOption(const std::string& name);
+
+// Applies `--name value` (value empty for an option without argument). False, with the reason in
+// `error`, for an unknown option, a malformed value or an option this engine does not take.
+bool applyEngineOption(SimulationEngine& engine, const std::string& name, const std::string& value,
+                       std::string& error);
+
+} // namespace viz

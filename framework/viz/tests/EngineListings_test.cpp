@@ -1,0 +1,178 @@
+// Listings of the registered targets and end-of-simulation memory dumps, over fake targets.
+#include "framework/viz/tests/EngineTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+int sc_main(int, char**) { return 0; }
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// Two memory spaces whose bytes are their address' low byte plus the space id; every read is
+// recorded as (space, address, units).
+class MemoryTarget : public vuruvi::DoviAllUnsupported {
+public:
+    vuruvi::CAInterface* ObtainInterface(const char* name, vuruvi::if_rev_t, vuruvi::if_rev_t*) override {
+        return std::string(name) == vuruvi::Dovi::IFNAME() ? this : nullptr;
+    }
+    vuruvi::DoviReturn_t DoviXfaceGetFeatures(vuruvi::DoviTargetFeatures_t* features) override {
+        *features = {};
+        features->nrMemSpaces = spaceCount;
+        return vuruvi::DOVI_STATUS_OK;
+    }
+    vuruvi::DoviReturn_t DoviMemGetSpaces(uint32_t, uint32_t desired, uint32_t* actual,
+                                          vuruvi::DoviMemSpaceInfo_t* spaces) override {
+        vuruvi::DoviMemSpaceInfo_t all[2];
+        vuruvi::setDoviText(all[0].memSpaceName, "Secure");
+        vuruvi::setDoviText(all[0].description, "secure side");
+        all[0].memSpaceId = 7;
+        all[0].bitsPerMau = 8;
+        all[0].maxAddress = 0xFFFF;
+        all[0].dwarfMemSpaceId = 0xFFFFFFFF;
+        all[0].endianness = 1;
+        vuruvi::setDoviText(all[1].memSpaceName, "7");
+        all[1].memSpaceId = 0;
+        all[1].bitsPerMau = 8;
+        all[1].minAddress = 0x100;
+        all[1].maxAddress = 0xFFFFFFFF;
+        all[1].isVirtualMemory = 1;
+        all[1].isCache = 1;
+        all[1].dwarfMemSpaceId = 3;
+        all[1].invariance = 4;
+        *actual = std::min(desired, 2u);
+        std::copy(all, all + *actual, spaces);
+        return vuruvi::DOVI_STATUS_OK;
+    }
+    vuruvi::DoviReturn_t DoviMemRead(vuruvi::DoviAddrComplete_t start, uint32_t units, uint32_t, void* data,
+                                     uint32_t* read, bool) override {
+        reads.push_back(std::to_string(start.location.spaceId) + "@" + std::to_string(start.location.addr) + "+" +
+                        std::to_string(units));
+        for (uint32_t i = 0; i < units; ++i)
+            static_cast<uint8_t*>(data)[i] = static_cast<uint8_t>(start.location.addr + i + start.location.spaceId);
+        *read = units;
+        return vuruvi::DOVI_STATUS_OK;
+    }
+    uint32_t spaceCount = 2;
+    std::vector<std::string> reads;
+};
+
+// Made before the engine, so that it outlives it.
+MemoryTarget& sharedTarget() {
+    static MemoryTarget target;
+    return target;
+}
+
+std::unique_ptr<vuruvi::DoviTargetInfo_t> record(const char* instance, bool software) {
+    return std::make_unique<vuruvi::DoviTargetInfo_t>(0, "Cpu", instance, "1.0", "a core", "Core", 0, software, 0, "",
+                                                      0, "", false);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class EngineListings : public testing::Test {
+protected:
+    void SetUp() override {
+        engine = engine_test::startEngine();
+        // Errors are reported, not thrown, as the simulation's main arranges.
+        sc_core::sc_report_handler::set_actions(sc_core::SC_ERROR, sc_core::SC_DISPLAY);
+        engine->registerTarget(record("top.cpu", true), &cpu, false);
+        engine->registerTarget(record("", false), nullptr, false);
+    }
+    // Dumps, capturing what the engine reports.
+    std::string dump(const viz::SimulationEngine::DumpRequest& request) {
+        engine->addDumpRequest(request);
+        testing::internal::CaptureStdout();
+        engine->dumpMemory();
+        return testing::internal::GetCapturedStdout();
+    }
+    viz::SimulationEngine* engine = nullptr;
+    MemoryTarget& cpu = sharedTarget();
+    const std::string path = testing::TempDir() + "dump.bin";
+};
+
+TEST_F(EngineListings, InstancesAreListedInRegistrationOrder) {
+    std::ostringstream out;
+    engine->listInstances(out);
+    const std::string sep = "#" + std::string(94, '-') + "\n";
+    EXPECT_EQ(out.str(), "# Instances:\n# Instance id: instance name (SW: y/n, component, type, version) : "
+                         "description\n" +
+                             sep + "# Instance  0: top.cpu                          (SW: yes,Cpu,Core,1.0) : a core\n" +
+                             "# Instance  1: <top level component>            (SW: no,Cpu,Core,1.0) : a core\n" + sep);
+}
+
+TEST_F(EngineListings, MemorySpacesShowTheirIdsRangeFlagsAndEndianness) {
+    std::ostringstream out;
+    engine->listMemorySpaces(out);
+    EXPECT_THAT(out.str(), HasSubstr("# Instance top.cpu\n"
+                                     "## Memory space 'Secure' (id=7) [0x0..0xFFFF], 8 bit MAU,  , little endian, "
+                                     "fixed invariance: secure side\n"
+                                     "## Memory space '7' (id=0 DWARF=3) [0x100..0xFFFFFFFF], 8 bit MAU, virtual cache "
+                                     ", arch defined endian, 4 byte invariance: \n#---"));
+}
+
+TEST_F(EngineListings, AMissingSpaceEndsTheMemoryListingWithAnError) {
+    cpu.spaceCount = 3;
+    std::ostringstream out;
+    testing::internal::CaptureStdout();
+    engine->listMemorySpaces(out);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                HasSubstr("DoviMemGetSpaces() reported '2' memory spaces while '3' is expected"));
+    EXPECT_THAT(out.str(), testing::Not(HasSubstr("# Instance")));
+}
+
+TEST_F(EngineListings, ADumpReadsInChunksFromTheOnlyCoreWhenNoInstanceIsNamed) {
+    EXPECT_EQ(dump({"", path, "", 0x1000, 10000}), "");
+    EXPECT_THAT(cpu.reads, ElementsAre("0@4096+4096", "0@8192+4096", "0@12288+1808"));
+    const std::string bytes = fileText(path);
+    ASSERT_EQ(bytes.size(), 10000u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 1);
+}
+
+TEST_F(EngineListings, ADumpSpaceIsANameOrAnId) {
+    // The first space in order whose name or id matches: "Secure" has id 7 and comes first.
+    for (const char* space : {"Secure", "0", "7"})
+        engine->addDumpRequest({"top.cpu", path, space, 16, 4});
+    engine->dumpMemory();
+    EXPECT_THAT(cpu.reads, ElementsAre("7@16+4", "0@16+4", "7@16+4"));
+}
+
+TEST_F(EngineListings, AFailedDumpIsReportedAndTheNextStillRuns) {
+    struct Case {
+        viz::SimulationEngine::DumpRequest request;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {{"top.gpu", path, "", 0, 4}, "target instance 'top.gpu' not found"},
+        {{"top.cpu", path, "Normal", 0, 4}, "memory space 'Normal' is not found"},
+    };
+    for (const Case& c : cases) {
+        engine->addDumpRequest(c.request);
+    }
+    engine->addDumpRequest({"top.cpu", path, "", 0, 0});
+    testing::internal::CaptureStdout();
+    engine->dumpMemory();
+    const std::string reports = testing::internal::GetCapturedStdout();
+    for (const Case& c : cases)
+        EXPECT_THAT(reports, HasSubstr(c.warning));
+    EXPECT_TRUE(cpu.reads.empty());
+    EXPECT_EQ(fileText(path), "") << "a size of 0 leaves an empty file";
+}
+
+TEST_F(EngineListings, ADumpWithoutAnInstanceNeedsExactlyOneCore) {
+    engine->registerTarget(record("top.cpu1", true), &cpu, false);
+    EXPECT_THAT(dump({"", path, "", 0, 4}), HasSubstr("--dump: model has multiple cores"));
+    EXPECT_TRUE(cpu.reads.empty());
+}
+
+} // namespace
