@@ -1,5 +1,7 @@
 #include "framework/runtime/viz_simconfig.h"
 
+#include "framework/trace/plugins/TracePluginLibrary.h"
+
 #include "framework/component/Banner.h"
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/ProcessSingleton.h"
@@ -62,7 +64,8 @@ void viz_initialize(const char* id, viz_simcontrol_if* controller) {
         VIZ_TRACE(name.c_str(), kFile, "%s=%s", variable, set ? value.c_str() : "<not set>");
     }
     SimulationEngine::create(name, controller);
-    if (!zt::parseBool(disableTA))
+    // Asked for only once the built-in exists, so a run never reports a plug-in it cannot have.
+    if (!zt::parseBool(disableTA) && TracePluginLibrary::hasBuiltIn("InstPrefetch"))
         viz_add_plugin("InstPrefetch=<<internal><InstPrefetch>>");
 }
 

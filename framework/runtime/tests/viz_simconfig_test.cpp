@@ -1,4 +1,5 @@
 #include "framework/runtime/viz_simconfig.h"
+#include "framework/trace/plugins/TracePluginLibrary.h"
 
 #include "framework/viz/SimulationEngine.h"
 #include "framework/viz/tests/ExitingChild.h"
@@ -44,7 +45,10 @@ struct PrefetchCase {
 
 class VizInitialize : public testing::TestWithParam<PrefetchCase> {};
 
+vuruvi::CAInterface* noPlugin() { return nullptr; }
+
 TEST_P(VizInitialize, CreatesTheEngineAndAsksForThePrefetchPluginUnlessDisabled) {
+    TracePluginLibrary::registerBuiltIn("InstPrefetch", &noPlugin);
     if (GetParam().disableTA)
         setenv("ZARARAD_DISABLE_TA", GetParam().disableTA, 1);
     unsetenv("QZ_VIZ_DISABLE_DOVI_PROXYING");
@@ -71,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(DisableTA, VizInitialize,
                          testing::Values(PrefetchCase{"unset", nullptr, true}, PrefetchCase{"yes", "yes", false},
                                          PrefetchCase{"maybe", "maybe", true}, PrefetchCase{"zero", "0", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VizInitializeWithoutPrefetch, AsksForNoPluginTheLibraryDoesNotHave) {
+    viz::viz_initialize("plat", viz::viz_get_default_simcontroller());
+    EXPECT_TRUE(viz::SimulationEngine::getSimulationEngine()->pluginRequests().empty());
+}
 
 TEST(FastRAMConfig, FollowsTheEnvironment) {
     const struct {

@@ -46,6 +46,8 @@ bool TracePluginLibrary::registerBuiltIn(const std::string& name, EntryFunction 
     return true;
 }
 
+bool TracePluginLibrary::hasBuiltIn(const std::string& name) { return findBuiltIn(name) != nullptr; }
+
 TracePluginLibrary::TracePluginLibrary(const std::string& specification) : name(specification) {
     std::string path = specification;
     EntryFunction entry = nullptr;

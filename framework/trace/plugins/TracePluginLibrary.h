@@ -22,6 +22,8 @@ public:
     // Built-in plug-ins and this library's own exported entry points register here; a built-in
     // name is looked up nowhere else. Answers false for an empty name or a null entry.
     static bool registerBuiltIn(const std::string& name, EntryFunction entry);
+    // Whether a built-in plug-in of that name has an entry point in this library.
+    static bool hasBuiltIn(const std::string& name);
 
     std::string name;
     std::vector<std::string> instanceNames;
