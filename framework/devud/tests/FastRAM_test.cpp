@@ -3,6 +3,7 @@
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/BusSlave.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,7 +36,7 @@ Parsed parse(BusMaster& store, const std::string& text) {
 }
 
 std::string writeFile(const std::string& text) {
-    const std::string name = ::testing::TempDir() + "FastRAM_test.cfg";
+    const std::string name = ::testing::TempDir() + "FastRAM_test_" + std::to_string(::getpid()) + ".cfg";
     std::ofstream(name) << text;
     return name;
 }
@@ -149,7 +150,7 @@ TEST(FastRAMConfig, TraceSwitches) {
 TEST(FastRAMConfigDeathTest, AFailedFileEndsTheProcess) {
     const std::string bad = writeFile("+ 0 0x1000\n");
     EXPECT_EXIT(BusMaster{bad}, ::testing::ExitedWithCode(1),
-                "exit because of configuration failure in '.*FastRAM_test.cfg'");
+                "exit because of configuration failure in '.*FastRAM_test_[0-9]+.cfg'");
     EXPECT_EXIT(BusMaster{"/nonexistent/FastRAM.cfg"}, ::testing::ExitedWithCode(1), "Could not open");
     EXPECT_EXIT(BusMaster{std::string()}, ::testing::ExitedWithCode(1), "should not be empty");
 }

@@ -8,6 +8,7 @@
 #include "framework/devud/BusSlave.h"
 #include "vuruvi/Dovi.h"
 
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST(ShimFactory, CoresAreDebugTargetsReachingMemoryThroughTheirBus) {
     EXPECT_EQ(dovi->DoviGetInstructionCount(&count), vuruvi::DOVI_STATUS_OK);
     EXPECT_EQ(count, 0u);
 
-    const std::string image = testing::TempDir() + "pradel_image.bin";
+    const std::string image = testing::TempDir() + "pradel_image_" + std::to_string(::getpid()) + ".bin";
     std::ofstream(image, std::ios::binary) << "\x7f" "ELFish";
     EXPECT_EQ(dovi->DoviExecLoadApplication(image.c_str(), true, false, nullptr), vuruvi::DOVI_STATUS_OK);
     address.location.addr = 0;

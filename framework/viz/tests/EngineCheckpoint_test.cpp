@@ -3,6 +3,8 @@
 
 #include "framework/component/CheckpointInterface.h"
 
+#include <string>
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -89,7 +91,7 @@ protected:
     }
     Targets& all = targets();
     viz::SimulationEngine* engine = nullptr;
-    const std::string directory = testing::TempDir() + "checkpoint/new";
+    const std::string directory = testing::TempDir() + "checkpoint_" + std::to_string(::getpid()) + "/new";
 };
 
 TEST_F(EngineCheckpoint, TargetsWithACheckpointSaveIntoTheirOwnFilesAndRestoreFromThem) {
@@ -118,7 +120,7 @@ TEST_F(EngineCheckpoint, AnInstanceNameNeverLeadsOutOfTheDirectory) {
 }
 
 TEST_F(EngineCheckpoint, ADirectoryFromOutsideIsCreatedForSavingOrRefused) {
-    const std::string file = testing::TempDir() + "checkpoint-file";
+    const std::string file = testing::TempDir() + "checkpoint-file_" + std::to_string(::getpid());
     std::ofstream(file) << "x";
     struct Case {
         std::string directory;

@@ -1,6 +1,8 @@
 // Listings of the registered targets and end-of-simulation memory dumps, over fake targets.
 #include "framework/viz/tests/EngineTestSupport.h"
 
+#include <string>
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -98,7 +100,7 @@ protected:
     }
     viz::SimulationEngine* engine = nullptr;
     MemoryTarget& cpu = sharedTarget();
-    const std::string path = testing::TempDir() + "dump.bin";
+    const std::string path = testing::TempDir() + "dump_" + std::to_string(::getpid()) + ".bin";
 };
 
 TEST_F(EngineListings, InstancesAreListedInRegistrationOrder) {
