@@ -57,7 +57,8 @@ void ExportedVirtualSubsystem::loadApplication(const std::string& pattern, const
         pendingApplications_.push_back({pattern, file, {}});
         return;
     }
-    const char* name = getName().c_str();
+    const std::string subsystemName = getName();
+    const char* name = subsystemName.c_str();
     LOAD_TRACE("loadApplication('%s.%s', '%s')", name, pattern.c_str(), file.c_str());
     const std::vector<std::string> paths = expandInstancePattern(pattern);
     if (paths.empty() && pattern != "*")
@@ -113,7 +114,8 @@ void ExportedVirtualSubsystem::loadData(const std::string& pattern, const std::s
         pendingData_.push_back({pattern, file, address});
         return;
     }
-    const char* name = getName().c_str();
+    const std::string subsystemName = getName();
+    const char* name = subsystemName.c_str();
     const char* fileName = file.c_str();
     LOAD_TRACE("loadData('%s.%s', '%s', '%s')", name, pattern.c_str(), fileName, address.c_str());
     const std::vector<std::string> paths = expandInstancePattern(pattern);
