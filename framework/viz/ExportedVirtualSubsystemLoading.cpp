@@ -4,6 +4,7 @@
 #include "framework/component/GlobMatch.h"
 #include "framework/component/StringUtils.h"
 #include "framework/viz/GlobalAccessors.h"
+#include "framework/viz/MemorySpaces.h"
 #include "framework/viz/ParameterConversions.h"
 #include "framework/viz/SimulationEngine.h"
 
@@ -57,7 +58,8 @@ void ExportedVirtualSubsystem::loadApplication(const std::string& pattern, const
         pendingApplications_.push_back({pattern, file, {}});
         return;
     }
-    const char* name = getName().c_str();
+    const std::string subsystemName = getName();
+    const char* name = subsystemName.c_str();
     LOAD_TRACE("loadApplication('%s.%s', '%s')", name, pattern.c_str(), file.c_str());
     const std::vector<std::string> paths = expandInstancePattern(pattern);
     if (paths.empty() && pattern != "*")
@@ -113,7 +115,8 @@ void ExportedVirtualSubsystem::loadData(const std::string& pattern, const std::s
         pendingData_.push_back({pattern, file, address});
         return;
     }
-    const char* name = getName().c_str();
+    const std::string subsystemName = getName();
+    const char* name = subsystemName.c_str();
     const char* fileName = file.c_str();
     LOAD_TRACE("loadData('%s.%s', '%s', '%s')", name, pattern.c_str(), fileName, address.c_str());
     const std::vector<std::string> paths = expandInstancePattern(pattern);
@@ -144,15 +147,7 @@ void ExportedVirtualSubsystem::loadData(const std::string& pattern, const std::s
         if (count != features.nrMemSpaces)
             return warn("load data failed", "'%s': instance '%s.%s' reported %u memory spaces while %u was expected",
                         fileName, name, path, count, features.nrMemSpaces);
-        size_t end = 0;
-        const uint64_t id = static_cast<uint64_t>(zt::parseNumberText(space.c_str(), &end));
-        const bool isNumber = !space.empty() && end == space.size();
-        const vuruvi::DoviMemSpaceInfo_t* found = nullptr;
-        for (const vuruvi::DoviMemSpaceInfo_t& info : spaces)
-            if (space == info.memSpaceName || (isNumber && info.memSpaceId == id)) {
-                found = &info;
-                break;
-            }
+        const vuruvi::DoviMemSpaceInfo_t* found = findMemorySpace(spaces, space);
         if (!found)
             return warn("load data failed", "'%s': instance '%s.%s': memory space not found: '%s'", fileName, name,
                         path, space.c_str());

@@ -4,6 +4,7 @@
 #include "framework/component/StringUtils.h"
 #include "framework/component/SyncPrimitives.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
+#include "framework/viz/MemorySpaces.h"
 #include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
@@ -216,15 +217,7 @@ void SimulationEngine::dumpOne(DumpRequest request) {
                     instance, reported, features.nrMemSpaces);
     uint32_t spaceId = 0;
     if (!request.memorySpace.empty()) {
-        size_t end = 0;
-        const uint64_t number = static_cast<uint64_t>(zt::parseNumberText(request.memorySpace.c_str(), &end));
-        const bool isNumber = end == request.memorySpace.size();
-        const vuruvi::DoviMemSpaceInfo_t* chosen = nullptr;
-        for (const vuruvi::DoviMemSpaceInfo_t& space : spaces)
-            if (request.memorySpace == space.memSpaceName || (isNumber && space.memSpaceId == number)) {
-                chosen = &space;
-                break;
-            }
+        const vuruvi::DoviMemSpaceInfo_t* chosen = findMemorySpace(spaces, request.memorySpace);
         if (!chosen)
             return warn("Failed to dump memory from instance '%s': memory space '%s' is not found\n", instance,
                         request.memorySpace.c_str());
