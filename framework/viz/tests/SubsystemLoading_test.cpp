@@ -5,6 +5,7 @@
 #include "framework/component/Component.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
 
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ protected:
         evs.populateDoviMap();
     }
     std::string dataFile(size_t size) {
-        const std::string path = testing::TempDir() + "data-" + std::to_string(size) + ".bin";
+        const std::string path = testing::TempDir() + "data-" + std::to_string(::getpid()) + "-" + std::to_string(size) + ".bin";
         std::ofstream(path, std::ios::binary) << std::string(size, 'x');
         return path;
     }
