@@ -185,6 +185,8 @@ ClockDivider::ClockDivider(const std::string& instanceName, SimulationContext* c
 
     traces_ = std::make_unique<ClockTraceSources>(scheduler);
     debugTarget_ = std::make_unique<DebugTarget>(*this, "ClockDivider");
+    debugTarget_->publishTraceSource(traces_->rate);
+    debugTarget_->publishTraceSource(traces_->frequency);
     multiplier_ = std::make_unique<FrequencyMultiplier>(getInstanceName());
     multiplier_->setTraceSources(traces_.get());
     traces_->frequency.activityCallback = [m = multiplier_.get()] { m->emitFrequencyEvent(); };

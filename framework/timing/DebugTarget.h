@@ -16,6 +16,9 @@ public:
     DebugTarget(const DebugTarget&) = delete;
     DebugTarget& operator=(const DebugTarget&) = delete;
 
+    // The source becomes a trace source of this target; it must outlive the target.
+    void publishTraceSource(EventSourceBase& source) { dovi_->componentTrace().registerEventSource(&source); }
+
 private:
     Component& owner_;
     std::unique_ptr<DoviBase> dovi_;

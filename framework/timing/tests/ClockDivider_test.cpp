@@ -193,7 +193,15 @@ TEST(ClockDivider, PublishesItsDebugTargetThroughPopulateDoviMap) {
     zt::DoviInterfaceMap map;
     chain.engines[1].port.populateDoviMap(map, "");
     ASSERT_EQ(map.size(), 1u);
-    EXPECT_NE(map.begin()->second, nullptr);
+    ASSERT_NE(map.begin()->second, nullptr);
+    // Its trace sources are the target's, where plug-ins look for them.
+    auto* trace = static_cast<Zub::v1::ComponentTraceInterface*>(
+        map.begin()->second->ObtainInterface(Zub::v1::ComponentTraceInterface::IFNAME(), 2, nullptr));
+    ASSERT_NE(trace, nullptr);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < trace->getNumberOfTraceSources(); ++i)
+        names.push_back(trace->getTraceSource(i)->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"frequency", "rate"}));
 }
 
 TEST(ClockDividerFactory, PublishesMulAndDivAndCreatesDividers) {
