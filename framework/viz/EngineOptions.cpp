@@ -154,6 +154,10 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& name, const 
         engine.requestListing(SimulationEngine::ListInstances);
     } else if (name == "list-memory") {
         engine.requestListing(SimulationEngine::ListMemorySpaces);
+    } else if (name == "list-regs" || name == "check-regs") {
+        engine.requestListing(SimulationEngine::ListRegisters);
+        if (name == "check-regs")
+            engine.setRegisterCheck(true);
     } else if (name == "stat") {
         engine.enableStatistics(true);
     } else if (name == "plugin" || name == "trace-plugin") {

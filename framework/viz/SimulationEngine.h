@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -196,10 +197,15 @@ public:
 
     // Listings of the registered targets, printed by init when asked: to standard output
     // without a file name, else into that file.
-    enum Listing { ListInstances, ListMemorySpaces, ListingCount };
+    // Printed in the order of this enumeration.
+    enum Listing { ListInstances, ListMemorySpaces, ListRegisters, ListingCount };
     void requestListing(Listing which, const std::string& file = {}) { listings_[which] = {true, file}; }
+    // The register listing also re-reads every group and register one at a time and reports
+    // what differs from the bulk answers.
+    void setRegisterCheck(bool on) { registerCheck_ = on; }
     void listInstances(std::ostream& out);
     void listMemorySpaces(std::ostream& out);
+    void listRegisters(std::ostream& out);
     // Raw memory written to files at the end; an empty instance is the one software target,
     // an empty space is id 0.
     struct DumpRequest {
@@ -211,7 +217,8 @@ public:
     };
     void addDumpRequest(const DumpRequest& request) { dumpRequests_.push_back(request); }
     void dumpMemory();
-    // Simulated, user, system and wall time and the memory high-water mark, once, at the end.
+    // Simulated, user, system and wall time, the software targets' instruction rates and the
+    // memory high-water mark, once, at the end.
     void printStatistics();
 
     // Whole-simulation checkpoints: restored at the start of simulation, after pending loads,
@@ -325,6 +332,11 @@ private:
     void endDebug();
     void collectStatistics();
     void printListings();
+    void listRegisterGroup(uint32_t groupId, uint32_t count, vuruvi::Dovi* dovi, const char* instance,
+                           std::ostream& out);
+    void printRegister(const vuruvi::DoviRegInfo_t& reg, const std::string& indent, vuruvi::Dovi* dovi,
+                       const char* instance, std::ostream& out);
+    void collectInstructionCounts();
     void dumpOne(DumpRequest request);
     void walkCheckpoint(const std::string& directory, bool saving);
     void ensureCheckpointObject();
@@ -418,6 +430,12 @@ private:
         std::string file;
     };
     ListingRequest listings_[ListingCount];
+    bool registerCheck_ = false;
+    // The target being listed: all its registers, and the numbers already printed as parts of
+    // a compound register.
+    std::vector<vuruvi::DoviRegInfo_t> allRegisters_;
+    std::set<uint32_t> printedCompoundParts_;
+    std::map<std::string, uint64_t> instructionCounts_;
     std::vector<DumpRequest> dumpRequests_;
     std::string checkpointRestoreDirectory_;
     std::string checkpointSaveDirectory_;

@@ -8,7 +8,10 @@
 #include "framework/viz/scheduler_mapping.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
+#include <tuple>
 #include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
@@ -61,14 +64,66 @@ bool readMemorySpaces(vuruvi::Dovi* dovi, uint32_t expected, std::vector<vuruvi:
     return dovi->DoviMemGetSpaces(0, expected, &reported, spaces.data()) == vuruvi::DOVI_STATUS_OK;
 }
 
+template <class... Args>
+void registerError(int line, const char* fmt, Args... args) {
+    getGlobalReportHandler()->report_error("list register error", kFile, line, fmt, args...);
+}
+
+bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool sameGroup(const vuruvi::DoviRegGroup_t& a, const vuruvi::DoviRegGroup_t& b) {
+    return a.groupID == b.groupID && sameText(a.name, b.name) && a.numRegsInGroup == b.numRegsInGroup &&
+           sameText(a.description, b.description) && a.groupFlag == b.groupFlag;
+}
+
+// Symbol tables are compared by their texts: a target may hand out a fresh array per call.
+bool sameSymbols(const vuruvi::DoviRegInfo_t& a, const vuruvi::DoviRegInfo_t& b) {
+    if (a.numSymbols != b.numSymbols || !a.symbols != !b.symbols)
+        return false;
+    for (uint32_t i = 0; a.symbols && i < a.numSymbols; ++i)
+        if (!a.symbols[i] != !b.symbols[i] || (a.symbols[i] && !sameText(a.symbols[i], b.symbols[i])))
+            return false;
+    return true;
+}
+
+bool sameRegister(const vuruvi::DoviRegInfo_t& a, const vuruvi::DoviRegInfo_t& b) {
+    auto numbers = [](const vuruvi::DoviRegInfo_t& r) {
+        return std::make_tuple(r.regNumber, r.bitsWide, r.hasSideEffects, r.details.type, r.details.count,
+                               r.display, r.lsbOffset, r.dwarfIndex, r.isProfiled, r.isPipeStageField, r.threadID,
+                               r.attribute, r.canonicalRegisterNumber);
+    };
+    return numbers(a) == numbers(b) && sameText(a.name, b.name) && sameText(a.description, b.description) &&
+           sameText(a.fpFormat, b.fpFormat) && sameSymbols(a, b);
+}
+
+const char* access(uint32_t attribute) {
+    switch (attribute) {
+    case vuruvi::DOVI_REG_WRITE_ONLY:
+    case vuruvi::DOVI_REG_WRITE_ONLY_RESTRICTED:
+        return "WO";
+    case vuruvi::DOVI_REG_READ_ONLY:
+    case vuruvi::DOVI_REG_READ_ONLY_RESTRICTED:
+        return "RO";
+    default:
+        return "RW";
+    }
+}
+
+// A target may answer with more records than asked for; only what fits the buffer is used.
+uint32_t fitting(uint32_t returned, size_t capacity) {
+    return static_cast<uint32_t>(std::min<size_t>(returned, capacity));
+}
+
 } // namespace
 
 void SimulationEngine::printListings() {
     auto print = [this](int which, std::ostream& out) {
         if (which == ListInstances)
             listInstances(out);
-        else
+        else if (which == ListMemorySpaces)
             listMemorySpaces(out);
+        else
+            listRegisters(out);
     };
     for (int which = 0; which < ListingCount; ++which) {
         const ListingRequest& request = listings_[which];
@@ -137,11 +192,143 @@ void SimulationEngine::listMemorySpaces(std::ostream& out) {
     out << kSeparator;
 }
 
+void SimulationEngine::listRegisters(std::ostream& out) {
+    out << kSeparator;
+    for (const auto& record : targetRecords_) {
+        const char* instance = record->instanceName;
+        out << "# Instance " << orTop(instance) << " (" << record->targetName << ")\n";
+        vuruvi::Dovi* dovi = GetTarget(record->id);
+        if (!dovi)
+            continue;
+        vuruvi::DoviTargetFeatures_t features;
+        if (dovi->DoviXfaceGetFeatures(&features) != vuruvi::DOVI_STATUS_OK)
+            return registerError(__LINE__, "Failed to get register info from instance '%s'\n", instance);
+        const uint32_t expected = features.nrRegisterGroups;
+        out << "## targetFeatures.nrRegisterGroups=" << expected << "\n";
+        std::vector<vuruvi::DoviRegGroup_t> groups(size_t(expected) + 1);
+        uint32_t returned = 0;
+        if (dovi->DoviRegGetGroups(0, expected + 1, &returned, groups.data()) != vuruvi::DOVI_STATUS_OK)
+            return registerError(__LINE__, "Failed to get register group info from instance '%s'\n", instance);
+        if (returned != expected)
+            registerError(__LINE__,
+                          "Failed to get register group info from instance '%s': DoviRegGetGroups() reported '%u' "
+                          "register groups while '%u' is expected \n",
+                          instance, returned, expected);
+        groups.resize(fitting(returned, groups.size()));
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < groups.size(); ++i) {
+            total += groups[i].numRegsInGroup;
+            if (!registerCheck_)
+                continue;
+            vuruvi::DoviRegGroup_t single;
+            uint32_t one = 0;
+            const vuruvi::DoviReturn_t status = dovi->DoviRegGetGroups(i, 1, &one, &single);
+            if (status != vuruvi::DOVI_STATUS_OK)
+                registerError(__LINE__, "DoviRegGetGroups(index=%d, 1) failed status %d\n", i, status);
+            else if (!sameGroup(single, groups[i]))
+                registerError(__LINE__,
+                              "DoviRegGetGroups(index=%d, 1) is inconsistent with getting all groups at once\n", i);
+        }
+        out << "## All registers (groupId=DOVI_REG_ALLGROUPS, numRegs=" << total << ")\n";
+        listRegisterGroup(0xFFFFFFFFu, total, dovi, instance, out);
+        for (const vuruvi::DoviRegGroup_t& group : groups) {
+            out << "## Register Group '" << group.name << "' (groupID=" << group.groupID
+                << ", numRegs=" << group.numRegsInGroup << ", isPseudo=" << (group.groupFlag ? "1" : "0")
+                << ", description='" << group.description << "')\n";
+            listRegisterGroup(group.groupID, group.numRegsInGroup, dovi, instance, out);
+        }
+    }
+    out << kSeparator;
+}
+
+void SimulationEngine::listRegisterGroup(uint32_t groupId, uint32_t count, vuruvi::Dovi* dovi, const char* instance,
+                                         std::ostream& out) {
+    std::vector<vuruvi::DoviRegInfo_t> registers(size_t(count) + 1);
+    uint32_t returned = 0;
+    if (dovi->DoviRegGetMap(groupId, 0, count + 1, &returned, registers.data()) != vuruvi::DOVI_STATUS_OK)
+        return registerError(__LINE__, "Failed to get register map info from instance '%s'", instance);
+    if (returned != count)
+        registerError(__LINE__,
+                      "Failed to get register map info from instance '%s': DoviRegGetMap() reported '%u' registers "
+                      "while '%u' is expected \n",
+                      instance, returned, count);
+    registers.resize(fitting(returned, registers.size()));
+    if (groupId == 0xFFFFFFFFu) {
+        allRegisters_ = registers;
+        printedCompoundParts_.clear();
+    }
+    for (uint32_t i = 0; registerCheck_ && i < registers.size(); ++i) {
+        vuruvi::DoviRegInfo_t single;
+        uint32_t one = 0;
+        const vuruvi::DoviReturn_t status = dovi->DoviRegGetMap(groupId, i, 1, &one, &single);
+        if (status != vuruvi::DOVI_STATUS_OK)
+            registerError(__LINE__, "DoviRegGetMap(groupID=%d, index=%d, 1) failed status %d\n", groupId, i, status);
+        else if (!sameRegister(single, registers[i]))
+            registerError(__LINE__,
+                          "DoviRegGetMap(groupID=%d, index=%d, 1) is inconsistent with getting all reg infos at "
+                          "once\n",
+                          groupId, i);
+    }
+    for (const vuruvi::DoviRegInfo_t& reg : registers)
+        printRegister(reg, "", dovi, instance, out);
+}
+
+void SimulationEngine::printRegister(const vuruvi::DoviRegInfo_t& reg, const std::string& indent, vuruvi::Dovi* dovi,
+                                     const char* instance, std::ostream& out) {
+    if (indent.empty() && printedCompoundParts_.count(reg.regNumber))
+        return;
+    const int nameWidth = 30 - static_cast<int>(indent.size());
+    char line[256];
+    std::snprintf(line, sizeof(line), "%4uid, %3ubit, %s, %3ulsb, %s) ", reg.regNumber, reg.bitsWide,
+                  access(reg.attribute), reg.lsbOffset,
+                  reg.details.type != vuruvi::DOVI_REGTYPE_Simple ? "Compound" : "  Simple");
+    out << "## " << indent << "Register " << std::left << std::setw(std::max(nameWidth, 0)) << reg.name << " ("
+        << line << reg.description << "\n";
+    if (reg.details.type != vuruvi::DOVI_REGTYPE_Compound)
+        return;
+    const uint32_t count = reg.details.count;
+    std::vector<uint32_t> parts(size_t(count) + 1);
+    uint32_t returned = 0;
+    if (dovi->DoviRegGetCompound(reg.regNumber, 0, count + 1, &returned, parts.data()) != vuruvi::DOVI_STATUS_OK)
+        return registerError(__LINE__, "Failed to get register map info from instance '%s'", instance);
+    if (returned != count)
+        registerError(__LINE__,
+                      "Fatal error: Failed to get register compound info from instance '%s': DoviRegGetCompound() "
+                      "reported '%u' registers while '%u' is expected \n",
+                      instance, returned, count);
+    parts.resize(fitting(returned, parts.size()));
+    for (uint32_t part : parts) {
+        printedCompoundParts_.insert(part);
+        auto found = std::find_if(allRegisters_.begin(), allRegisters_.end(),
+                                  [part](const vuruvi::DoviRegInfo_t& r) { return r.regNumber == part; });
+        if (found == allRegisters_.end())
+            registerError(__LINE__, "Fatal error: Register with id %d not found (in compound reg)\n", part);
+        else
+            printRegister(*found, indent + "    ", dovi, instance, out);
+    }
+}
+
+void SimulationEngine::collectInstructionCounts() {
+    // Without the subsystem's name, as the targets are named to the user in single mode.
+    const size_t prefix = singleEvs_ && subsystemOrder_.size() == 1 ? subsystemOrder_.front()->getName().size() + 1 : 0;
+    for (const auto& record : targetRecords_) {
+        if (!record->executesSoftware)
+            continue;
+        vuruvi::Dovi* dovi = GetTarget(record->id);
+        uint64_t count = 0;
+        if (dovi && dovi->DoviGetInstructionCount(&count) == vuruvi::DOVI_STATUS_OK) {
+            const std::string name = record->instanceName;
+            instructionCounts_[name.substr(std::min(prefix, name.size()))] = count;
+        }
+    }
+}
+
 void SimulationEngine::printStatistics() {
     ENGINE_TRACE("printStatistics(): m_statEnabled=%s", engine_trace::yesNo(statEnabled_));
     if (!statEnabled_ || instantiationFailed_)
         return;
     statEnabled_ = false;
+    collectInstructionCounts();
     zt::ProcessTimes times;
     zt::getProcessTimes(times);
     const double simulated = scheduler_ ? scheduler_->getCurrentTime() : 0.0;
@@ -160,6 +347,20 @@ void SimulationEngine::printStatistics() {
         std::snprintf(line, sizeof(line), "%-40s: %.2f\n", "Performance index", wall > 0 ? simulated / wall : 0.0);
         report += line;
     }
+    auto rate = [&](const std::string& name, uint64_t count) {
+        const double perSecond = count / wall;
+        const bool mips = performanceIndexEnabled_ || perSecond >= 1e6;
+        std::snprintf(line, sizeof(line), mips ? "%-40s: %6.2f MIPS (%12llu Inst)\n" : "%-40s: %6.2f KIPS (%12llu Inst)\n",
+                      name.c_str(), mips ? perSecond / 1e6 : perSecond / 1000, static_cast<unsigned long long>(count));
+        report += line;
+    };
+    uint64_t instructions = 0;
+    for (const auto& [name, count] : instructionCounts_) {
+        rate(name, count);
+        instructions += count;
+    }
+    if (instructionCounts_.size() > 1)
+        rate("Total", instructions);
     // Peak resident set; the closest this host has to a peak working set.
     struct rusage usage = {};
     const unsigned long long peak = getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss * 1024ull : 0;

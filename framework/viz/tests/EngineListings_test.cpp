@@ -1,4 +1,5 @@
 // Listings of the registered targets and end-of-simulation memory dumps, over fake targets.
+#include "framework/viz/EngineOptions.h"
 #include "framework/viz/tests/EngineTestSupport.h"
 
 #include <string>
@@ -28,6 +29,7 @@ public:
     vuruvi::DoviReturn_t DoviXfaceGetFeatures(vuruvi::DoviTargetFeatures_t* features) override {
         *features = {};
         features->nrMemSpaces = spaceCount;
+        features->nrRegisterGroups = 2;
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviMemGetSpaces(uint32_t, uint32_t desired, uint32_t* actual,
@@ -62,8 +64,69 @@ public:
         *read = units;
         return vuruvi::DOVI_STATUS_OK;
     }
+    // Registers: PC (group "Core"), CPSR (group "Core") made of N and Z (group "Flags", pseudo).
+    vuruvi::DoviReturn_t DoviRegGetGroups(uint32_t start, uint32_t desired, uint32_t* actual,
+                                          vuruvi::DoviRegGroup_t* groups) override {
+        if (desired == 1 && failSingleReads)
+            return vuruvi::DOVI_STATUS_GeneralError;
+        vuruvi::DoviRegGroup_t all[2];
+        all[0].groupID = 0;
+        vuruvi::setDoviText(all[0].name, "Core");
+        vuruvi::setDoviText(all[0].description, "core registers");
+        all[0].numRegsInGroup = 2;
+        all[1].groupID = 1;
+        vuruvi::setDoviText(all[1].name, "Flags");
+        all[1].numRegsInGroup = 2;
+        all[1].groupFlag = true;
+        return answer(all, 2, start, desired, actual, groups);
+    }
+    vuruvi::DoviReturn_t DoviRegGetMap(uint32_t group, uint32_t start, uint32_t desired, uint32_t* actual,
+                                       vuruvi::DoviRegInfo_t* registers) override {
+        if (desired == 1 && failSingleReads)
+            return vuruvi::DOVI_STATUS_GeneralError;
+        vuruvi::DoviRegInfo_t all[4];
+        const char* const names[] = {"PC", "CPSR", "N", "Z"};
+        for (uint32_t i = 0; i < 4; ++i) {
+            vuruvi::setDoviText(all[i].name, names[i]);
+            all[i].regNumber = i;
+            all[i].bitsWide = i < 2 ? 32 : 1;
+        }
+        vuruvi::setDoviText(all[0].description, "program counter");
+        all[1].attribute = vuruvi::DOVI_REG_READ_ONLY;
+        all[1].details = {vuruvi::DOVI_REGTYPE_Compound, 2};
+        all[2].lsbOffset = 31;
+        all[3].lsbOffset = 30;
+        all[3].attribute = vuruvi::DOVI_REG_WRITE_ONLY_RESTRICTED;
+        if (desired == 1 && start == changedOnSingleRead)
+            all[start].bitsWide = 64;
+        if (group == 0xFFFFFFFF)
+            return answer(all, 4, start, desired, actual, registers);
+        return answer(all + 2 * group, 2, start, desired, actual, registers);
+    }
+    vuruvi::DoviReturn_t DoviRegGetCompound(uint32_t compound, uint32_t start, uint32_t desired, uint32_t* actual,
+                                            uint32_t* parts) override {
+        const uint32_t all[] = {2, missingPart};
+        if (compound != 1)
+            return vuruvi::DOVI_STATUS_GeneralError;
+        return answer(all, 2, start, desired, actual, parts);
+    }
+    vuruvi::DoviReturn_t DoviGetInstructionCount(uint64_t* count) override {
+        *count = instructions;
+        return vuruvi::DOVI_STATUS_OK;
+    }
+    template <class T>
+    vuruvi::DoviReturn_t answer(const T* all, uint32_t size, uint32_t start, uint32_t desired, uint32_t* actual,
+                                T* out) {
+        *actual = start < size ? std::min(desired, size - start) : 0;
+        std::copy(all + start, all + start + *actual, out);
+        return vuruvi::DOVI_STATUS_OK;
+    }
     uint32_t spaceCount = 2;
     std::vector<std::string> reads;
+    uint32_t missingPart = 3;
+    bool failSingleReads = false;
+    uint32_t changedOnSingleRead = ~0u;
+    uint64_t instructions = 1234;
 };
 
 // Made before the engine, so that it outlives it.
@@ -131,6 +194,108 @@ TEST_F(EngineListings, AMissingSpaceEndsTheMemoryListingWithAnError) {
     EXPECT_THAT(testing::internal::GetCapturedStdout(),
                 HasSubstr("DoviMemGetSpaces() reported '2' memory spaces while '3' is expected"));
     EXPECT_THAT(out.str(), testing::Not(HasSubstr("# Instance")));
+}
+
+TEST_F(EngineListings, RegistersAreListedByGroupWithCompoundPartsUnderTheirCompound) {
+    std::ostringstream out;
+    engine->listRegisters(out);
+    const std::string sep = "#" + std::string(94, '-') + "\n";
+    const std::string compound = "## Register CPSR                           (   1id,  32bit, RO,   0lsb, Compound) \n"
+                                 "##     Register N                          (   2id,   1bit, RW,  31lsb,   Simple) \n"
+                                 "##     Register Z                          (   3id,   1bit, WO,  30lsb,   Simple) \n";
+    const std::string pc = "## Register PC                             (   0id,  32bit, RW,   0lsb,   Simple) program "
+                           "counter\n";
+    // The parts are not listed again at the top level, not even in their own group.
+    EXPECT_EQ(out.str(), sep + "# Instance top.cpu (Cpu)\n"
+                               "## targetFeatures.nrRegisterGroups=2\n"
+                               "## All registers (groupId=DOVI_REG_ALLGROUPS, numRegs=4)\n" +
+                             pc + compound +
+                             "## Register Group 'Core' (groupID=0, numRegs=2, isPseudo=0, description='core "
+                             "registers')\n" +
+                             pc + compound +
+                             "## Register Group 'Flags' (groupID=1, numRegs=2, isPseudo=1, description='')\n" +
+                             "# Instance <top level component> (Cpu)\n" + sep);
+}
+
+TEST_F(EngineListings, RegisterListingFaultsAreReportedAndTheListingGoesOn) {
+    struct Case {
+        const char* what;
+        void (*arrange)(MemoryTarget&, viz::SimulationEngine&);
+        const char* report;
+        const char* stillListed;
+    };
+    const Case cases[] = {
+        {"missing part", [](MemoryTarget& t, viz::SimulationEngine&) { t.missingPart = 9; },
+         "Fatal error: Register with id 9 not found (in compound reg)", "## Register Group 'Flags'"},
+        {"single reads fail",
+         [](MemoryTarget& t, viz::SimulationEngine& e) {
+             t.failSingleReads = true;
+             e.setRegisterCheck(true);
+         },
+         "DoviRegGetMap(groupID=-1, index=3, 1) failed status", "## Register Group 'Flags'"},
+        {"group single read fails",
+         [](MemoryTarget& t, viz::SimulationEngine& e) {
+             t.failSingleReads = true;
+             e.setRegisterCheck(true);
+         },
+         "DoviRegGetGroups(index=1, 1) failed status", "## All registers"},
+        {"single read differs",
+         [](MemoryTarget& t, viz::SimulationEngine& e) {
+             t.changedOnSingleRead = 1;
+             e.setRegisterCheck(true);
+         },
+         "DoviRegGetMap(groupID=-1, index=1, 1) is inconsistent with getting all reg infos at once",
+         "## Register Group 'Flags'"},
+    };
+    for (const Case& c : cases) {
+        cpu = MemoryTarget();
+        engine->setRegisterCheck(false);
+        c.arrange(cpu, *engine);
+        std::ostringstream out;
+        testing::internal::CaptureStdout();
+        engine->listRegisters(out);
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(c.report)) << c.what;
+        EXPECT_THAT(out.str(), HasSubstr(c.stillListed)) << c.what;
+    }
+    cpu = MemoryTarget();
+    std::ostringstream out;
+    testing::internal::CaptureStdout();
+    engine->listRegisters(out);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a consistent target, checked, reports nothing";
+}
+
+TEST_F(EngineListings, TheRegisterListingIsPrintedAfterTheOtherListingsOnRequest) {
+    std::string error;
+    ASSERT_TRUE(viz::applyEngineOption(*engine, "check-regs", "", error)) << error;
+    ASSERT_TRUE(viz::applyEngineOption(*engine, "list-instances", "", error)) << error;
+    cpu.changedOnSingleRead = 0;
+    testing::internal::CaptureStdout();
+    engine->init();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const size_t instances = printed.find("# Instances:");
+    const size_t registers = printed.find("## All registers");
+    ASSERT_NE(instances, std::string::npos);
+    ASSERT_NE(registers, std::string::npos);
+    EXPECT_LT(instances, registers);
+    EXPECT_THAT(printed, HasSubstr("DoviRegGetMap(groupID=-1, index=0, 1) is inconsistent"))
+        << "--check-regs turns the check on";
+}
+
+TEST_F(EngineListings, StatisticsRateEverySoftwareTargetAndTotalThemWhenThereAreSeveral) {
+    auto statistics = [&](bool enable = true) {
+        if (enable)
+            engine->enableStatistics(true);
+        testing::internal::CaptureStdout();
+        engine->printStatistics();
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string single = statistics();
+    EXPECT_THAT(single, testing::ContainsRegex(R"(top\.cpu {33}: +[^ ]+ [MK]IPS \(        1234 Inst\))"));
+    EXPECT_THAT(single, testing::Not(HasSubstr("Total")));
+    EXPECT_EQ(statistics(false), "") << "printed once";
+
+    engine->registerTarget(record("top.cpu1", true), &cpu, false);
+    EXPECT_THAT(statistics(), testing::ContainsRegex(R"(Total {35}: +[^ ]+ [MK]IPS \(        2468 Inst\))"));
 }
 
 TEST_F(EngineListings, ADumpReadsInChunksFromTheOnlyCoreWhenNoInstanceIsNamed) {
