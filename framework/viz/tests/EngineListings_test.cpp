@@ -29,7 +29,7 @@ public:
     vuruvi::DoviReturn_t DoviXfaceGetFeatures(vuruvi::DoviTargetFeatures_t* features) override {
         *features = {};
         features->nrMemSpaces = spaceCount;
-        features->nrRegisterGroups = 2;
+        features->nrRegisterGroups = announcedGroups;
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviMemGetSpaces(uint32_t, uint32_t desired, uint32_t* actual,
@@ -117,13 +117,16 @@ public:
     template <class T>
     vuruvi::DoviReturn_t answer(const T* all, uint32_t size, uint32_t start, uint32_t desired, uint32_t* actual,
                                 T* out) {
-        *actual = start < size ? std::min(desired, size - start) : 0;
-        std::copy(all + start, all + start + *actual, out);
+        const uint32_t given = start < size ? std::min(desired, size - start) : 0;
+        std::copy(all + start, all + start + given, out);
+        *actual = given + overReport;
         return vuruvi::DOVI_STATUS_OK;
     }
     uint32_t spaceCount = 2;
     std::vector<std::string> reads;
     uint32_t missingPart = 3;
+    uint32_t announcedGroups = 2;
+    uint32_t overReport = 0;
     bool failSingleReads = false;
     uint32_t changedOnSingleRead = ~0u;
     uint64_t instructions = 1234;
@@ -227,6 +230,11 @@ TEST_F(EngineListings, RegisterListingFaultsAreReportedAndTheListingGoesOn) {
     const Case cases[] = {
         {"missing part", [](MemoryTarget& t, viz::SimulationEngine&) { t.missingPart = 9; },
          "Fatal error: Register with id 9 not found (in compound reg)", "## Register Group 'Flags'"},
+        {"one group more than announced", [](MemoryTarget& t, viz::SimulationEngine&) { t.announcedGroups = 1; },
+         "DoviRegGetGroups() reported '2' register groups while '1' is expected", "## Register Group 'Flags'"},
+        // Only what fits the buffer is listed: the announced count plus one.
+        {"counts beyond what was asked", [](MemoryTarget& t, viz::SimulationEngine&) { t.overReport = 100; },
+         "DoviRegGetMap() reported '104' registers while '4' is expected", "## Register Group 'Flags'"},
         {"single reads fail",
          [](MemoryTarget& t, viz::SimulationEngine& e) {
              t.failSingleReads = true;
