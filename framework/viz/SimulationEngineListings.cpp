@@ -109,9 +109,38 @@ const char* access(uint32_t attribute) {
     }
 }
 
-// A target may answer with more records than asked for; only what fits the buffer is used.
-uint32_t fitting(uint32_t returned, size_t capacity) {
-    return static_cast<uint32_t>(std::min<size_t>(returned, capacity));
+const char* const kMapFailed = "Failed to get register map info from instance '%s'";
+
+// Asks for one record more than expected, so that one surplus record still fits. A count
+// beyond what was asked for is reported but only what fits is kept. False when the call fails.
+template <class Record, class Read>
+bool readAll(std::vector<Record>& records, uint32_t expected, const char* instance, Read read, const char* failed,
+             const char* miscounted) {
+    records.assign(size_t(expected) + 1, Record{});
+    uint32_t returned = 0;
+    if (read(expected + 1, &returned, records.data()) != vuruvi::DOVI_STATUS_OK) {
+        registerError(__LINE__, failed, instance);
+        return false;
+    }
+    if (returned != expected)
+        registerError(__LINE__, miscounted, instance, returned, expected);
+    records.resize(std::min<size_t>(returned, records.size()));
+    return true;
+}
+
+// Re-reads every record alone and reports each failure and each record that differs from the
+// bulk answer; the listing goes on either way.
+template <class Record, class ReadOne, class Same, class Call>
+void checkOneByOne(const std::vector<Record>& bulk, ReadOne readOne, Same same, Call call, const char* records) {
+    for (uint32_t i = 0; i < bulk.size(); ++i) {
+        Record single;
+        uint32_t one = 0;
+        const vuruvi::DoviReturn_t status = readOne(i, &one, &single);
+        if (status != vuruvi::DOVI_STATUS_OK)
+            registerError(__LINE__, "%s failed status %d\n", call(i).c_str(), status);
+        else if (!same(single, bulk[i]))
+            registerError(__LINE__, "%s is inconsistent with getting all %s at once\n", call(i).c_str(), records);
+    }
 }
 
 } // namespace
@@ -205,30 +234,27 @@ void SimulationEngine::listRegisters(std::ostream& out) {
             return registerError(__LINE__, "Failed to get register info from instance '%s'\n", instance);
         const uint32_t expected = features.nrRegisterGroups;
         out << "## targetFeatures.nrRegisterGroups=" << expected << "\n";
-        std::vector<vuruvi::DoviRegGroup_t> groups(size_t(expected) + 1);
-        uint32_t returned = 0;
-        if (dovi->DoviRegGetGroups(0, expected + 1, &returned, groups.data()) != vuruvi::DOVI_STATUS_OK)
-            return registerError(__LINE__, "Failed to get register group info from instance '%s'\n", instance);
-        if (returned != expected)
-            registerError(__LINE__,
-                          "Failed to get register group info from instance '%s': DoviRegGetGroups() reported '%u' "
-                          "register groups while '%u' is expected \n",
-                          instance, returned, expected);
-        groups.resize(fitting(returned, groups.size()));
+        std::vector<vuruvi::DoviRegGroup_t> groups;
+        const bool read = readAll(
+            groups, expected, instance,
+            [&](uint32_t desired, uint32_t* returned, vuruvi::DoviRegGroup_t* records) {
+                return dovi->DoviRegGetGroups(0, desired, returned, records);
+            },
+            "Failed to get register group info from instance '%s'\n",
+            "Failed to get register group info from instance '%s': DoviRegGetGroups() reported '%u' register groups "
+            "while '%u' is expected \n");
+        if (!read)
+            return;
         uint32_t total = 0;
-        for (uint32_t i = 0; i < groups.size(); ++i) {
-            total += groups[i].numRegsInGroup;
-            if (!registerCheck_)
-                continue;
-            vuruvi::DoviRegGroup_t single;
-            uint32_t one = 0;
-            const vuruvi::DoviReturn_t status = dovi->DoviRegGetGroups(i, 1, &one, &single);
-            if (status != vuruvi::DOVI_STATUS_OK)
-                registerError(__LINE__, "DoviRegGetGroups(index=%d, 1) failed status %d\n", i, status);
-            else if (!sameGroup(single, groups[i]))
-                registerError(__LINE__,
-                              "DoviRegGetGroups(index=%d, 1) is inconsistent with getting all groups at once\n", i);
-        }
+        for (const vuruvi::DoviRegGroup_t& group : groups)
+            total += group.numRegsInGroup;
+        if (registerCheck_)
+            checkOneByOne(
+                groups, [&](uint32_t i, uint32_t* one, vuruvi::DoviRegGroup_t* single) {
+                    return dovi->DoviRegGetGroups(i, 1, one, single);
+                },
+                &sameGroup, [](uint32_t i) { return "DoviRegGetGroups(index=" + std::to_string(int(i)) + ", 1)"; },
+                "groups");
         out << "## All registers (groupId=DOVI_REG_ALLGROUPS, numRegs=" << total << ")\n";
         listRegisterGroup(0xFFFFFFFFu, total, dovi, instance, out);
         for (const vuruvi::DoviRegGroup_t& group : groups) {
@@ -243,32 +269,32 @@ void SimulationEngine::listRegisters(std::ostream& out) {
 
 void SimulationEngine::listRegisterGroup(uint32_t groupId, uint32_t count, vuruvi::Dovi* dovi, const char* instance,
                                          std::ostream& out) {
-    std::vector<vuruvi::DoviRegInfo_t> registers(size_t(count) + 1);
-    uint32_t returned = 0;
-    if (dovi->DoviRegGetMap(groupId, 0, count + 1, &returned, registers.data()) != vuruvi::DOVI_STATUS_OK)
-        return registerError(__LINE__, "Failed to get register map info from instance '%s'", instance);
-    if (returned != count)
-        registerError(__LINE__,
-                      "Failed to get register map info from instance '%s': DoviRegGetMap() reported '%u' registers "
-                      "while '%u' is expected \n",
-                      instance, returned, count);
-    registers.resize(fitting(returned, registers.size()));
+    std::vector<vuruvi::DoviRegInfo_t> registers;
+    const bool read = readAll(
+        registers, count, instance,
+        [&](uint32_t desired, uint32_t* returned, vuruvi::DoviRegInfo_t* records) {
+            return dovi->DoviRegGetMap(groupId, 0, desired, returned, records);
+        },
+        kMapFailed,
+        "Failed to get register map info from instance '%s': DoviRegGetMap() reported '%u' registers while '%u' is "
+        "expected \n");
+    if (!read)
+        return;
     if (groupId == 0xFFFFFFFFu) {
         allRegisters_ = registers;
         printedCompoundParts_.clear();
     }
-    for (uint32_t i = 0; registerCheck_ && i < registers.size(); ++i) {
-        vuruvi::DoviRegInfo_t single;
-        uint32_t one = 0;
-        const vuruvi::DoviReturn_t status = dovi->DoviRegGetMap(groupId, i, 1, &one, &single);
-        if (status != vuruvi::DOVI_STATUS_OK)
-            registerError(__LINE__, "DoviRegGetMap(groupID=%d, index=%d, 1) failed status %d\n", groupId, i, status);
-        else if (!sameRegister(single, registers[i]))
-            registerError(__LINE__,
-                          "DoviRegGetMap(groupID=%d, index=%d, 1) is inconsistent with getting all reg infos at "
-                          "once\n",
-                          groupId, i);
-    }
+    if (registerCheck_)
+        checkOneByOne(
+            registers, [&](uint32_t i, uint32_t* one, vuruvi::DoviRegInfo_t* single) {
+                return dovi->DoviRegGetMap(groupId, i, 1, one, single);
+            },
+            &sameRegister,
+            [groupId](uint32_t i) {
+                return "DoviRegGetMap(groupID=" + std::to_string(int(groupId)) + ", index=" + std::to_string(int(i)) +
+                       ", 1)";
+            },
+            "reg infos");
     for (const vuruvi::DoviRegInfo_t& reg : registers)
         printRegister(reg, "", dovi, instance, out);
 }
@@ -287,16 +313,17 @@ void SimulationEngine::printRegister(const vuruvi::DoviRegInfo_t& reg, const std
     if (reg.details.type != vuruvi::DOVI_REGTYPE_Compound)
         return;
     const uint32_t count = reg.details.count;
-    std::vector<uint32_t> parts(size_t(count) + 1);
-    uint32_t returned = 0;
-    if (dovi->DoviRegGetCompound(reg.regNumber, 0, count + 1, &returned, parts.data()) != vuruvi::DOVI_STATUS_OK)
-        return registerError(__LINE__, "Failed to get register map info from instance '%s'", instance);
-    if (returned != count)
-        registerError(__LINE__,
-                      "Fatal error: Failed to get register compound info from instance '%s': DoviRegGetCompound() "
-                      "reported '%u' registers while '%u' is expected \n",
-                      instance, returned, count);
-    parts.resize(fitting(returned, parts.size()));
+    std::vector<uint32_t> parts;
+    const bool read = readAll(
+        parts, count, instance,
+        [&](uint32_t desired, uint32_t* returned, uint32_t* records) {
+            return dovi->DoviRegGetCompound(reg.regNumber, 0, desired, returned, records);
+        },
+        kMapFailed,
+        "Fatal error: Failed to get register compound info from instance '%s': DoviRegGetCompound() reported '%u' "
+        "registers while '%u' is expected \n");
+    if (!read)
+        return;
     for (uint32_t part : parts) {
         printedCompoundParts_.insert(part);
         auto found = std::find_if(allRegisters_.begin(), allRegisters_.end(),
