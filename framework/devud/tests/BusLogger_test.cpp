@@ -184,3 +184,77 @@ TEST(BusLogger, ParametersAndSnoopSources) {
 }
 
 } // namespace
+
+namespace {
+
+// An upstream master that answers snoops with a fixed response and line.
+struct SnoopedMaster : pv::Bus {
+    uint8_t response = 0;
+    uint8_t line[64] = {};
+    int snoops = 0;
+    SnoopedMaster() {
+        for (int i = 0; i < 64; ++i)
+            line[i] = static_cast<uint8_t>(0x40 + i);
+        aceSnoopRequest.bind(this, [](void* self, ACE::SnoopRequest* s) {
+            auto* m = static_cast<SnoopedMaster*>(self);
+            ++m->snoops;
+            s->response = m->response;
+            s->data = m->line;
+        });
+        debugACESnoopRequest.bind(this,
+                                  [](void* self, ACE::SnoopRequest*) { ++static_cast<SnoopedMaster*>(self)->snoops; });
+    }
+};
+
+TEST(BusLogger, SnoopsAreReportedAroundTheUpstreamAnswer) {
+    struct Case {
+        const char* name;
+        uint64_t first, last;
+        uint8_t response;
+        bool debug;
+        const char* size;
+        bool traced;
+        size_t dataHexDigits;
+        const char* ns;
+    } cases[] = {
+        {"line with data", (uint64_t(1) << 63) | 0x1000, (uint64_t(1) << 63) | 0x103F, 0x09, false, "64", true, 128, "1"},
+        {"no data transfer", 0x2000, 0x203F, 0x08, false, "64", true, 2, "0"},
+        {"inverted range", 0x3040, 0x3000, 0x01, false, "0", true, 0, "0"},
+        {"debug snoop", 0x4000, 0x403F, 0x01, true, "", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::Params params;
+        params["trace_snoops"] = "1";
+        pv::DEVudLogger logger("logger", nullptr, params);
+        SnoopedMaster up;
+        pv::Bus down;
+        ASSERT_TRUE(up.connect(logger.devud_s));
+        ASSERT_TRUE(logger.devud_m.connect(down));
+        Listener request, response;
+        logger.snoop_request.addConsumer(&request);
+        logger.snoop_response.addConsumer(&response);
+        up.response = c.response;
+        ACE::SnoopRequest snoop;
+        snoop.first = c.first;
+        snoop.last = c.last;
+        snoop.operation = ACE::CleanInvalid;
+        c.debug ? down.debugACESnoopRequest(&snoop) : down.aceSnoopRequest(&snoop);
+        EXPECT_EQ(1, up.snoops);
+        if (!c.traced) {
+            EXPECT_TRUE(request.rows.empty());
+            EXPECT_TRUE(response.rows.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, request.rows.size());
+        ASSERT_EQ(1u, response.rows.size());
+        EXPECT_EQ(std::to_string(c.first & ~(uint64_t(3) << 62)), request.field(0, "PADDR"));
+        EXPECT_EQ(c.size, request.field(0, "SIZE"));
+        EXPECT_EQ(c.ns, request.field(0, "NS"));
+        EXPECT_EQ(c.dataHexDigits, response.field(0, "DATA").size());
+        EXPECT_EQ(c.response & 1 ? "1" : "0", response.field(0, "CRRESP_DATA_TRANSFER"));
+        EXPECT_EQ(c.response & 8 ? "1" : "0", response.field(0, "CRRESP_SHARED"));
+    }
+}
+
+} // namespace
