@@ -135,6 +135,17 @@ TEST(MapperDVM, SnoopsFromBelowReachTheDevice) {
     EXPECT_EQ((std::vector<bool>{false, true}), b.device->snoops);
 }
 
+// Collects events as rows "NAME=value,...".
+struct Events : zt::EventSourceBase::Consumer {
+    void onEvent(const zt::EventSourceBase& source, const std::vector<std::string>& values) override {
+        std::string row;
+        for (uint32_t i = 0; i < values.size(); ++i)
+            row += (i ? "," : "") + std::string(source.getFieldName(i)) + "=" + values[i];
+        rows.push_back(row);
+    }
+    std::vector<std::string> rows;
+};
+
 TEST(MapperReset, AssertingResetRevokesDecisionsOnceAndCountsTraffic) {
     zt::Params params;
     pv::DEVudMapper mapper("mapper", nullptr, params, 1);
@@ -147,6 +158,8 @@ TEST(MapperReset, AssertingResetRevokesDecisionsOnceAndCountsTraffic) {
     resetLine.connect(mapper.reset);
     pv::testing::TestMaster master;
     master.port.connect(mapper.devud_s);
+    Events duringReset;
+    mapper.busActiveDuringReset().addConsumer(&duringReset);
 
     resetLine.setValue(zt::Signal::Set);
     master.read<uint32_t>(0x1000);
@@ -165,6 +178,18 @@ TEST(MapperReset, AssertingResetRevokesDecisionsOnceAndCountsTraffic) {
     debug.attributes.attributes = pv::TransactionAttributes::kDebug;
     master.read<uint32_t>(0x2000, nullptr, debug);
     EXPECT_EQ(2u, mapper.accessesDuringReset()); // 0x100C counted, the debug read not
+    EXPECT_EQ(2u, duringReset.rows.size());
+    EXPECT_STREQ("ArchMsg.Error.BusActiveDuringReset", mapper.busActiveDuringReset().getName());
+}
+
+TEST(MapperReset, ChannelHandlerResetsAreReportedAsPotentialDeadlocks) {
+    zt::Params params;
+    pv::DEVudMapper mapper("mapper", nullptr, params, 1);
+    Events deadlocks;
+    mapper.busDeadlockTrace().addConsumer(&deadlocks);
+    mapper.resetOccurred(true, false, true);
+    EXPECT_STREQ("ArchMsg.Warning.BusDeadlockDetected", mapper.busDeadlockTrace().getName());
+    EXPECT_EQ((std::vector<std::string>{"INTERMEDIARY_RESET=1,INTERCONNECT_RESET=0,SLAVE_RESET=1"}), deadlocks.rows);
 }
 
 TEST(MapperResetDeathTest, FirstResetAfterTrafficIsFatal) {
