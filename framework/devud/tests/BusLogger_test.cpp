@@ -1,11 +1,11 @@
 #include "framework/devud/BusLogger.h"
 
 #include "framework/devud/BusSlave.h"
+#include "framework/devud/tests/EventRows.h"
 #include "framework/devud/tests/TestMaster.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,34 +16,7 @@ using pv::Tx_Result;
 using pv::testing::TestMaster;
 constexpr uint64_t kTop = ~uint64_t(0);
 
-// Collects events as rows "NAME=value,...", byte blocks in hex.
-struct Listener : zt::EventSourceBase::Consumer {
-    void onEvent(const zt::EventSourceBase& source, const std::vector<std::string>& values) override {
-        std::string row;
-        for (uint32_t i = 0; i < values.size(); ++i) {
-            std::string value = values[i];
-            if (source.field(i).getSize() == 0) {
-                value.clear();
-                for (unsigned char c : values[i]) {
-                    char hex[3];
-                    std::snprintf(hex, sizeof(hex), "%02x", c);
-                    value += hex;
-                }
-            }
-            row += (row.empty() ? "" : ",") + std::string(source.getFieldName(i)) + "=" + value;
-        }
-        rows.push_back(row);
-    }
-    std::string field(size_t row, const std::string& name) const {
-        const std::string& r = rows.at(row);
-        const size_t at = ("," + r).find("," + name + "=");
-        if (at == std::string::npos)
-            return "?";
-        const size_t start = at + name.size() + 1;
-        return r.substr(start, r.find(',', start) - start);
-    }
-    std::vector<std::string> rows;
-};
+using Listener = pv::testing::EventRows;
 
 // master -> logger -> memory
 struct LoggerFixture : ::testing::Test {

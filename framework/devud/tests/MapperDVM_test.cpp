@@ -1,6 +1,7 @@
 #include "framework/devud/BusMapper.h"
 #include "framework/devud/BusSlave.h"
 #include "framework/devud/DVMNode.h"
+#include "framework/devud/tests/EventRows.h"
 #include "framework/devud/tests/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -135,16 +136,7 @@ TEST(MapperDVM, SnoopsFromBelowReachTheDevice) {
     EXPECT_EQ((std::vector<bool>{false, true}), b.device->snoops);
 }
 
-// Collects events as rows "NAME=value,...".
-struct Events : zt::EventSourceBase::Consumer {
-    void onEvent(const zt::EventSourceBase& source, const std::vector<std::string>& values) override {
-        std::string row;
-        for (uint32_t i = 0; i < values.size(); ++i)
-            row += (i ? "," : "") + std::string(source.getFieldName(i)) + "=" + values[i];
-        rows.push_back(row);
-    }
-    std::vector<std::string> rows;
-};
+using Events = pv::testing::EventRows;
 
 TEST(MapperReset, AssertingResetRevokesDecisionsOnceAndCountsTraffic) {
     zt::Params params;
