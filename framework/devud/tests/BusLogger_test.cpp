@@ -139,6 +139,27 @@ TEST(BusLogger, ResponsesFromAccessResults) {
         EXPECT_EQ(c.response, pv::DEVudLogger::responseOf(c.result, c.attributes)) << int(c.result);
 }
 
+TEST(BusLogger, StartEventsLeaveTwoOperationsUnnamed) {
+    pv::DEVudLogger logger("logger", nullptr, zt::Params());
+    struct Case {
+        const zt::EventSourceBase* source;
+        uint32_t operation;
+        const char* name; // null: printed as a number
+    } cases[] = {
+        {&logger.read_access, 12, "PseudoWriteOnce"}, {&logger.read_access, 21, "NoOperation"},
+        {&logger.read_access_start, 12, nullptr},    {&logger.write_access_start, 21, nullptr},
+        {&logger.write_access_start, 23, "DebugWrite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source->getName()) + " " + std::to_string(c.operation));
+        const char* name = c.source->findField("ACE")->lookupEnum(c.operation);
+        if (c.name)
+            EXPECT_STREQ(c.name, name);
+        else
+            EXPECT_EQ(nullptr, name);
+    }
+}
+
 TEST(BusLogger, ParametersAndSnoopSources) {
     struct Case {
         const char* traceSnoops;
