@@ -36,6 +36,14 @@ const char* const kBusMapChangedHelp =
     "                                  topologies with loops and uses a remapdecisiongroup to safely propagate the\n"
     "                                  event upstream.\n";
 
+const trace_source_details::source_decl kBusActiveDuringReset{
+    "ArchMsg.Error.BusActiveDuringReset", "Transactions recieved at the bus slave port whilst reset was asserted", {}};
+const trace_source_details::source_decl kBusDeadlock{"ArchMsg.Warning.BusDeadlockDetected",
+                                                     "A potential bus deadlock has been detected",
+                                                     {{"INTERMEDIARY_RESET", "Bus mapper intermediary reset"},
+                                                      {"INTERCONNECT_RESET", "Downstream bus interconnect reset"},
+                                                      {"SLAVE_RESET", "Downstream bus slave reset"}}};
+
 std::string unknownValue(const char* name, const std::string& text) {
     return std::string("Parameter '") + name + "' is an unknown value '" + text + "'\n";
 }
@@ -44,7 +52,10 @@ std::string unknownValue(const char* name, const std::string& text) {
 
 DEVudMapper::DEVudMapper(const std::string& instanceName, zt::SimulationContext* context, const zt::Params& params,
                          uint32_t outputs)
-    : zt::Component(instanceName, context) {
+    : zt::Component(instanceName, context), busActiveDuringReset_(kBusActiveDuringReset),
+      busDeadlockTrace_(kBusDeadlock) {
+    busActiveDuringReset_.define();
+    busDeadlockTrace_.define();
     for (uint32_t i = 0; i < outputs; ++i)
         devud_m.push_back(std::make_unique<Bus>());
     adapter_.attach(&devud_s, getInstanceName(), this);
@@ -228,8 +239,10 @@ Tx_Result DEVudMapper::doAccess(DownstreamRequest<A>* request) {
         }
     }
     busActive_ = true;
-    if (inReset_ && !request->channel->attributes().has(TransactionAttributes::kDebug))
+    if (inReset_ && !request->channel->attributes().has(TransactionAttributes::kDebug)) {
         ++accessesDuringReset_;
+        busActiveDuringReset_.fire();
+    }
     SoleTransactionTrackerAndRemapRequest<A> remap(*request, 0, &remappedSinceMapChange_);
     Bus* target = selectOutput(remap);
     if (remap.finish())
@@ -257,6 +270,10 @@ Tx_Result DEVudMapper::doAccess(DownstreamRequest<A>* request) {
         return target->doReadAccess(request);
     else
         return target->doWriteAccess(request);
+}
+
+void DEVudMapper::resetOccurred(bool intermediaryReset, bool interconnectReset, bool slaveReset) {
+    busDeadlockTrace_.fire(intermediaryReset, interconnectReset, slaveReset);
 }
 
 void DEVudMapper::busMapChanged(uint32_t, uint64_t base, uint64_t size) {

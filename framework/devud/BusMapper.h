@@ -6,6 +6,7 @@
 #include "framework/component/Component.h"
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/StandardPorts.h"
+#include "framework/component/TraceField.h"
 #include "framework/devud/BusDiscovery.h"
 #include "framework/devud/BusPorts.h"
 #include "framework/devud/MapperDVM.h"
@@ -28,6 +29,10 @@ class DEVudMapper : public zt::Component, public ChannelHandlerRegistry {
 public:
     enum handling_mode_t : uint32_t { error = 0, forward = 1, terminate = 2, handle = 3 };
     enum busmapchanged_mode_t : uint32_t { bmc_error = 0, bmc_forward = 1, use_remapdecisiongroup = 2 };
+    // "ArchMsg.Error.BusActiveDuringReset" and "ArchMsg.Warning.BusDeadlockDetected"; a debug
+    // adaptor makes them visible.
+    using bus_active_during_reset_t = trace_source_t<void()>;
+    using bus_deadlock_trace_t = trace_source_t<void(bool, bool, bool)>;
 
     // outputs: 1 publishes "devud_m" as a plain port, more publish elements of "devud_m".
     DEVudMapper(const std::string& instanceName, zt::SimulationContext* context, const zt::Params& params,
@@ -49,6 +54,10 @@ public:
     void setReset(bool asserted);
     // Non-debug accesses that reached the mapper while reset was asserted.
     uint64_t accessesDuringReset() const { return accessesDuringReset_; }
+    bus_active_during_reset_t& busActiveDuringReset() { return busActiveDuringReset_; }
+    bus_deadlock_trace_t& busDeadlockTrace() { return busDeadlockTrace_; }
+    // A channel handler of this mapper met a reset while an access was in flight.
+    void resetOccurred(bool intermediaryReset, bool interconnectReset, bool slaveReset) override;
 
     static const char* handlingModeName(uint32_t mode);
     static const char* busMapChangedModeName(uint32_t mode);
@@ -77,6 +86,8 @@ private:
     bool resetSeen_ = false;
     bool inReset_ = false;
     uint64_t accessesDuringReset_ = 0;
+    bus_active_during_reset_t busActiveDuringReset_;
+    bus_deadlock_trace_t busDeadlockTrace_;
     std::unique_ptr<MapperDVMNode> dvmNode_;
 };
 

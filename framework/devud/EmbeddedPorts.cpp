@@ -1,5 +1,6 @@
 #include "framework/devud/EmbeddedPorts.h"
 
+#include "framework/devud/BusLogger.h"
 #include "framework/devud/BusMapper.h"
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/BusSlave.h"
@@ -94,6 +95,8 @@ pvbusmaster_t::pvbusmaster_t() = default;
 pvbusmaster_t::~pvbusmaster_t() {
     delete generator_;
     heldMaster_.reset();
+    heldLogger_.reset();
+    loggerInput_.reset();
 }
 
 void pvbusslave_t::initWithDVM(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
@@ -121,14 +124,22 @@ void pvbusmaster_t::init(int32_t index, const std::string& name, zt::Component* 
     setup(index, name, owner, nullptr, snoopReceiver);
 }
 
-void pvbusmaster_t::setup(int32_t index, const std::string& name, zt::Component* owner, zt::SimulationContext*,
-                          device_if* snoopReceiver) {
+void pvbusmaster_t::setup(int32_t index, const std::string& name, zt::Component* owner,
+                          zt::SimulationContext* context, device_if* snoopReceiver, bool logger) {
     index_ = index;
     snoopReceiver_ = snoopReceiver;
     const std::string text = name + "[" + std::to_string(index) + "].pvbusmaster";
     master_ = adopt(new BusMaster(childName(owner, text), nullptr), owner, heldMaster_);
     control.connect(master_->control);
-    master_->devud_m.connect(*this);
+    if (logger) {
+        logger_ = adopt(new DEVudLogger(childName(owner, text), context, zt::Params()), owner, heldLogger_);
+        loggerInput_ = std::make_unique<Bus>();
+        loggerInput_->connect(logger_->devud_s);
+        master_->devud_m.connect(logger_->devud_s);
+        logger_->devud_m.connect(*this);
+    } else {
+        master_->devud_m.connect(*this);
+    }
     if (snoopReceiver) {
         using Snoop = zt::BehaviourObject<void(ACE::SnoopRequest*), device_if>;
         aceSnoopRequest.bindBehaviourObject(std::make_unique<Snoop>(

@@ -73,6 +73,8 @@ private:
     std::unique_ptr<dvm_node_t> dvm_node_;
 };
 
+class DEVudLogger;
+
 class pvbusmaster_t : public Bus {
 public:
     using dvm_receiver_if = pvbusmaster_dvm_receiver;
@@ -94,8 +96,10 @@ public:
     void initWithDVM(int32_t index, const std::string& name, zt::Component* owner, device_if* snoopReceiver,
                      dvm_receiver_if* receiver);
     dvm_node_t* dvmNode() const { return dvm_node_.get(); }
+    // With logger set, a bus logger sits between the port's own master and the port; traffic sent
+    // into loggerInput() is logged on the same way out.
     void setup(int32_t index, const std::string& name, zt::Component* owner, zt::SimulationContext* context,
-               device_if* snoopReceiver);
+               device_if* snoopReceiver, bool logger = false);
 
     virtual void setGeneratorOption(uint32_t option) { generator_->setOption(option); }
     virtual Tx_Result issueRead(Tx_Result* status, const TransactionAttributes& attributes, ACERequest& ace,
@@ -110,6 +114,9 @@ public:
     }
 
     BusMaster* master() const { return master_; }
+    DEVudLogger* logger() const { return logger_; }
+    // Null unless set up with a logger.
+    Bus* loggerInput() const { return loggerInput_.get(); }
 
 private:
     RandomContextTransactionGenerator* generator_ = nullptr;
@@ -117,6 +124,9 @@ private:
     device_if* snoopReceiver_ = nullptr;
     BusMaster* master_ = nullptr;
     std::unique_ptr<zt::ComponentBase> heldMaster_;
+    DEVudLogger* logger_ = nullptr;
+    std::unique_ptr<zt::ComponentBase> heldLogger_;
+    std::unique_ptr<Bus> loggerInput_;
     dvm_receiver_if* dvm_receiver_ = nullptr;
     std::unique_ptr<dvm_node_t> dvm_node_;
 };

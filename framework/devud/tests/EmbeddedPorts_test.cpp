@@ -1,3 +1,4 @@
+#include "framework/devud/BusLogger.h"
 #include "framework/devud/BusMapper.h"
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/BusSlave.h"
@@ -102,6 +103,40 @@ TEST(pvbusmaster_t, IssuesAccessesThroughItsOwnBusMaster) {
     value = 0;
     EXPECT_EQ(downstream.issueRead(&status, pv::TransactionAttributes(), ace, 0x40, context), Tx_Result::OK);
     EXPECT_EQ(value, 0xFEEDu);
+}
+
+TEST(pvbusmaster_t, WithALoggerBothEntriesAreLoggedOnTheWayOut) {
+    zt::Component owner("owner", nullptr);
+    pv::pvbusmaster_t downstream;
+    downstream.setup(0, "downstream", &owner, nullptr, nullptr, true);
+    ASSERT_NE(nullptr, downstream.logger());
+    ASSERT_NE(nullptr, downstream.loggerInput());
+    std::unique_ptr<pv::BusSlave> ram(pv::createBusSlave("ram", nullptr, 0, 3));
+    ram->control.setAccess(0, ~uint64_t(0), pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+    downstream.connect(ram->devud_s);
+    struct Count : zt::EventSourceBase::Consumer {
+        int events = 0;
+        void onEvent(const zt::EventSourceBase&, const std::vector<std::string>&) override { ++events; }
+    } writes;
+    downstream.logger()->write_access.addConsumer(&writes);
+
+    uint32_t value = 0xFEED;
+    pv::RandomContextRequest context;
+    context.width_log2 = 2;
+    context.data = reinterpret_cast<uint8_t*>(&value);
+    pv::ACERequest ace;
+    Tx_Result status;
+    EXPECT_EQ(downstream.issueWrite(&status, pv::TransactionAttributes(), ace, 0x40, context), Tx_Result::OK);
+    EXPECT_EQ(writes.events, 1);
+
+    pv::testing::Route<pv::AccessWrite> forwarded(*downstream.loggerInput());
+    pv::TransactionPayload payload;
+    uint32_t other = 0xBEEF;
+    payload.width_log2 = 2;
+    payload.data = reinterpret_cast<uint8_t*>(&other);
+    EXPECT_EQ(forwarded.access(0x80, payload, pv::TransactionAttributes()), Tx_Result::OK);
+    EXPECT_EQ(writes.events, 2);
+    forwarded.drop();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/devud/BusMapper.h"
 #include "framework/devud/BusSlave.h"
 #include "framework/devud/DVMNode.h"
+#include "framework/devud/tests/EventRows.h"
 #include "framework/devud/tests/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,8 @@ TEST(MapperDVM, SnoopsFromBelowReachTheDevice) {
     EXPECT_EQ((std::vector<bool>{false, true}), b.device->snoops);
 }
 
+using Events = pv::testing::EventRows;
+
 TEST(MapperReset, AssertingResetRevokesDecisionsOnceAndCountsTraffic) {
     zt::Params params;
     pv::DEVudMapper mapper("mapper", nullptr, params, 1);
@@ -147,6 +150,8 @@ TEST(MapperReset, AssertingResetRevokesDecisionsOnceAndCountsTraffic) {
     resetLine.connect(mapper.reset);
     pv::testing::TestMaster master;
     master.port.connect(mapper.devud_s);
+    Events duringReset;
+    mapper.busActiveDuringReset().addConsumer(&duringReset);
 
     resetLine.setValue(zt::Signal::Set);
     master.read<uint32_t>(0x1000);
@@ -165,6 +170,18 @@ TEST(MapperReset, AssertingResetRevokesDecisionsOnceAndCountsTraffic) {
     debug.attributes.attributes = pv::TransactionAttributes::kDebug;
     master.read<uint32_t>(0x2000, nullptr, debug);
     EXPECT_EQ(2u, mapper.accessesDuringReset()); // 0x100C counted, the debug read not
+    EXPECT_EQ(2u, duringReset.rows.size());
+    EXPECT_STREQ("ArchMsg.Error.BusActiveDuringReset", mapper.busActiveDuringReset().getName());
+}
+
+TEST(MapperReset, ChannelHandlerResetsAreReportedAsPotentialDeadlocks) {
+    zt::Params params;
+    pv::DEVudMapper mapper("mapper", nullptr, params, 1);
+    Events deadlocks;
+    mapper.busDeadlockTrace().addConsumer(&deadlocks);
+    mapper.resetOccurred(true, false, true);
+    EXPECT_STREQ("ArchMsg.Warning.BusDeadlockDetected", mapper.busDeadlockTrace().getName());
+    EXPECT_EQ((std::vector<std::string>{"INTERMEDIARY_RESET=1,INTERCONNECT_RESET=0,SLAVE_RESET=1"}), deadlocks.rows);
 }
 
 TEST(MapperResetDeathTest, FirstResetAfterTrafficIsFatal) {
