@@ -44,7 +44,9 @@ void ChannelHandler<A>::clearGrant(TransactionPayload& payload) {
 
 template <class A>
 Tx_Result ChannelHandler<A>::handle(DownstreamRequest<A>& request) {
-    retain();
+    // Only keeps the handler alive across the access; retain() is an intermediary's own request
+    // and would close a route that keeps its page address.
+    ++refCount_;
     Tx_Result result;
     if (intermediary_) {
         if constexpr (A::isRead)

@@ -280,4 +280,20 @@ TEST_F(MapperFixture, IntermediariesSeeEveryAccessOfTheirRoutes) {
     EXPECT_EQ(device.calls, 3);
 }
 
+TEST_F(MapperFixture, AnIntermediaryRouteThatKeepsItsPageAddressStaysOpen) {
+    build();
+    Counter counter;
+    device.answer = [&](pv::RemapRequest& r) {
+        r.transactionIntermediary = &counter;
+        r.keepPageAddress = true;
+        return 1u;
+    };
+    bool ok = false;
+    EXPECT_EQ(read32(0x3000, &ok), 0xB0B0B0B0u);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read32(0x3004, &ok), 0xB0B0B0B0u);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(counter.reads, 2);
+}
+
 } // namespace
