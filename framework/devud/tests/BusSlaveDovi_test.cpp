@@ -3,6 +3,7 @@
 #include "framework/component/Banner.h"
 #include "framework/component/ComponentFactory.h"
 #include "framework/devud/FarAtomic.h"
+#include "framework/devud/tests/EventRows.h"
 #include "framework/devud/tests/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +22,7 @@ constexpr uint64_t kTop = ~uint64_t(0);
 
 struct Context : zt::SimulationContext {};
 
-// Collects events as rows "NAME=value,...": numbers in decimal, byte strings in hex.
-struct Listener : zt::EventSourceBase::Consumer {
-    void onEvent(const zt::EventSourceBase& source, const std::vector<std::string>& values) override {
-        std::string row;
-        for (uint32_t i = 0; i < values.size(); ++i) {
-            std::string value = values[i];
-            if (source.field(i).getSize() == 0) {
-                value.clear();
-                for (unsigned char c : values[i]) {
-                    char hex[3];
-                    std::snprintf(hex, sizeof(hex), "%02x", c);
-                    value += hex;
-                }
-            }
-            row += (row.empty() ? "" : ",") + std::string(source.getFieldName(i)) + "=" + value;
-        }
-        rows.push_back(row);
-    }
-    std::vector<std::string> rows;
-};
+using Listener = pv::testing::EventRows;
 
 // A slave made with a context, behind a test master, in memory mode everywhere.
 struct DebugSlave : ::testing::Test {
