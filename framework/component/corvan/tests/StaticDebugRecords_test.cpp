@@ -1,4 +1,4 @@
-#include "framework/debug/StaticDebugRecords.h"
+#include "framework/component/corvan/StaticDebugRecords.h"
 #include "framework/debug/ProductVersion.h"
 
 #include <gtest/gtest.h>

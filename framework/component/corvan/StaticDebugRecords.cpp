@@ -1,6 +1,6 @@
-#include "framework/debug/StaticDebugRecords.h"
+#include "framework/component/corvan/StaticDebugRecords.h"
 
-#include "framework/debug/ParameterRows.h"
+#include "framework/component/corvan/ParameterRows.h"
 #include "framework/debug/ProductVersion.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "framework/debug/GeneratedDoviAdaptor.h"
+#include "framework/component/corvan/GeneratedDoviAdaptor.h"
 #include "framework/debug/ProductVersion.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "framework/component/CorvanComponent.h"
+#include "framework/component/corvan/CorvanComponent.h"
 
 #include "framework/component/ComponentFactory.h"
-#include "framework/component/tests/CorvanTestSupport.h"
+#include "framework/component/corvan/tests/CorvanTestSupport.h"
 #include "ostrel/OstrelInstance.h"
 #include "vuruvi/CAInterfaceRegistry.h"
 

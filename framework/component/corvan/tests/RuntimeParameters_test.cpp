@@ -1,7 +1,7 @@
-#include "framework/component/RuntimeParameters.h"
+#include "framework/component/corvan/RuntimeParameters.h"
 
 #include "framework/component/Component.h"
-#include "framework/component/tests/CorvanTestSupport.h"
+#include "framework/component/corvan/tests/CorvanTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

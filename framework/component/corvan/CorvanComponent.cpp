@@ -1,4 +1,4 @@
-#include "framework/component/CorvanComponent.h"
+#include "framework/component/corvan/CorvanComponent.h"
 
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/Component.h"
