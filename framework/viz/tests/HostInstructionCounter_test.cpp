@@ -2,6 +2,7 @@
 #include "framework/viz/HostInstructionCounter.h"
 
 #include <gtest/gtest.h>
+#include <systemc>
 
 #include <thread>
 
