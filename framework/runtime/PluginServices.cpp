@@ -1,6 +1,8 @@
 #include "framework/runtime/PluginServices.h"
 
 #include "framework/component/EnvironmentVariables.h"
+#include "framework/runtime/GlobalSystemAttributes.h"
+#include "framework/trace/plugins/TracePluginLibrary.h"
 #include "framework/viz/ParameterConversions.h"
 #include "framework/viz/SimulationEngine.h"
 #include "framework/viz/SimulationEngineTrace.h"
@@ -18,14 +20,32 @@ bool pluginsVerbose() {
            QZEnvironmentVariables::is_env_present("QZ_TRACE_PLUGINS_VERBOSE");
 }
 
-std::string defaultText(const vuruvi::DoviParameterInfo_t& info) {
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Plug-ins every simulation has, after whatever the user asked for, as (built-in name,
+// specification).
+const struct {
+    const char* builtIn;
+    const char* specification;
+} kAlwaysLoaded[] = {
+    {"DoviIPCRemoteConnection", "DoviServer=<<internal><DoviIPCRemoteConnection>>"},
+    {"UnpredArchMsg", "UnpredArchMsg=<<internal><UnpredArchMsg>>"},
+};
+
+bool platformShows(const std::string& name) {
+    GlobalSystemAttributes* attributes = getGlobalSystemAttributes();
+    return !attributes || attributes->isVisible(name);
+}
+
+} // namespace
+
+std::string pluginParameterDefault(const vuruvi::DoviParameterInfo_t& info) {
     switch (info.dataType) {
     case vuruvi::DOVI_PARAM_STRING:
         return info.defaultString;
     case vuruvi::DOVI_PARAM_BOOL:
         return std::to_string(info.defaultValue);
     case vuruvi::DOVI_PARAM_INT:
-        // A maximum below the minimum marks an unsigned range.
         return info.maxValue < info.minValue ? std::to_string(static_cast<uint64_t>(info.defaultValue))
                                              : std::to_string(info.defaultValue);
     default:
@@ -33,9 +53,8 @@ std::string defaultText(const vuruvi::DoviParameterInfo_t& info) {
     }
 }
 
-} // namespace
-
 void appendPluginSpecification(const std::string& specification) {
+    ENGINE_TRACE("loadPlugin('%s')", specification.c_str());
     std::string list;
     if (!QZEnvironmentVariables::try_get_env("QZ_PLUGINS", list)) {
         list = specification;
@@ -57,8 +76,10 @@ bool PluginServices::loadPlugins(SimulationEngine& engine, const std::vector<std
         return true;
     for (const std::string& specification : requested)
         appendPluginSpecification(specification);
-    // The built-in remote Dovi server and unpredictable-behaviour plug-ins join the list here
-    // once they exist in this library.
+    // A built-in this library lacks stays out of the list: loading it could only fail.
+    for (const auto& always : kAlwaysLoaded)
+        if (TracePluginLibrary::hasBuiltIn(always.builtIn))
+            appendPluginSpecification(always.specification);
     std::string plugins, tracePlugins;
     const bool hasPlugins = QZEnvironmentVariables::try_get_env("QZ_PLUGINS", plugins);
     const bool hasTracePlugins = QZEnvironmentVariables::try_get_env("QZ_TRACE_PLUGINS", tracePlugins);
@@ -67,23 +88,37 @@ bool PluginServices::loadPlugins(SimulationEngine& engine, const std::vector<std
     (void)engine;
     host_ = std::make_unique<zt::TracePluginHost>();
     for (const vuruvi::DoviParameterInfo_t& info : host_->load()) {
+        if (!platformShows(info.name))
+            continue;
         definitions_[info.name] = info;
-        values_[info.name] = defaultText(info);
+        values_[info.name] = pluginParameterDefault(info);
     }
     return true;
 }
 
 std::vector<vuruvi::DoviParameterInfo_t> PluginServices::pluginParameterInfos() {
     std::vector<vuruvi::DoviParameterInfo_t> infos;
-    if (host_)
-        infos = host_->load();
+    for (const auto& [name, info] : definitions_)
+        infos.push_back(info);
     return infos;
 }
 
 bool PluginServices::setPluginParameter(const std::string& name, const std::string& value) {
-    if (instantiated_ || !definitions_.count(name))
+    if (instantiated_ || !values_.count(name))
         return false;
     values_[name] = value;
+    return true;
+}
+
+bool PluginServices::keepInstance(const SimulationEngine& engine, const std::string& name) const {
+    // The remote Dovi server runs only when the host asked for it; the prefetch example needs
+    // a platform to watch.
+    if (!engine.doviServerEnabled() && startsWith(name, "REMOTE_CONNECTION.DoviServer"))
+        return false;
+    if (engine.subsystems().empty() && startsWith(name, "InstPrefetch.InstPrefetch"))
+        return false;
+    if (pluginsVerbose())
+        std::printf("Registering plug-in '%s'.\n", name.c_str());
     return true;
 }
 
@@ -107,20 +142,23 @@ bool PluginServices::instantiatePlugins(SimulationEngine& engine) {
         }
         values.push_back(value);
     }
-    // Both early plug-in phases run inside; a failure of either quits the engine.
-    if (!host_->instantiate(values, &engine.simulationContext().interfaceRegistry())) {
-        getGlobalReportHandler()->report_error("register plug-ins failed", kFile, __LINE__,
-                                               "%s (during PLUGINS_CONNECT_TO_PLUGINS)", engine.name().c_str());
-        return false;
-    }
+    host_->instantiate(values, [&](const std::string& name) { return keepInstance(engine, name); });
     if (engine.debugEnabled())
         offerTargets(engine);
+    vuruvi::CAInterface* registry = &engine.simulationContext().interfaceRegistry();
+    for (auto [phase, name] : {std::pair{0u, "INITIAL_PLUGIN_LOADING_COMPLETE"}, std::pair{1u, "PLUGINS_CONNECT_TO_PLUGINS"}})
+        if (!host_->registerPhase(registry, phase)) {
+            getGlobalReportHandler()->report_error("register plug-ins failed", kFile, __LINE__, "%s (during %s)",
+                                                   engine.name().c_str(), name);
+            return false;
+        }
     return true;
 }
 
 void PluginServices::offerTargets(SimulationEngine& engine) {
     const bool verbose = pluginsVerbose();
-    for (const auto& [name, adapter] : host_->parameterViews()) {
+    for (const auto& [name, view] : host_->parameterViews()) {
+        targetViews_.emplace_back(view);
         if (engine.hasTargetRecord(name)) {
             getGlobalReportHandler()->report_warning(name.c_str(), kFile, __LINE__, "target already registered");
             continue;
@@ -131,7 +169,7 @@ void PluginServices::offerTargets(SimulationEngine& engine) {
             std::printf("Adding plug-in '%s' as target.\n", name.c_str());
         targetRecords_.push_back(std::move(record));
         // The engine releases plug-in records without freeing them; these stay ours.
-        engine.registerTarget(std::unique_ptr<vuruvi::DoviTargetInfo_t>(targetRecords_.back().get()), adapter, true);
+        engine.registerTarget(std::unique_ptr<vuruvi::DoviTargetInfo_t>(targetRecords_.back().get()), view, true);
     }
 }
 
@@ -146,7 +184,10 @@ void PluginServices::releasePlugins() {
         host_->release();
 }
 
-void PluginServices::deletePlugins() { host_.reset(); }
+void PluginServices::deletePlugins() {
+    host_.reset();
+    targetViews_.clear();
+}
 
 PluginServices& pluginServices() {
     static PluginServices services;

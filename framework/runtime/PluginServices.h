@@ -16,34 +16,45 @@ namespace viz {
 // non-empty list, otherwise the whole list.
 void appendPluginSpecification(const std::string& specification);
 
+// A plug-in parameter's default as the engine keeps it: integers whose maximum is below their
+// minimum unsigned, other numbers signed; nothing for an unknown type.
+std::string pluginParameterDefault(const vuruvi::DoviParameterInfo_t& info);
+
 class PluginServices : public EngineServices {
 public:
     PluginServices();
     ~PluginServices() override;
 
-    // Requested specifications join QZ_PLUGINS, then every list is loaded; only the first call
-    // does anything.
+    // Requested specifications join QZ_PLUGINS, then the remote Dovi server and the
+    // unpredictable-behaviour messages (when this library has them), then every list is
+    // loaded; only the first call does anything.
     bool loadPlugins(SimulationEngine& engine, const std::vector<std::string>& requested) override;
-    // Instantiates with the values set over the defaults and, with debugging on, offers every
-    // instance with parameters as a target.
+    // Instantiates with the values set over the defaults, drops what the configuration does not
+    // allow and, with debugging on, offers every instance with parameters as a plug-in target.
     bool instantiatePlugins(SimulationEngine& engine) override;
     bool registerPluginInstances(SimulationEngine& engine, vuruvi::CAInterface* interfaceRegistry) override;
     void releasePlugins() override;
     void deletePlugins() override;
 
+    // The instantiation parameters the platform shows, in name order.
     std::vector<vuruvi::DoviParameterInfo_t> pluginParameterInfos() override;
-    // Checked against the parameter's type only when the plug-ins are instantiated.
+    // Checked against the parameter's type only when the plug-ins are instantiated; refused
+    // once they are.
     bool setPluginParameter(const std::string& name, const std::string& value) override;
+    // The value texts of the instantiation parameters: defaults until set.
+    const std::map<std::string, std::string>& pluginParameterValues() const { return values_; }
 
 private:
     void offerTargets(SimulationEngine& engine);
+    bool keepInstance(const SimulationEngine& engine, const std::string& name) const;
 
     std::unique_ptr<zt::TracePluginHost> host_;
     bool instantiated_ = false;
     std::map<std::string, vuruvi::DoviParameterInfo_t> definitions_;
     std::map<std::string, std::string> values_;
-    // The engine refers to these records until it is destroyed, after deletePlugins.
+    // The engine refers to these records and views until it is destroyed, after deletePlugins.
     std::vector<std::unique_ptr<vuruvi::DoviTargetInfo_t>> targetRecords_;
+    std::vector<std::unique_ptr<vuruvi::Dovi>> targetViews_;
 };
 
 // The process's plug-in services, installed by the library before the engine exists.

@@ -38,6 +38,8 @@ vuruvi::DoviCallbackObj* EngineServices::createCallbackObject(SimulationEngine& 
     return callbackObjects_.back().get();
 }
 void EngineServices::deleteCallbackObjects() { callbackObjects_.clear(); }
+void EngineServices::startHostInstructionCount() { hostInstructions_.open(); }
+uint64_t EngineServices::hostInstructionCount() { return hostInstructions_.read(); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 // before the engine connects, without the engine changing.
 
 #include "framework/debug/Dovi.h"
+#include "framework/viz/HostInstructionCounter.h"
 
 #include <cstdint>
 #include <map>
@@ -76,7 +77,13 @@ public:
                                                           const std::string& instanceName);
     virtual void deleteCallbackObjects();
 
+    // The host's user-space instructions from the start of the run (the starting thread and the
+    // threads it creates later); 0 when the host does not count them.
+    virtual void startHostInstructionCount();
+    virtual uint64_t hostInstructionCount();
+
 private:
+    HostInstructionCounter hostInstructions_;
     // The engine's own callback objects, made while no service provides them.
     std::vector<std::unique_ptr<DoviCallbackObj>> callbackObjects_;
 };

@@ -171,12 +171,18 @@ bool SimulationEngine::isResetComplete() {
 }
 
 void SimulationEngine::loadPlugin(const std::string& specification) {
-    if (connectBegun_) {
-        getGlobalReportHandler()->report_warning("load plug-ins failed", kFile, __LINE__,
-                                                 "'%s': plug-ins are loaded already", specification.c_str());
+    if (pluginsLoaded_) {
+        getGlobalReportHandler()->report_warning(
+            specification.c_str(), kFile, __LINE__,
+            "plug-in not loaded: viz_get_parameter() or viz_set_parameter() already called?");
         return;
     }
     pluginRequests_.push_back(specification);
+}
+
+void SimulationEngine::loadPlugins() {
+    pluginsLoaded_ = true;
+    engineServices().loadPlugins(*this, pluginRequests_);
 }
 
 template <class Each>
@@ -276,9 +282,8 @@ void SimulationEngine::connectAll() {
 
 void SimulationEngine::connectBegin() {
     ENGINE_TRACE("connect_begin()");
-    EngineServices& services = engineServices();
-    services.loadPlugins(*this, pluginRequests_);
-    if (!services.instantiatePlugins(*this)) {
+    loadPlugins();
+    if (!engineServices().instantiatePlugins(*this)) {
         quit();
         return;
     }

@@ -129,11 +129,26 @@ public:
     const std::vector<std::string>& pluginRequests() const { return pluginRequests_; }
 
     // Every settable parameter of the simulation: the subsystems' in registration order, their
-    // names prefixed with the subsystem's unless in single mode.
+    // names prefixed with the subsystem's unless in single mode, then the plug-ins'
+    // instantiation parameters and the plug-in targets' parameters ("instance.parameter").
     std::vector<vuruvi::DoviParameterInfo_t> getParameterInfos();
-    // A parameter by full name: "*." sets it in every subsystem, otherwise the subsystem named
-    // first takes the rest (single mode: the only one). False, with a warning, when none does.
+    // A parameter by full name: a plug-in's instantiation parameter, a plug-in target's
+    // parameter, "*." for every subsystem, otherwise the subsystem named first takes the rest
+    // (single mode: the only one). False, with a warning, when none does.
     bool setParameter(const std::string& name, const std::string& value);
+    // A plug-in target's parameter through its Dovi view; after the initial reset only
+    // run-time parameters change.
+    bool setExternalParameter(const std::string& name, const std::string& value);
+    // Takes the parameters of every plug-in target into the simulation's, with their defaults
+    // as values until set.
+    void registerPluginParameters();
+    // The plug-in target named by the path up to its last "." (the path becomes the rest), or
+    // null with the path unchanged.
+    vuruvi::Dovi* findPluginTarget(std::string& path);
+    // The subsystem whose name, alone or followed by ".", begins the path (the path loses that
+    // much); in single mode the only one for a path that does not begin with its name. End of
+    // subsystems() when none.
+    std::vector<ExportedVirtualSubsystem*>::const_iterator findSubsystemByPath(std::string& path) const;
     // A component's message; level -2 fatal .. 2 debug.
     void message(const std::string& text, int32_t level);
 
@@ -322,6 +337,7 @@ private:
     void applyStartRequests(const std::vector<StartRequest>& requests, const StartRequestTexts& texts);
     std::vector<SimulationCallbackEntry> copySimulationCallbacks();
     void startOstrelServerIfAsked();
+    void loadPlugins();
 
     void connectEach(ExportedVirtualSubsystem* subsystem);
     void connectAll();
@@ -387,6 +403,10 @@ private:
     zt::DoviExecutionControlProtocolCorvan doviExec_;
     zt::SimExecutionControlProtocolCorvan simExec_;
     std::vector<std::string> pluginRequests_;
+    bool pluginsLoaded_ = false;
+    // Parameters of plug-in targets by full name, and their values as last set.
+    std::map<std::string, vuruvi::DoviParameterInfo_t> pluginTargetParameters_;
+    std::map<std::string, std::string> pluginTargetValues_;
     vuruvi::CAInterface* traceManager_ = nullptr;
 
     bool instantiationFailed_ = false;

@@ -26,42 +26,6 @@ void copyText(char (&field)[1024], const std::string& text) {
 
 } // namespace
 
-std::vector<vuruvi::DoviParameterInfo_t> SimulationEngine::getParameterInfos() {
-    engineServices().loadPlugins(*this, pluginRequests_);
-    std::vector<vuruvi::DoviParameterInfo_t> infos;
-    for (ExportedVirtualSubsystem* subsystem : subsystemOrder_) {
-        std::ostringstream errors;
-        for (vuruvi::DoviParameterInfo_t info : subsystem->getParameterInfos({}, errors)) {
-            if (!singleEvs_)
-                copyText(info.name, subsystem->getPathPrefix() + info.name);
-            infos.push_back(info);
-        }
-    }
-    for (const vuruvi::DoviParameterInfo_t& info : engineServices().pluginParameterInfos())
-        infos.push_back(info);
-    return infos;
-}
-
-bool SimulationEngine::setParameter(const std::string& name, const std::string& value) {
-    engineServices().loadPlugins(*this, pluginRequests_);
-    if (engineServices().setPluginParameter(name, value))
-        return true;
-    if (name.compare(0, 2, "*.") == 0) {
-        for (ExportedVirtualSubsystem* subsystem : subsystemOrder_)
-            if (!subsystem->setParameter(name.substr(2), value, true))
-                return false;
-        return true;
-    }
-    for (ExportedVirtualSubsystem* subsystem : subsystemOrder_) {
-        const std::string prefix = singleEvs_ ? std::string() : subsystem->getPathPrefix();
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            return subsystem->setParameter(name.substr(prefix.size()), value, true);
-    }
-    getGlobalReportHandler()->report_warning("parameter error", kFile, __LINE__, "'%s': parameter not found",
-                                             name.c_str());
-    return false;
-}
-
 void SimulationEngine::AddCallbackObject(vuruvi::DoviSimulationCallback* callback, const char* enable) {
     ENGINE_TRACE("AddCallbackObject(callbackObj=%p, simCallbackEnableFlags=%p)", static_cast<void*>(callback),
                  static_cast<const void*>(enable));

@@ -120,6 +120,7 @@ void SimulationEngine::startOfSimulation() {
         statStartKernelUs_ = times.kernelMicroseconds;
         statStartSeconds_ = scheduler_ ? scheduler_->getCurrentTime() : 0.0;
         performanceIndexEnabled_ = !subsystemOrder_.empty();
+        engineServices().startHostInstructionCount();
     }
     if (debugEnabled_ && !runSimulation_)
         return;

@@ -364,7 +364,8 @@ void SimulationEngine::printStatistics() {
     const double wall = wallSecondsSinceStart();
     std::string report = "\n--- " + name_ + " statistics: " +
                          std::string(name_.size() < 62 ? 62 - name_.size() : 0, '-') + "\n";
-    char line[160];
+    // Room for an instance name of the longest Dovi text.
+    char line[1024 + 160];
     for (auto [label, seconds] : {std::pair{"Simulated time", simulated}, std::pair{"User time", user},
                                   std::pair{"System time", kernel}, std::pair{"Wall time", wall}}) {
         std::snprintf(line, sizeof(line), "%-40s: %.6fs\n", label, seconds);
@@ -388,6 +389,13 @@ void SimulationEngine::printStatistics() {
     }
     if (instructionCounts_.size() > 1)
         rate("Total", instructions);
+    // Read at the end of the run, like the instruction counts of the targets.
+    if (const uint64_t host = engineServices().hostInstructionCount()) {
+        std::snprintf(line, sizeof(line), "%-40s: %12llu Inst\n%-40s: %6.2f\n", "Host instructions used",
+                      static_cast<unsigned long long>(host), "Host insts per simulated Vyx inst",
+                      static_cast<double>(host) / static_cast<double>(instructions));
+        report += line;
+    }
     // Peak resident set; the closest this host has to a peak working set.
     struct rusage usage = {};
     const unsigned long long peak = getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss * 1024ull : 0;

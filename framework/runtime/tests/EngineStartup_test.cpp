@@ -43,9 +43,10 @@ TEST_F(EngineStartup, TheHostSetsParametersThenRunsAndEndsThePlatform) {
     ASSERT_EQ(engine->subsystems().size(), 1u);
     EXPECT_TRUE(engine->isSingleEvs());
     EXPECT_TRUE(engine->debugEnabled());
-    // Single-subsystem mode: names without the subsystem's name.
-    EXPECT_TRUE(viz::viz_set_parameter("a.diagnostics", "2"));
-    EXPECT_FALSE(viz::viz_set_parameter("Tovo4_RD_Halvard.a.diagnostics", "2"));
+    // Single-subsystem mode: names without the subsystem's name, or with it in full.
+    EXPECT_TRUE(viz::viz_set_parameter("a.diagnostics", "1"));
+    EXPECT_TRUE(viz::viz_set_parameter("Tovo4_RD_Halvard.a.diagnostics", "2"));
+    EXPECT_FALSE(viz::viz_set_parameter("Tovo4_RD_Halvardx.a.diagnostics", "3"));
     EXPECT_TRUE(eventLog().empty());
 
     viz::resumeSimulation();

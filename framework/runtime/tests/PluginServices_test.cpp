@@ -70,7 +70,7 @@ protected:
 TEST_F(PluginServices, APluginRequestedThroughTheEngineLivesFromElaborationToTheEnd) {
     const std::string limit = elaborateWithLimit("42");
     EXPECT_FALSE(limit.empty()) << "the plug-in's parameters are among the simulation's";
-    // Requests join the list in order, after the engine's own.
+    // Requests join the list in order, after what the user set.
     const std::string list = std::getenv("QZ_PLUGINS");
     EXPECT_EQ(list.substr(list.rfind(';') + 1), TEST_TRACE_PLUGIN);
     TestTracePluginStats& stats = pluginStats();

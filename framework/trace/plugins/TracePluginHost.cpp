@@ -12,12 +12,22 @@ const std::vector<vuruvi::DoviParameterInfo_t>& TracePluginHost::load(ostrel::r0
 }
 
 bool TracePluginHost::instantiate(const std::vector<vuruvi::DoviParameterValue_t>& values,
-                                  vuruvi::CAInterface* globalRegistry) {
+                                  const std::function<bool(const std::string&)>& keep) {
     if (!plugins_ || instances_) return false;
-    std::vector<Zub::v1::PluginInstance*> made;
+    std::vector<Zub::v1::PluginInstance*> made, kept;
     plugins_->instantiatePlugins(made, values);
-    instances_ = std::make_unique<TracePluginInstancesManager>(made);
-    return instances_->RegisterInstances(globalRegistry, 0) && instances_->RegisterInstances(globalRegistry, 1);
+    for (Zub::v1::PluginInstance* instance : made) {
+        if (keep(instance->GetName()))
+            kept.push_back(instance);
+        else
+            instance->Release();  // nothing else would ever end it
+    }
+    instances_ = std::make_unique<TracePluginInstancesManager>(kept);
+    return true;
+}
+
+bool TracePluginHost::registerPhase(vuruvi::CAInterface* globalRegistry, uint32_t phase) {
+    return instances_ && instances_->RegisterInstances(globalRegistry, phase);
 }
 
 bool TracePluginHost::endOfElaboration(const std::map<std::string, vuruvi::CAInterface*>& targets,

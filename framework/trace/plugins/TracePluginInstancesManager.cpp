@@ -24,8 +24,8 @@ void interfaceNotFound(const char* ifName, const char* where) {
 
 }  // namespace
 
-ParameterIFtoDovi2Adapter::ParameterIFtoDovi2Adapter(ParameterInterface0* parameters)
-    : parameters_(parameters), registry_("ParameterIFtoDovi2Adapter") {
+ParameterIFtoDovi2Adapter::ParameterIFtoDovi2Adapter(ParameterInterface0* parameters, const std::string& instanceName)
+    : parameters_(parameters), instanceName_(instanceName), registry_("ParameterIFtoDovi2Adapter") {
     registry_.RegisterInterface("vuruvi.CAInterface", 0, &registry_);
     registry_.RegisterInterface("vuruvi.CAInterfaceRegistry", 0, &registry_);
     registry_.RegisterInterface("vuruvi.Dovi2", 0, this);
@@ -37,6 +37,21 @@ ParameterIFtoDovi2Adapter::~ParameterIFtoDovi2Adapter() = default;
 vuruvi::CAInterface* ParameterIFtoDovi2Adapter::ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                                                 vuruvi::if_rev_t* actualRev) {
     return registry_.ObtainInterface(ifName, minRev, actualRev);
+}
+
+vuruvi::DoviReturn_t ParameterIFtoDovi2Adapter::DoviGetTargetInfo(vuruvi::DoviTargetInfo_t* info) {
+    if (!info) return vuruvi::DOVI_STATUS_IllegalArgument;
+    // The interface has no count of its own: the parameters are asked for one at a time, up
+    // to a bound that a misbehaving plug-in cannot push the engine past.
+    constexpr uint32_t kMostParameters = 65536;
+    uint32_t count = 0;
+    for (vuruvi::DoviParameterInfo_t one; count < kMostParameters; ++count) {
+        uint32_t actual = 0;
+        if (parameters_->GetParameters(count, 1, &actual, &one) != vuruvi::DOVI_STATUS_OK || actual != 1) break;
+    }
+    *info = vuruvi::DoviTargetInfo_t(0, instanceName_.c_str(), instanceName_.c_str(), "", "", "Plugin", count, false, 0,
+                                     "", 0, "", false);
+    return vuruvi::DOVI_STATUS_OK;
 }
 
 TracePluginInstancesManager::TracePluginInstancesManager(const std::vector<Zub::v1::PluginInstance*>& instances)
@@ -105,7 +120,7 @@ const std::vector<std::pair<std::string, ParameterIFtoDovi2Adapter*>>& TracePlug
         auto* parameters = static_cast<ParameterInterface0*>(
             instance->ObtainInterface(ParameterInterface0::IFNAME(), 0, nullptr));
         if (!parameters) continue;
-        doviInterfaces_.emplace_back(instance->GetName(), new ParameterIFtoDovi2Adapter(parameters));
+        doviInterfaces_.emplace_back(instance->GetName(), new ParameterIFtoDovi2Adapter(parameters, instance->GetName()));
         if (verbose_) std::printf("Adding Dovi interface for plugin %s\n", instance->GetName());
     }
     return doviInterfaces_;

@@ -17,14 +17,16 @@
 #include "vuruvi/Dovi.h"
 
 // The debug view of an instance's "ParameterInterface0": the four parameter operations are
-// passed through; every other operation is not supported.
+// passed through and the target information names the instance with its number of parameters,
+// so that its parameters can be listed by name; every other operation is not supported.
 class ParameterIFtoDovi2Adapter : public vuruvi::DoviAllUnsupported {
 public:
-    explicit ParameterIFtoDovi2Adapter(ParameterInterface0* parameters);
+    explicit ParameterIFtoDovi2Adapter(ParameterInterface0* parameters, const std::string& instanceName = {});
     ~ParameterIFtoDovi2Adapter() override;
 
     vuruvi::CAInterface* ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                          vuruvi::if_rev_t* actualRev) override;
+    vuruvi::DoviReturn_t DoviGetTargetInfo(vuruvi::DoviTargetInfo_t* info) override;
     vuruvi::DoviReturn_t DoviGetParameters(uint32_t startIndex, uint32_t desiredCount, uint32_t* actualCount,
                                            vuruvi::DoviParameterInfo_t* infos) override {
         return parameters_->GetParameters(startIndex, desiredCount, actualCount, infos);
@@ -43,6 +45,7 @@ public:
 
 private:
     ParameterInterface0* parameters_;
+    std::string instanceName_;
     vuruvi::CAInterfaceRegistry registry_;
 };
 

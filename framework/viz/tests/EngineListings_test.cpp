@@ -306,6 +306,55 @@ TEST_F(EngineListings, StatisticsRateEverySoftwareTargetAndTotalThemWhenThereAre
     EXPECT_THAT(statistics(), testing::ContainsRegex(R"(Total {35}: +[^ ]+ [MK]IPS \(        2468 Inst\))"));
 }
 
+// The kernel's count replaced by a fixed one.
+class HostCountServices : public engine_test::RecordingServices {
+public:
+    uint64_t hostInstructionCount() override { return count; }
+    uint64_t count = 0;
+};
+
+TEST_F(EngineListings, HostInstructionsAreShownOnlyWhenTheHostCountedThem) {
+    static HostCountServices services;
+    viz::setEngineServices(&services);
+    engine->registerTarget(record("top.cpu1", true), &cpu, false);  // 2468 instructions in all
+    struct Case {
+        uint64_t host;
+        const char* lines;  // null: none
+    };
+    const Case cases[] = {
+        {0, nullptr},
+        {4936, "Host instructions used                  :         4936 Inst\n"
+               "Host insts per simulated Vyx inst       :   2.00\n"
+               "Memory highwater mark"},
+        {123456789012345ull, "Host instructions used                  : 123456789012345 Inst\n"
+                             "Host insts per simulated Vyx inst       : 50023010134.66\n"},
+    };
+    for (const Case& c : cases) {
+        services.count = c.host;
+        engine->enableStatistics(true);
+        testing::internal::CaptureStdout();
+        engine->printStatistics();
+        const std::string report = testing::internal::GetCapturedStdout();
+        if (c.lines)
+            EXPECT_THAT(report, HasSubstr(c.lines));
+        else
+            EXPECT_THAT(report, testing::Not(HasSubstr("Host")));
+    }
+    viz::setEngineServices(nullptr);
+}
+
+TEST_F(EngineListings, AStatisticsLineKeepsALongInstanceNameWhole) {
+    const std::string name = "top." + std::string(1000, 'c');
+    engine->registerTarget(record(name.c_str(), true), &cpu, false);
+    engine->enableStatistics(true);
+    testing::internal::CaptureStdout();
+    engine->printStatistics();
+    const std::string report = testing::internal::GetCapturedStdout();
+    const size_t at = report.find(name + ": ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_THAT(report.substr(at, report.find('\n', at) - at), testing::EndsWith("(        1234 Inst)"));
+}
+
 TEST_F(EngineListings, ADumpReadsInChunksFromTheOnlyCoreWhenNoInstanceIsNamed) {
     EXPECT_EQ(dump({"", path, "", 0x1000, 10000}), "");
     EXPECT_THAT(cpu.reads, ElementsAre("0@4096+4096", "0@8192+4096", "0@12288+1808"));

@@ -497,7 +497,9 @@ TEST(EngineEntry, PluginsAskedForAfterLoadingAreRefused) {
     engine->connect(static_cast<viz::ExportedVirtualSubsystem*>(nullptr));
     viz::viz_add_plugin("late=<<internal><CPIPerClass>>");
     EXPECT_EQ(engine->pluginRequests(), std::vector<std::string>{"early=<<internal><CPIPerClass>>"});
-    EXPECT_EQ(log.count("load plug-ins failed: 'late=<<internal><CPIPerClass>>': plug-ins are loaded already"), 1);
+    EXPECT_EQ(log.count("late=<<internal><CPIPerClass>>: plug-in not loaded: viz_get_parameter() or "
+                        "viz_set_parameter() already called?"),
+              1);
 }
 
 TEST(EngineEntry, SyncLatencyIsRoundedToTicks) {

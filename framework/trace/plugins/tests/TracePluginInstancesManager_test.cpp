@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,9 +93,11 @@ TEST(InstancesManagerTest, MissingInterfacesAreReportedWithoutFailing) {
 }
 
 struct Parameters : ParameterInterface0 {
+    uint32_t count = 0;
     vuruvi::CAInterface* ObtainInterface(const char*, vuruvi::if_rev_t, vuruvi::if_rev_t*) override { return this; }
-    vuruvi::DoviReturn_t GetParameters(uint32_t, uint32_t, uint32_t* actual, vuruvi::DoviParameterInfo_t*) override {
-        *actual = 0;
+    vuruvi::DoviReturn_t GetParameters(uint32_t start, uint32_t desired, uint32_t* actual,
+                                       vuruvi::DoviParameterInfo_t*) override {
+        *actual = start < count ? std::min(desired, count - start) : 0;
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t GetParameterInfo(const char*, vuruvi::DoviParameterInfo_t*) override {
@@ -137,6 +140,17 @@ TEST(InstancesManagerTest, ParameterInterfacesBecomeDebugViews) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: Newer revision '1' of interface 'vuruvi.Dovi2' requested than available (0).\n"
               "       You need a newer release of the model to work with this plugin.\n");
+    // The target information names the instance and counts its parameters.
+    vuruvi::DoviTargetInfo_t info;
+    for (uint32_t count : {0u, 3u}) {
+        parameters.count = count;
+        EXPECT_EQ(view->DoviGetTargetInfo(&info), vuruvi::DOVI_STATUS_OK);
+        EXPECT_STREQ(info.instanceName, "tunable");
+        EXPECT_STREQ(info.targetName, "tunable");
+        EXPECT_STREQ(info.componentType, "Plugin");
+        EXPECT_EQ(info.numberOfParameters, count);
+    }
+    EXPECT_EQ(view->DoviGetTargetInfo(nullptr), vuruvi::DOVI_STATUS_IllegalArgument);
     delete view;  // the engine owns the views it was handed
 }
 

@@ -288,7 +288,10 @@ TEST(PluginLibraryTest, ALibraryPluginIsLoadedInstantiatedSeesSourcesAndIsReleas
     std::vector<DoviParameterValue_t> values;
     for (const DoviParameterInfo_t& info : infos)
         values.emplace_back(info.id, info.dataType, info.defaultValue, info.defaultString);
-    EXPECT_TRUE(host.instantiate(values, &global));
+    EXPECT_TRUE(host.instantiate(values, [](const std::string&) { return true; }));
+    EXPECT_FALSE(host.instantiate(values, [](const std::string&) { return true; })) << "instantiated once";
+    EXPECT_TRUE(host.registerPhase(&global, 0));
+    EXPECT_TRUE(host.registerPhase(&global, 1));
     EXPECT_EQ(stats->instantiated, 1);
     EXPECT_EQ(stats->lastInstanceName, "TEST.watch");
     EXPECT_EQ(stats->limit, 42);
