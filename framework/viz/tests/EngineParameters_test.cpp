@@ -77,8 +77,14 @@ private:
     const char* name_;
 };
 
-std::unique_ptr<vuruvi::DoviTargetInfo_t> pluginRecord(const char* name) {
-    return std::make_unique<vuruvi::DoviTargetInfo_t>(0, name, name, "", "", "Plugin", 0, false, 0, "", 0, "", false);
+// Made before the engine, so that they outlive it: it reads the record while it ends.
+vuruvi::DoviTargetInfo_t& pluginRecord() {
+    static vuruvi::DoviTargetInfo_t record(0, "TUNE.t", "TUNE.t", "", "", "Plugin", 0, false, 0, "", 0, "", false);
+    return record;
+}
+PluginTarget& pluginTarget() {
+    static PluginTarget target("TUNE.t");
+    return target;
 }
 
 std::map<std::string, vuruvi::DoviParameterInfo_t> byName(const std::vector<vuruvi::DoviParameterInfo_t>& infos) {
@@ -96,8 +102,8 @@ protected:
         engine->registerTarget(std::unique_ptr<vuruvi::DoviTargetInfo_t>(&record), &target, true);
     }
     viz::SimulationEngine* engine = nullptr;
-    vuruvi::DoviTargetInfo_t& record = *pluginRecord("TUNE.t").release();
-    PluginTarget& target = *new PluginTarget("TUNE.t");  // lives as long as the engine
+    vuruvi::DoviTargetInfo_t& record = pluginRecord();
+    PluginTarget& target = pluginTarget();
 };
 
 TEST_F(PluginTargetParameters, AreListedUnderTheInstanceNameWithTheirDefinitions) {
