@@ -21,7 +21,8 @@ bool parseInteger(const std::string& text, uint64_t& number) {
     char* end = nullptr;
     errno = 0;
     number = std::strtoull(start, &end, 0);
-    return errno != ERANGE && *end == '\0';
+    // An empty text is no number, not 0.
+    return end != start && errno != ERANGE && *end == '\0';
 }
 
 bool fail(vuruvi::DoviFactoryErrorMessage_t& error, const vuruvi::DoviParameterInfo_t& info, uint32_t code,
