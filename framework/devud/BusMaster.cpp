@@ -8,6 +8,8 @@
 #include "framework/devud/RandomContextTransactionGenerator.h"
 #include "framework/devud/StreamingTransactionGenerator.h"
 
+#include <cstdio>
+
 namespace pv {
 namespace {
 
@@ -45,6 +47,7 @@ BusMaster::BusMaster(const std::string& instanceName, zt::SimulationContext* con
     control.createRandomContextTransactionGenerator.bind<&BusMaster::createRandomContextTransactionGenerator>(this);
     control.reset.bind<&BusMaster::resetChannels>(this);
     resetPort.setValue.bind<&BusMaster::setResetValue>(this);
+    useFastRAM(processStore_.get());
 }
 
 BusMaster::~BusMaster() {
@@ -178,6 +181,8 @@ namespace pv {
 
 void BusMaster::useFastRAM(FastRAM::BusMaster* store) {
     fastRam_ = store && store->masterEnabled(getInstanceName()) ? store : nullptr;
+    if (store && !fastRam_ && store->traceEnabled)
+        std::printf("FastRAM: Disable master '%s'\n", getInstanceName().c_str());
 }
 
 } // namespace pv

@@ -2,6 +2,7 @@
 
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/BusSlave.h"
+#include "framework/devud/FastRAMConfig.h"
 
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -288,6 +289,59 @@ TEST(FastRAMStore, PageSizedPlatformGrantsAreRefusedAndTheBusServes) {
     EXPECT_NE(std::string::npos, err.find("failed to gain DMI"));
     FastRAM::DMI::Master probe;
     EXPECT_EQ(nullptr, store.getSlab(0, &probe));
+}
+
+size_t count(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size())
+        ++n;
+    return n;
+}
+
+// ZARARAD_FASTRAM is read once per process: each of these tests runs in a process of its own.
+TEST(FastRAMFromTheEnvironment, MastersOfAProcessShareOneStore) {
+    setenv("ZARARAD_FASTRAM", writeFile("T\nA\nM cpu\n+ 0 4000000\n").c_str(), 1);
+    ::testing::internal::CaptureStdout();
+    auto cpu0 = std::make_unique<pv::BusMaster>("top.cpu0", nullptr);
+    auto cpu1 = std::make_unique<pv::BusMaster>("top.cpu1", nullptr);
+    auto dma = std::make_unique<pv::BusMaster>("top.dma", nullptr);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, count(out, "FastRAM: CONSTRUCTED\n")) << out;
+    EXPECT_EQ(1u, count(out, "FastRAM: Disable master 'top.dma'\n")) << out;
+    ASSERT_NE(nullptr, cpu0->fastRAM());
+    EXPECT_EQ(cpu0->fastRAM(), cpu1->fastRAM());
+    EXPECT_EQ(nullptr, dma->fastRAM());
+    // No bus behind the masters: only the store can answer them.
+    pv::Tx_Result status = pv::Tx_Result::None;
+    randomAccess(*cpu0, true, 0x2000, 0x600DF00D, &status);
+    EXPECT_EQ(pv::Tx_Result::OK, status);
+    EXPECT_EQ(0x600DF00Du, randomAccess(*cpu1, false, 0x2000, 0, &status));
+    EXPECT_EQ(pv::Tx_Result::OK, status);
+
+    ::testing::internal::CaptureStdout();
+    cpu0.reset();
+    dma.reset();
+    EXPECT_EQ(0u, count(::testing::internal::GetCapturedStdout(), "FastRAM: DESTRUCT"));
+    ::testing::internal::CaptureStdout();
+    cpu1.reset();
+    EXPECT_EQ(1u, count(::testing::internal::GetCapturedStdout(), "FastRAM: DESTRUCT\n"));
+}
+
+TEST(FastRAMFromTheEnvironment, UnsetMeansNoStore) {
+    unsetenv("ZARARAD_FASTRAM");
+    ::testing::internal::CaptureStdout();
+    pv::BusMaster cpu("top.cpu0", nullptr);
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(nullptr, cpu.fastRAM());
+    pv::Tx_Result status = pv::Tx_Result::None;
+    randomAccess(cpu, false, 0x2000, 0, &status);
+    EXPECT_NE(pv::Tx_Result::OK, status);
+}
+
+TEST(FastRAMFromTheEnvironmentDeathTest, ABadFileEndsTheProcessWhileTheStoreIsBuilt) {
+    setenv("ZARARAD_FASTRAM", writeFile("+ 0 1000\n").c_str(), 1);
+    EXPECT_EXIT(pv::BusMaster("top.cpu0", nullptr), ::testing::ExitedWithCode(1),
+                "range size must be aligned to slab size(.|\n)*exit because of configuration failure");
 }
 
 } // namespace
