@@ -74,6 +74,10 @@ BusMasterFactory* createBusMasterFactory();
 
 // The descriptor of a direct-memory grant left in payload, for the given direction.
 bool fillDmiDescriptor(const TransactionPayload& payload, Tx_Result status, bool isRead, DMIDescriptor* descriptor);
+// Host memory to back a FastRAM slab [base, base + size): a read-write direct-memory grant at base
+// (the store writes through it), with *granted the bytes from base it covers; null without one.
+uint8_t* platformMemoryThrough(ChannelBusMaster& master, const TransactionAttributes& attributes, uint64_t base,
+                               uint64_t size, uint64_t* granted);
 // A zero-beat access that asks only for direct memory access, with no page check.
 bool requestDmiThrough(ChannelBusMaster& master, bool isRead, const TransactionAttributes& attributes,
                        ACERequest& ace, uint64_t address, DMIDescriptor* descriptor, UserPayloadBase* extension);

@@ -14,16 +14,7 @@ uint8_t* RandomContextTransactionGeneratorImpl::PlatformClient::getPlatformDMI(u
                                                                                uint64_t* granted) {
     TransactionAttributes attributes;
     attributes.attributes = TransactionAttributes::kNonSecure;
-    ACERequest ace;
-    DMIDescriptor d;
-    *granted = 0;
-    // The store writes through the pointer, so only a write grant will do.
-    if (!requestDmiThrough(bus_, false, attributes, ace, base, &d, nullptr) || !d.pointer || d.kind != 3 ||
-        d.first > base || d.last < base)
-        return nullptr;
-    const uint64_t available = d.last - base + 1; // 0: the grant reaches the top of the space
-    *granted = available == 0 || available > size ? size : available;
-    return d.pointer + (base - d.first);
+    return platformMemoryThrough(bus_, attributes, base, size, granted);
 }
 
 RandomContextTransactionGeneratorImpl::~RandomContextTransactionGeneratorImpl() { owner_.forget(this); }
