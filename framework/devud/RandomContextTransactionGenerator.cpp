@@ -37,7 +37,9 @@ bool RandomContextTransactionGeneratorImpl::fastAccess(FastRAM::BusMaster& store
         attributes.has(TransactionAttributes::kExclusive))
         return false;
     const uint64_t bytes = (uint64_t(1) << context.width_log2) * context.beat_count;
-    if (bytes == 0 || !store.covers(address, bytes))
+    // Page holders are told page by page: an access across a page goes to the bus instead.
+    const bool crossesPage = (address >> FastRAM::kPageBits) != ((address + bytes - 1) >> FastRAM::kPageBits);
+    if (bytes == 0 || crossesPage || !store.covers(address, bytes))
         return false;
     const uint64_t offset = address & (FastRAM::kSlabSize - 1);
     if constexpr (A::isRead) {
