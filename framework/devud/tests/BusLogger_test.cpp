@@ -177,8 +177,18 @@ TEST(BusLogger, FactoryPublishesTheTargetAndItsTwoParameters) {
         EXPECT_EQ(0, p.defaultValue);
         EXPECT_STREQ("", p.defaultString);
     }
-    std::unique_ptr<zt::ComponentBase> logger(factory->instantiate("logger", nullptr, zt::Params()));
-    EXPECT_NE(nullptr, dynamic_cast<pv::DEVudLogger*>(logger.get()));
+    zt::Params params;
+    params["trace_snoops"] = "1";
+    std::unique_ptr<zt::ComponentBase> component(factory->instantiate("logger", nullptr, params));
+    auto* logger = dynamic_cast<pv::DEVudLogger*>(component.get());
+    ASSERT_NE(nullptr, logger);
+    // The debug target reports the values the instance was made with.
+    vuruvi::DoviParameterValue_t values[] = {{0, vuruvi::DOVI_PARAM_BOOL, 0, nullptr},
+                                             {1, vuruvi::DOVI_PARAM_BOOL, 0, nullptr}};
+    uint32_t read = 0;
+    ASSERT_EQ(vuruvi::DOVI_STATUS_OK, logger->dovi().DoviGetParameterValues(2, &read, values));
+    EXPECT_EQ(1, values[0].intValue);
+    EXPECT_EQ(0, values[1].intValue);
 }
 
 TEST(BusLogger, ResponsesFromAccessResults) {

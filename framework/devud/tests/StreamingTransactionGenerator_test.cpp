@@ -113,6 +113,13 @@ void writeThroughStore(pv::BusMaster& master, uint64_t address, uint32_t value) 
     ASSERT_EQ(Tx_Result::OK, status);
 }
 
+// Asks for n bytes at the cursor: the length handed out, 0 with a null pointer when none was.
+uint64_t take(pv::StreamingTransactionGenerator& gen, const uint8_t*& p, uint64_t n) {
+    p = nullptr;
+    gen.next(&p, &n);
+    return n;
+}
+
 TEST(StreamingFromFastRAM, RegionsPointIntoTheStoresMemory) {
     FastRAM::BusMaster store(configFile("A\nM cpu\n+ 0 4000000\n"));
     // No bus behind the masters: only the store can answer them.
@@ -127,17 +134,12 @@ TEST(StreamingFromFastRAM, RegionsPointIntoTheStoresMemory) {
     gen->setWindow(0x1000, 0x2000);
     gen->seek(0x1010);
     const uint8_t* p = nullptr;
-    uint64_t n = 64;
-    ASSERT_TRUE(gen->next(&p, &n));
+    ASSERT_EQ(64u, take(*gen, p, 64));
     EXPECT_EQ(memory + 0x1010, p);
-    EXPECT_EQ(64u, n);
     EXPECT_EQ(0x44, p[0]);
     EXPECT_EQ(0x11, p[3]);
-    n = 0x10000;
-    ASSERT_TRUE(gen->next(&p, &n));
-    EXPECT_EQ(4096u - 16 - 64, n);
-    n = 8;
-    ASSERT_TRUE(gen->next(&p, &n));
+    EXPECT_EQ(4096u - 16 - 64, take(*gen, p, 0x10000));
+    ASSERT_EQ(8u, take(*gen, p, 8));
     EXPECT_EQ(memory + 0x2000, p);
     writeThroughStore(writer, 0x2004, 0xCAFEF00D);
     EXPECT_EQ(0x0D, p[4]);
@@ -146,10 +148,8 @@ TEST(StreamingFromFastRAM, RegionsPointIntoTheStoresMemory) {
     std::unique_ptr<pv::StreamingTransactionGenerator> other(dma.createStreamingTransactionGenerator());
     other->setWindow(0x1000, 0x1000);
     other->seek(0x1010);
-    n = 4;
-    other->next(&p, &n);
+    EXPECT_EQ(0u, take(*other, p, 4));
     EXPECT_EQ(nullptr, p);
-    EXPECT_EQ(0u, n);
 }
 
 // Another holder of a page, counting how often the store takes the page back from it.
@@ -171,14 +171,11 @@ TEST(StreamingFromFastRAM, WritesThroughTheStoreDropARegionsPagePointer) {
     gen->setWindow(0x2000, 0x1000);
     gen->seek(0x2000);
     const uint8_t* p = nullptr;
-    uint64_t n = 4;
-    ASSERT_TRUE(gen->next(&p, &n));
-    n = 4;
-    ASSERT_TRUE(gen->next(&p, &n));
+    ASSERT_EQ(4u, take(*gen, p, 4));
+    ASSERT_EQ(4u, take(*gen, p, 4));
     EXPECT_EQ(0, holder.revokes) << "a mapped region reads its pointer without asking the store";
     writeThroughStore(writer, 0x2010, 1);
-    n = 4;
-    ASSERT_TRUE(gen->next(&p, &n));
+    ASSERT_EQ(4u, take(*gen, p, 4));
     EXPECT_EQ(1, holder.revokes) << "the region had to map the page again";
 }
 
@@ -188,14 +185,10 @@ TEST_F(StreamingFixture, OutsideTheServedSlabsTheBusServes) {
     gen->setWindow(0x3FFF000, 0x2000);
     gen->seek(0x3FFFFF0);
     const uint8_t* p = nullptr;
-    uint64_t n = 64;
-    ASSERT_TRUE(gen->next(&p, &n));
-    EXPECT_EQ(16u, n);
+    ASSERT_EQ(16u, take(*gen, p, 64));
     EXPECT_EQ(0, device.reads) << "the store serves its own slabs";
     EXPECT_EQ(0, p[0]);
-    n = 4;
-    ASSERT_TRUE(gen->next(&p, &n));
-    EXPECT_EQ(4u, n);
+    ASSERT_EQ(4u, take(*gen, p, 4));
     EXPECT_EQ(0x00, p[0]);
     EXPECT_EQ(0x03, p[3]);
     EXPECT_EQ(4, device.reads);
@@ -210,11 +203,9 @@ TEST_F(StreamingFixture, PageSizedPlatformGrantsAreRefusedAndTheBusServes) {
     gen->setWindow(0x1000, 0x1000);
     gen->seek(0x1100);
     const uint8_t* p = nullptr;
-    uint64_t n = 8;
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(gen->next(&p, &n));
+    ASSERT_EQ(8u, take(*gen, p, 8));
     EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("failed to gain DMI"));
-    EXPECT_EQ(8u, n);
     EXPECT_EQ(0x5A, p[0]);
     FastRAM::DMI::Master probe;
     ::testing::internal::CaptureStderr();
