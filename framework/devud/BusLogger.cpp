@@ -1,6 +1,7 @@
 #include "framework/devud/BusLogger.h"
 
 #include "framework/component/Banner.h"
+#include "framework/debug/StaticDebugRecords.h"
 #include "framework/devud/ChannelHandler.h"
 
 #include <algorithm>
@@ -159,6 +160,9 @@ DEVudLogger::DEVudLogger(const std::string& instanceName, zt::SimulationContext*
     dovi_ = std::make_unique<zt::DoviBase>(instanceName, context ? context->getSimulationEngine() : nullptr);
     dovi_->setTargetName("DEVudLogger");
     dovi_->setTargetVersion(zt::versionText().c_str());
+    const zt::ComponentFactory::TargetEntry& records = *zt::staticTargetEntry("DEVudLogger");
+    dovi_->setupParameterValues(records.parameterInfos, records.parameterCount,
+                                std::map<std::string, std::string>(params.begin(), params.end()));
     dovi_->markSetupComplete();
     registerDoviInterface("", dovi_->ObtainInterface(vuruvi::Dovi::IFNAME(), 0, nullptr));
     controlPort().populateDoviMap.bind<&zt::Component::populateDoviMap>(this);
@@ -214,6 +218,8 @@ uint32_t DEVudLogger::remap(RemapRequest& request) {
         request.transactionIntermediary = this;
         request.intermediaryFlags = 0;
     }
+    if (request.pageAddressOptional)
+        request.keepPageAddress = true;
     return 0;
 }
 
@@ -268,5 +274,7 @@ zt::ComponentBase* DEVudLoggerFactory::instantiate(const std::string& instanceNa
                                                    const zt::Params& params) {
     return new DEVudLogger(instanceName, context, params);
 }
+
+void DEVudLoggerFactory::buildTargetInfos() { addTargetInfo(*zt::staticTargetEntry("DEVudLogger"), ""); }
 
 } // namespace pv

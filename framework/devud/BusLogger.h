@@ -87,6 +87,10 @@ class DEVudLoggerFactory : public zt::QZComponentFactory {
 public:
     zt::ComponentBase* instantiate(const std::string& instanceName, zt::SimulationContext* context,
                                    const zt::Params& params) override;
+
+protected:
+    // Target "DEVudLogger" with its two parameters.
+    void buildTargetInfos() override;
 };
 
 } // namespace pv

@@ -8,6 +8,8 @@
 #include "framework/devud/RandomContextTransactionGenerator.h"
 #include "framework/devud/StreamingTransactionGenerator.h"
 
+#include <cstdio>
+
 namespace pv {
 namespace {
 
@@ -45,6 +47,7 @@ BusMaster::BusMaster(const std::string& instanceName, zt::SimulationContext* con
     control.createRandomContextTransactionGenerator.bind<&BusMaster::createRandomContextTransactionGenerator>(this);
     control.reset.bind<&BusMaster::resetChannels>(this);
     resetPort.setValue.bind<&BusMaster::setResetValue>(this);
+    useFastRAM(processStore_.get());
 }
 
 BusMaster::~BusMaster() {
@@ -136,6 +139,19 @@ bool requestDmiThrough(ChannelBusMaster& master, bool isRead, const TransactionA
     return fillDmiDescriptor(payload, status, isRead, descriptor);
 }
 
+uint8_t* platformMemoryThrough(ChannelBusMaster& master, const TransactionAttributes& attributes, uint64_t base,
+                               uint64_t size, uint64_t* granted) {
+    ACERequest ace;
+    DMIDescriptor d;
+    *granted = 0;
+    if (!requestDmiThrough(master, false, attributes, ace, base, &d, nullptr) || !d.pointer || d.kind != 3 ||
+        d.first > base || d.last < base)
+        return nullptr;
+    const uint64_t available = d.last - base + 1; // 0: the grant reaches the top of the space
+    *granted = available == 0 || available > size ? size : available;
+    return d.pointer + (base - d.first);
+}
+
 bool fillDmiDescriptor(const TransactionPayload& payload, Tx_Result status, bool isRead, DMIDescriptor* d) {
     AddressRange64 range = kEmptyRange;
     if (payload.dmi_requested) {
@@ -178,6 +194,8 @@ namespace pv {
 
 void BusMaster::useFastRAM(FastRAM::BusMaster* store) {
     fastRam_ = store && store->masterEnabled(getInstanceName()) ? store : nullptr;
+    if (store && !fastRam_ && store->traceEnabled)
+        std::printf("FastRAM: Disable master '%s'\n", getInstanceName().c_str());
 }
 
 } // namespace pv

@@ -9,14 +9,11 @@
 #include "framework/devud/BusDiscovery.h"
 #include "framework/devud/BusPorts.h"
 #include "framework/devud/ChannelBusMaster.h"
+#include "framework/devud/FastRAM.h"
 #include "framework/devud/ReentrantList.h"
 #include "framework/devud/TransactionGenerator.h"
 
 #include <string>
-
-namespace FastRAM {
-class BusMaster;
-}
 
 namespace pv {
 
@@ -44,6 +41,7 @@ public:
     DeadlockTrace& deadlockTrace() { return deadlockTrace_; }
     void reportBusDeadlock(bool masterReset, bool interconnectReset, bool slaveReset);
     // The store serves this master only when one of its master ids matches the instance name.
+    // A master builds with the process's store when FastRAM is on.
     void useFastRAM(FastRAM::BusMaster* store);
     FastRAM::BusMaster* fastRAM() const { return fastRam_; }
 
@@ -55,6 +53,8 @@ public:
 private:
     void onComponentReset(int32_t level);
 
+    // Outlives the channels and generators: they may hold pages of the store.
+    FastRAM::StoreReference processStore_;
     ChannelBusMaster master_;
     MasterBusNode node_;
     DeadlockTrace deadlockTrace_;
@@ -74,6 +74,10 @@ BusMasterFactory* createBusMasterFactory();
 
 // The descriptor of a direct-memory grant left in payload, for the given direction.
 bool fillDmiDescriptor(const TransactionPayload& payload, Tx_Result status, bool isRead, DMIDescriptor* descriptor);
+// Host memory to back a FastRAM slab [base, base + size): a read-write direct-memory grant at base
+// (the store writes through it), with *granted the bytes from base it covers; null without one.
+uint8_t* platformMemoryThrough(ChannelBusMaster& master, const TransactionAttributes& attributes, uint64_t base,
+                               uint64_t size, uint64_t* granted);
 // A zero-beat access that asks only for direct memory access, with no page check.
 bool requestDmiThrough(ChannelBusMaster& master, bool isRead, const TransactionAttributes& attributes,
                        ACERequest& ace, uint64_t address, DMIDescriptor* descriptor, UserPayloadBase* extension);

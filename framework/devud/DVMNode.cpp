@@ -41,6 +41,33 @@ std::string id(uint32_t portId) { return "id:" + std::to_string(portId); }
 
 } // namespace
 
+namespace {
+const trace_source_details::source_decl kDvmTrace{
+    "DVM_Message", "DISPLAY DVM_msg (%{DVM_MESSAGE}).", {{"DVM_MESSAGE", "The DVM Message.", {}, 1024}}};
+} // namespace
+
+DVMNodeSimple::trace_target_dvm_t::trace_target_dvm_t() : trace_source_t(kDvmTrace) {}
+
+DVMNodeSimple::DVMNodeSimple(const std::string& name) : name(name) {}
+
+DVMNodeSimple::~DVMNodeSimple() {
+    if (traceConnected_)
+        trace.activityFlag().removeListener(this);
+}
+
+void DVMNodeSimple::connectTrace(zt::ComponentTrace* componentTrace) {
+    if (componentTrace) {
+        if (trace.getNumberOfFields() == 0)
+            trace.define();
+        componentTrace->registerEventSource(&trace);
+    }
+    if (!traceConnected_) {
+        trace.activityFlag().addListener(this);
+        traceConnected_ = true;
+    }
+    traceEnabled_ = trace.isEnabled();
+}
+
 DVMNodeSimpleImpl::DVMNodeSimpleImpl(const std::string& name) : DVMNodeSimple(name) {}
 DVMNodeSimpleImpl::~DVMNodeSimpleImpl() = default;
 

@@ -3,10 +3,10 @@
 // discovery over the bus ports and route each message to them, combining the answers. Loops
 // in the topology are cut by depth limits and reported, never refused.
 
+#include "framework/component/TraceField.h"
 #include "framework/devud/BusPorts.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -68,31 +68,39 @@ public:
     virtual const void* getIdentity() const { return this; }
 };
 
-class DVMNodeSimple : public DVMNode {
+class DVMNodeSimple : public DVMNode, private zt::ActivityFlag::Listener {
 public:
-    // Receives each trace line while the trace is on.
-    using TraceSink = std::function<void(const std::string&)>;
+    // "DVM_Message": one line of text per event.
+    class trace_target_dvm_t : public trace_source_t<void(const char*)> {
+    public:
+        trace_target_dvm_t();
+    };
 
-    explicit DVMNodeSimple(const std::string& name) : name(name) {}
+    explicit DVMNodeSimple(const std::string& name);
+    ~DVMNodeSimple() override;
     const std::string& getName() const override { return name; }
     virtual void setName(const std::string& n) { name = n; }
     virtual DVM::error_response_t handleDVMMessageLocally(DVMNode*, uint32_t, DVM::Message*) {
         return DVM::error_response_t(0);
     }
-    void setTraceSink(TraceSink sink) { trace = std::move(sink); }
-    bool traceEnabled() const { return bool(trace); }
+    // Makes the trace source visible in the owning component's trace (when given) and lets the
+    // trace framework keep traceEnabled() up to date; before this the node traces nothing.
+    void connectTrace(zt::ComponentTrace* componentTrace);
+    bool traceEnabled() const { return traceEnabled_; }
 
     uint32_t portMask = 0xFFFFFFFF;
+    trace_target_dvm_t trace;
 
 protected:
-    void emit(const std::string& text) const {
-        if (trace)
-            trace(text);
-    }
+    void emit(const std::string& text) { trace.fire(text.c_str()); }
     std::string name;
 
 private:
-    TraceSink trace;
+    // Bypass printing counts as observed, so the flag follows isEnabled(), not only consumers.
+    void onChanged(bool) override { traceEnabled_ = trace.isEnabled(); }
+
+    bool traceEnabled_ = false;
+    bool traceConnected_ = false;
 };
 
 class DVMNodeSimpleImpl : public DVMNodeSimple {

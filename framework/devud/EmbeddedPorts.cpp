@@ -39,13 +39,14 @@ pvbusslave_t::~pvbusslave_t() {
 }
 
 void pvbusslave_t::init(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
-                        device_if* device_, zt::Component* owner, bool router, const slave_config_t* config) {
-    setup(context, index, name, size, device_, owner, config, router ? 63 : 0);
+                        device_if* device_, zt::Component* owner, bool router, const slave_config_t* config,
+                        zt::ComponentTrace* traceOwner) {
+    setup(context, index, name, size, device_, owner, config, router ? 63 : 0, traceOwner);
 }
 
 void pvbusslave_t::setup(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
                          device_if* device_, zt::Component* owner, const slave_config_t* config,
-                         uint32_t routerOutputs) {
+                         uint32_t routerOutputs, zt::ComponentTrace* traceOwner) {
     index_ = index;
     device_if_ = device_;
     const std::string text = name + "[" + std::to_string(index) + "]";
@@ -77,6 +78,8 @@ void pvbusslave_t::setup(zt::SimulationContext* context, int32_t index, const st
         slave_config_t copy = *config;
         control.configure(&copy);
     }
+    if (dvm_node_)
+        dvm_node_->connectTrace(traceOwner);
 }
 
 Bus* pvbusslave_t::getRouterOutput(int32_t n) {
@@ -101,13 +104,13 @@ pvbusmaster_t::~pvbusmaster_t() {
 
 void pvbusslave_t::initWithDVM(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
                                device_if* device, pvbusmaster_dvm_receiver* receiver, zt::Component* owner,
-                               const slave_config_t* config) {
+                               const slave_config_t* config, zt::ComponentTrace* traceOwner) {
     if (receiver) {
         dvm_receiver_ = receiver;
         dvm_node_ = std::make_unique<dvm_node_t>(*this);
         dvm_node_->getPortHandle(0xFFFFFFFF)->bindDownstreamDiscovery(*this);
     }
-    setup(context, index, name, size, device, owner, config, 0);
+    setup(context, index, name, size, device, owner, config, 0, traceOwner);
 }
 
 void pvbusmaster_t::initWithDVM(int32_t index, const std::string& name, zt::Component* owner,
@@ -125,7 +128,8 @@ void pvbusmaster_t::init(int32_t index, const std::string& name, zt::Component* 
 }
 
 void pvbusmaster_t::setup(int32_t index, const std::string& name, zt::Component* owner,
-                          zt::SimulationContext* context, device_if* snoopReceiver, bool logger) {
+                          zt::SimulationContext* context, device_if* snoopReceiver, bool logger,
+                          zt::ComponentTrace* traceOwner) {
     index_ = index;
     snoopReceiver_ = snoopReceiver;
     const std::string text = name + "[" + std::to_string(index) + "].pvbusmaster";
@@ -149,6 +153,8 @@ void pvbusmaster_t::setup(int32_t index, const std::string& name, zt::Component*
     }
     generator_ = control.createRandomContextTransactionGenerator();
     setGeneratorOption(1000);
+    if (dvm_node_)
+        dvm_node_->connectTrace(traceOwner);
 }
 
 } // namespace pv

@@ -46,14 +46,17 @@ public:
     DEVudMapperControl mapper_control;
 
     // With router true, accesses first pass a 64-output mapper whose remap the device answers.
+    // traceOwner: the component trace that shows the DVM node's trace source, or null.
     void init(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size, device_if* device,
-              zt::Component* owner, bool router, const slave_config_t* config);
+              zt::Component* owner, bool router, const slave_config_t* config,
+              zt::ComponentTrace* traceOwner = nullptr);
     void setup(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
-               device_if* device, zt::Component* owner, const slave_config_t* config, uint32_t routerOutputs);
+               device_if* device, zt::Component* owner, const slave_config_t* config, uint32_t routerOutputs,
+               zt::ComponentTrace* traceOwner = nullptr);
     // With a receiver, the port takes part in DVM discovery and hands messages from above to it.
     void initWithDVM(zt::SimulationContext* context, int32_t index, const std::string& name, uint64_t size,
                      device_if* device, class pvbusmaster_dvm_receiver* receiver, zt::Component* owner,
-                     const slave_config_t* config);
+                     const slave_config_t* config, zt::ComponentTrace* traceOwner = nullptr);
     dvm_node_t* dvmNode() const { return dvm_node_.get(); }
     // The port behind router output n + 1; null without a router or past its last output.
     Bus* getRouterOutput(int32_t n);
@@ -97,9 +100,10 @@ public:
                      dvm_receiver_if* receiver);
     dvm_node_t* dvmNode() const { return dvm_node_.get(); }
     // With logger set, a bus logger sits between the port's own master and the port; traffic sent
-    // into loggerInput() is logged on the same way out.
+    // into loggerInput() is logged on the same way out. traceOwner: the component trace that
+    // shows the DVM node's trace source, or null.
     void setup(int32_t index, const std::string& name, zt::Component* owner, zt::SimulationContext* context,
-               device_if* snoopReceiver, bool logger = false);
+               device_if* snoopReceiver, bool logger = false, zt::ComponentTrace* traceOwner = nullptr);
 
     virtual void setGeneratorOption(uint32_t option) { generator_->setOption(option); }
     virtual Tx_Result issueRead(Tx_Result* status, const TransactionAttributes& attributes, ACERequest& ace,

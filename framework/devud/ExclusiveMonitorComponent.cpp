@@ -1,6 +1,8 @@
 #include "framework/devud/ExclusiveMonitorComponent.h"
 
+#include "framework/debug/StaticDebugRecords.h"
 #include "framework/devud/BusMapper.h"
+#include "framework/devud/ExclusiveMonitorCheckpoint.h"
 
 #include <cstring>
 #include <map>
@@ -9,38 +11,10 @@
 namespace pv {
 namespace {
 
-using vuruvi::DoviParameterInfo_t;
-
 constexpr uint32_t kMaxLog2Granule = 11;
 
-const std::vector<DoviParameterInfo_t>& parameterTable() {
-    static const std::vector<DoviParameterInfo_t> table = {
-        {0, "enable_component", vuruvi::DOVI_PARAM_BOOL, "Enable component", 0, 0, 1, 1, ""},
-        {1, "number_of_monitors", vuruvi::DOVI_PARAM_INT, "Number of monitors", 0, 1, 4294967295LL, 8, ""},
-        {2, "log2_granule_size", vuruvi::DOVI_PARAM_INT, "log2 of address granule size", 0, 0, kMaxLog2Granule, 0, ""},
-        {3, "match_access_width", vuruvi::DOVI_PARAM_BOOL, "Fail STREX if not the same access width as LDREX", 0, 0, 1,
-         0, ""},
-        {4, "monitor_non_excl_stores", vuruvi::DOVI_PARAM_BOOL, "Monitor non-exclusive stores from the same master", 0,
-         0, 1, 0, ""},
-        {5, "exclusive_monitor_clear_on_atomic_from_same_master", vuruvi::DOVI_PARAM_BOOL,
-         "Monitor atomics from the same master", 0, 0, 1, 1, ""},
-        {6, "match_secure_state", vuruvi::DOVI_PARAM_BOOL, "Treat the secure state like an address bit", 0, 0, 1, 1,
-         ""},
-        {7, "shareability_domain", vuruvi::DOVI_PARAM_INT,
-         "Maximum shareability domain of interest, transactions outside of the domain will pass through un-monitored "
-         "(0-non-shared, 1-inner, 2-outer, 3-system)",
-         0, 0, 3, 3, ""},
-        {8, "apply_access_width_criteria_to_non_excl_stores", vuruvi::DOVI_PARAM_BOOL,
-         "Apply the given exclusive store width matching criteria to non-exclusive stores", 0, 0, 1, 1, ""},
-        {9, "clear_on_strex_address_mismatch", vuruvi::DOVI_PARAM_BOOL,
-         "Whether monitor is cleared when strex fails due to address mismatch", 0, 0, 1, 1, ""},
-        {10, "monitor_access_level", vuruvi::DOVI_PARAM_INT,
-         "0: Monitor all accesses, 1: Monitor all accesses except WriteBack, 2: Only monitor accesses with memory type "
-         "NonCacheable or Device",
-         0, 0, 2, 0, ""},
-    };
-    return table;
-}
+// Target "DEVudExclusiveMonitor" with its eleven parameters.
+const zt::ComponentFactory::TargetEntry& targetRecords() { return *zt::staticTargetEntry("DEVudExclusiveMonitor"); }
 
 struct RegisterRow {
     const char* name;
@@ -172,19 +146,23 @@ DEVudExclusiveMonitor::DEVudExclusiveMonitor(const std::string& instanceName, zt
     dovi = std::make_unique<DEVudExclusiveMonitorDovi>(instanceName, context, config.number_of_monitors, extent);
     model = ExclusiveMonitor::Impl::create(config, this);
     if (model) {
+        checkpoint = std::make_unique<ExclusiveMonitorCheckpointInterface>(dovi.get(), *model);
+        dovi->interfaceRegistry().RegisterInterface(cp::CheckpointInterface::IFNAME(), 0, checkpoint.get());
         dovi->setDebugInterface(model->getDebugInterface());
         model->setTraceSink(&traceSources);
     }
     dovi->componentTrace().registerEventSource(&traceSources.global);
     dovi->componentTrace().registerEventSource(&traceSources.transaction);
     std::map<std::string, std::string> values(params.begin(), params.end());
-    const auto& table = parameterTable();
-    dovi->setupParameters(table.data(), uint32_t(table.size()), values);
+    dovi->setupParameters(targetRecords().parameterInfos, targetRecords().parameterCount, values);
     registerDoviInterface("", dovi.get());
 }
 
 DEVudExclusiveMonitor::~DEVudExclusiveMonitor() {
     unregisterDoviInterface("");
+    if (checkpoint)
+        dovi->interfaceRegistry().UnregisterInterface(cp::CheckpointInterface::IFNAME());
+    checkpoint.reset();
     model.reset();
 }
 
@@ -234,15 +212,7 @@ zt::ComponentBase* DEVudExclusiveMonitorFactory::instantiate(const std::string& 
     return new DEVudExclusiveMonitor(instanceName, context, params);
 }
 
-void DEVudExclusiveMonitorFactory::buildTargetInfos() {
-    static const vuruvi::DoviTargetInfo_t target(0, "DEVudExclusiveMonitor", "", "", "Global exclusive monitor", "Bus",
-                                                 0, false, 0, "", 0, "", false);
-    zt::ComponentFactory::TargetEntry entry;
-    entry.targetInfo = &target;
-    entry.parameterCount = uint32_t(parameterTable().size());
-    entry.parameterInfos = parameterTable().data();
-    addTargetInfo(entry, "");
-}
+void DEVudExclusiveMonitorFactory::buildTargetInfos() { addTargetInfo(targetRecords(), ""); }
 
 DEVudExclusiveMonitorFactory* createDEVudExclusiveMonitorFactory() { return new DEVudExclusiveMonitorFactory(); }
 

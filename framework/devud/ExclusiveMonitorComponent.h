@@ -16,6 +16,7 @@
 namespace pv {
 
 class DEVudMapper;
+class ExclusiveMonitorCheckpointInterface;
 
 // The monitors' register view: per monitor a group of five registers read from the model.
 class DEVudExclusiveMonitorDovi : public qz::DoviInterface {
@@ -72,6 +73,8 @@ private:
 
     std::unique_ptr<ExclusiveMonitor::Impl> model;
     std::unique_ptr<DEVudExclusiveMonitorDovi> dovi;
+    // "CheckpointInterface0" of the debug interface: the model's reservations.
+    std::unique_ptr<ExclusiveMonitorCheckpointInterface> checkpoint;
     ExclusiveMonitorTraces traceSources;
     bool enable_component = true;
     DEVudMapper* busMapper = nullptr;

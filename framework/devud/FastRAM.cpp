@@ -1,5 +1,7 @@
 #include "framework/devud/FastRAM.h"
 
+#include "framework/devud/FastRAMConfig.h"
+
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -196,10 +198,17 @@ BusMaster::BusMaster() : rangeEnabled(kSlabCount, 0), slabs(kSlabCount), slabRea
         s.store(nullptr);
 }
 
+void BusMaster::endProcess() {
+    // The store is built while the process's singleton registry is locked; static destructors
+    // would wait on that lock for ever, so the process ends without running them.
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 BusMaster::BusMaster(const std::string& configFile) : BusMaster() {
     if (configFile.empty()) {
         std::fprintf(stderr, "FastRAM: ERROR - Configuration file name should not be empty.\n");
-        std::exit(1);
+        endProcess();
     }
     parseConfigFile(configFile);
 }
@@ -293,5 +302,19 @@ bool BusMaster::masterEnabled(const std::string& name) const {
             return true;
     return false;
 }
+
+StoreReference::StoreReference() {
+    const FastRAMConfig& config = FastRAMConfig::instance();
+    if (!config.enabled)
+        return;
+    pointer_.fileName = config.fileName;
+    pointer_.acquire("FastRAM", sizeof(BusMaster));
+}
+
+StoreReference::~StoreReference() = default;
+
+void StoreReference::Pointer::construct(void* at) { new (at) BusMaster(fileName); }
+
+void StoreReference::Pointer::destroy(void* at) { static_cast<BusMaster*>(at)->~BusMaster(); }
 
 } // namespace FastRAM

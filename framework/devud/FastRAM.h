@@ -4,6 +4,7 @@
 // hold each page, and a small global exclusive monitor for stores made through it. Slabs are
 // created once and never replaced, so the access path reads them without a lock.
 
+#include "framework/component/ProcessSingleton.h"
 #include "framework/devud/ExclusiveMonitor.h"
 
 #include <atomic>
@@ -181,6 +182,8 @@ private:
     struct Alias {
         uint64_t lowSlab = 0, highSlab = 0, slabCount = 0;
     };
+    // A configuration failure: exit code 1.
+    [[noreturn]] static void endProcess();
     bool setRange(uint64_t base, uint64_t size, uint8_t value);
     bool storageError(const char* text) const;
     bool parseLine(const char* line, uint64_t lineNumber);
@@ -194,6 +197,33 @@ private:
     Alias aliases[kAliasEntries];
     bool storageTrace = false;
     bool constructionPrinted = false;
+};
+
+// A counted reference to the process's store ("FastRAM"), taken only while FastRAMConfig says
+// FastRAM is on: the first reference in the process builds the store from the configuration
+// file the record names (a bad file ends the process), the last one destroys it.
+class StoreReference {
+public:
+    StoreReference();
+    ~StoreReference();
+    StoreReference(const StoreReference&) = delete;
+    StoreReference& operator=(const StoreReference&) = delete;
+
+    // Null while FastRAM is off.
+    BusMaster* get() const { return static_cast<BusMaster*>(pointer_.held()); }
+
+private:
+    class Pointer : public ProcessSingleton::PointerBase {
+    public:
+        ~Pointer() override { releaseHeld(); }
+        // Taken before acquiring: the store is built under the registry's lock.
+        const char* fileName = nullptr;
+
+    private:
+        void construct(void* at) override;
+        void destroy(void* at) override;
+    };
+    Pointer pointer_;
 };
 
 } // namespace FastRAM

@@ -223,13 +223,13 @@ void BusMaster::parseConfigFile(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "r");
     if (!file) {
         std::fprintf(stderr, "FastRAM: ERROR - Could not open '%s'\n", name.c_str());
-        std::exit(1);
+        endProcess();
     }
     const bool ok = parseConfig(file, name);
     std::fclose(file);
     if (!ok) {
         std::fprintf(stderr, "FastRAM: ERROR - exit because of configuration failure in '%s'\n", name.c_str());
-        std::exit(1);
+        endProcess();
     }
 }
 

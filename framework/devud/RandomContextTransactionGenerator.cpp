@@ -14,16 +14,7 @@ uint8_t* RandomContextTransactionGeneratorImpl::PlatformClient::getPlatformDMI(u
                                                                                uint64_t* granted) {
     TransactionAttributes attributes;
     attributes.attributes = TransactionAttributes::kNonSecure;
-    ACERequest ace;
-    DMIDescriptor d;
-    *granted = 0;
-    // The store writes through the pointer, so only a write grant will do.
-    if (!requestDmiThrough(bus_, false, attributes, ace, base, &d, nullptr) || !d.pointer || d.kind != 3 ||
-        d.first > base || d.last < base)
-        return nullptr;
-    const uint64_t available = d.last - base + 1; // 0: the grant reaches the top of the space
-    *granted = available == 0 || available > size ? size : available;
-    return d.pointer + (base - d.first);
+    return platformMemoryThrough(bus_, attributes, base, size, granted);
 }
 
 RandomContextTransactionGeneratorImpl::~RandomContextTransactionGeneratorImpl() { owner_.forget(this); }
@@ -46,7 +37,9 @@ bool RandomContextTransactionGeneratorImpl::fastAccess(FastRAM::BusMaster& store
         attributes.has(TransactionAttributes::kExclusive))
         return false;
     const uint64_t bytes = (uint64_t(1) << context.width_log2) * context.beat_count;
-    if (bytes == 0 || !store.covers(address, bytes))
+    // Page holders are told page by page: an access across a page goes to the bus instead.
+    const bool crossesPage = (address >> FastRAM::kPageBits) != ((address + bytes - 1) >> FastRAM::kPageBits);
+    if (bytes == 0 || crossesPage || !store.covers(address, bytes))
         return false;
     const uint64_t offset = address & (FastRAM::kSlabSize - 1);
     if constexpr (A::isRead) {

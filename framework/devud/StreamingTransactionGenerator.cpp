@@ -3,6 +3,7 @@
 #include "framework/devud/BusMaster.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pv {
 namespace {
@@ -36,7 +37,33 @@ void PrefetchRegion::channelRevoked(Channel<AccessRead>* c) {
     dropDirect();
 }
 
+bool PrefetchRegion::fastAccess(FastRAM::BusMaster& store, uint64_t address, TransactionPayload& payload) {
+    const uint64_t bytes = payload.width_log2 < 0 ? 0 : uint64_t(payload.beat_count) << payload.width_log2;
+    if (!store.covers(address, bytes))
+        return false;
+    FastRAM::Slab* slab = store.getSlab(address, this);
+    if (!slab)
+        return false;
+    // Sharing registers the region as a holder, so writes through the store drop its pointer.
+    FastRAM::PageGrant grant{this};
+    const uint8_t* source =
+        slab->accessPage(address, grant, payload.notify_writes ? FastRAM::Slab::share : FastRAM::Slab::peek);
+    if (bytes)
+        std::memcpy(payload.data, source, bytes);
+    payload.dmi_read_pointer = grant.hostPointer;
+    payload.dmi_range = {grant.start, grant.start + grant.size - 1};
+    payload.dmi_read_granted = 1;
+    return true;
+}
+
+uint8_t* PrefetchRegion::getPlatformDMI(uint64_t base, uint64_t size, uint64_t* granted) {
+    return platformMemoryThrough(generator_.busMaster_, generator_.attributes_, base, size, granted);
+}
+
 bool PrefetchRegion::access(uint64_t address, TransactionPayload& payload) {
+    if (FastRAM::BusMaster* store = generator_.owner_.fastRAM())
+        if (!payload.tag_buffer && fastAccess(*store, address, payload))
+            return true;
     if (!channel_) {
         channel_ = new Channel<AccessRead>();
         channel_->reopen(generator_.attributes_, &generator_.busMaster_);

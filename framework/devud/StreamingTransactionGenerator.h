@@ -1,7 +1,9 @@
 #pragma once
 // Reads a window of memory as a stream of pointers: each prefetch region holds a direct host
-// pointer from a 4 KiB direct-memory grant, or a 4 KiB copy read over the bus.
+// pointer from a 4 KiB direct-memory grant or from the FastRAM store, or a 4 KiB copy read over
+// the bus.
 
+#include "framework/devud/FastRAM.h"
 #include "framework/devud/TransactionGenerator.h"
 
 #include <memory>
@@ -31,7 +33,10 @@ struct PrefetchBuffer {
     }
 };
 
-class PrefetchRegion : public PrefetchBuffer, public Channel<AccessRead>::Observer, public BusMasterObserver {
+class PrefetchRegion : public PrefetchBuffer,
+                       public Channel<AccessRead>::Observer,
+                       public BusMasterObserver,
+                       public FastRAM::DMI::Master {
 public:
     PrefetchRegion(StreamingTransactionGeneratorImpl& generator, uint64_t first_, uint64_t last_);
     ~PrefetchRegion() override;
@@ -39,6 +44,9 @@ public:
     void channelRevoked(Channel<AccessRead>*) override;
     void invalidateRange(AddressRange64) override { dropDirect(); }
     void resetOccurred(bool, bool, bool) override {}
+    // The store asks for the memory behind a slab, and tells of pages written behind our back.
+    uint8_t* getPlatformDMI(uint64_t base, uint64_t size, uint64_t* granted) override;
+    void invalidateRange(uint64_t, uint64_t) override { dropDirect(); }
 
     bool access(uint64_t address, TransactionPayload& payload);
     bool mapDirectly(uint64_t address);
@@ -48,6 +56,8 @@ public:
     PrefetchRegion* next = nullptr;
 
 private:
+    // Served from the store's memory when it covers the access; false leaves it to the bus.
+    bool fastAccess(FastRAM::BusMaster& store, uint64_t address, TransactionPayload& payload);
     void dropChannel();
 
     StreamingTransactionGeneratorImpl& generator_;

@@ -4,7 +4,6 @@
 
 #include "framework/component/Banner.h"
 #include "framework/component/EnvironmentVariables.h"
-#include "framework/component/ProcessSingleton.h"
 #include "framework/component/StringUtils.h"
 #include "framework/viz/EngineEntry.h"
 #include "framework/viz/GlobalAccessors.h"
@@ -13,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace viz {
 
@@ -70,32 +68,3 @@ void viz_initialize(const char* id, viz_simcontrol_if* controller) {
 }
 
 } // namespace viz
-
-namespace FastRAM {
-
-FastRAMConfig::FastRAMConfig() : fileName{}, enabled(false) {
-    std::string value;
-    QZEnvironmentVariables::try_get_env("ZARARAD_FASTRAM", value);
-    bool notBoolean = false;
-    const bool on = zt::parseBool(value, &notBoolean);
-    if (notBoolean) {
-        if (value.empty())
-            return;
-        std::strncpy(fileName, value.c_str(), sizeof fileName - 1);
-        enabled = true;
-    } else if (on) {
-        std::strcpy(fileName, "FastRAM.cfg");
-        enabled = true;
-    }
-}
-
-FastRAMConfig& fastRAMConfig() {
-    struct Held {
-        Held() { record.acquire("FastRAMConfig"); }
-        ProcessSingleton::Pointer<FastRAMConfig> record;
-    };
-    static Held held;
-    return *held.record;
-}
-
-} // namespace FastRAM

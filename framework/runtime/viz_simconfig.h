@@ -13,20 +13,3 @@ class viz_simcontrol_if;
 void viz_initialize(const char* id, viz_simcontrol_if* controller);
 
 } // namespace viz
-
-namespace FastRAM {
-
-// Shared by every simulation library of the process ("FastRAMConfig").
-struct FastRAMConfig {
-    char fileName[261];
-    bool enabled;
-
-    // Reads ZARARAD_FASTRAM: a true word selects "FastRAM.cfg", a false word or nothing
-    // disables the model, any other text is the configuration file's name.
-    FastRAMConfig();
-};
-
-// The process's record, made on first use.
-FastRAMConfig& fastRAMConfig();
-
-} // namespace FastRAM

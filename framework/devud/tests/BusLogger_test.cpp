@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,73 @@ TEST_F(LoggerFixture, DebugAccessesBypassTheLoggerUnlessAsked) {
         EXPECT_EQ(c.events, done.rows.size());
         logger->read_access.removeConsumer(&done);
     }
+}
+
+TEST_F(LoggerFixture, TracedTrafficReachesMemoryAtItsOwnAddresses) {
+    build();
+    listen(logger->write_access_start, logger->write_access);
+    const struct {
+        uint64_t address;
+        uint32_t value;
+    } writes[] = {{0x1000, 0x11111111}, {0x1FFC, 0x22222222}, {0x5008, 0x33333333}, {0x123450, 0x44444444}};
+    for (const auto& w : writes)
+        ASSERT_EQ(Tx_Result::OK, master.write<uint32_t>(w.address, w.value));
+    ASSERT_EQ(4u, done.rows.size());
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::to_string(writes[i].address), done.field(i, "PADDR"));
+        uint64_t limit = 0;
+        const uint8_t* stored = memory->control.getReadStorage(writes[i].address, &limit);
+        ASSERT_NE(nullptr, stored);
+        uint32_t value = 0;
+        std::memcpy(&value, stored, sizeof(value));
+        EXPECT_EQ(writes[i].value, value) << std::hex << writes[i].address;
+        EXPECT_EQ(writes[i].value, master.read<uint32_t>(writes[i].address));
+    }
+}
+
+TEST(BusLogger, FactoryPublishesTheTargetAndItsTwoParameters) {
+    std::unique_ptr<pv::DEVudLoggerFactory> factory(new pv::DEVudLoggerFactory());
+    ASSERT_EQ(1u, factory->getNumberOfTargetInfos());
+    const zt::ComponentFactory::TargetEntry* entry = factory->getTargetInfo(0);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ("", entry->instancePath);
+    const vuruvi::DoviTargetInfo_t& target = *entry->targetInfo;
+    EXPECT_STREQ("DEVudLogger", target.targetName);
+    EXPECT_STREQ("", target.instanceName);
+    EXPECT_STREQ("unreleased", target.version);
+    EXPECT_STREQ("Bus Logger", target.description);
+    EXPECT_STREQ("Bus", target.componentType);
+    EXPECT_EQ(2u, target.numberOfParameters);
+    EXPECT_FALSE(target.executesSoftware);
+    const struct {
+        const char* name;
+        const char* description;
+    } parameters[] = {{"trace_snoops", "Enable tracing of ACE snoop requests"},
+                      {"trace_debug", "Enable tracing of debug transactions"}};
+    ASSERT_EQ(2u, entry->parameterCount);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const vuruvi::DoviParameterInfo_t& p = entry->parameterInfos[i];
+        EXPECT_EQ(i, p.id);
+        EXPECT_STREQ(parameters[i].name, p.name);
+        EXPECT_STREQ(parameters[i].description, p.description);
+        EXPECT_EQ(uint32_t(vuruvi::DOVI_PARAM_BOOL), uint32_t(p.dataType));
+        EXPECT_EQ(0, p.minValue);
+        EXPECT_EQ(0, p.maxValue);
+        EXPECT_EQ(0, p.defaultValue);
+        EXPECT_STREQ("", p.defaultString);
+    }
+    zt::Params params;
+    params["trace_snoops"] = "1";
+    std::unique_ptr<zt::ComponentBase> component(factory->instantiate("logger", nullptr, params));
+    auto* logger = dynamic_cast<pv::DEVudLogger*>(component.get());
+    ASSERT_NE(nullptr, logger);
+    // The debug target reports the values the instance was made with.
+    vuruvi::DoviParameterValue_t values[] = {{0, vuruvi::DOVI_PARAM_BOOL, 0, nullptr},
+                                             {1, vuruvi::DOVI_PARAM_BOOL, 0, nullptr}};
+    uint32_t read = 0;
+    ASSERT_EQ(vuruvi::DOVI_STATUS_OK, logger->dovi().DoviGetParameterValues(2, &read, values));
+    EXPECT_EQ(1, values[0].intValue);
+    EXPECT_EQ(0, values[1].intValue);
 }
 
 TEST(BusLogger, ResponsesFromAccessResults) {

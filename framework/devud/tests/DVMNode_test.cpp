@@ -1,5 +1,7 @@
 #include "framework/devud/DVMNode.h"
 
+#include "framework/trace/ComponentTrace.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -124,20 +126,71 @@ TEST(DVMNode, NestedDiscoveryBeyondTheLimitThrows) {
     EXPECT_FALSE(n.endDownstreamDiscovery());
 }
 
+// Keeps the text of every event of one trace source.
+struct Lines : zt::EventSourceBase::Consumer {
+    void onEvent(const zt::EventSourceBase&, const std::vector<std::string>& values) override {
+        lines.push_back(values.at(0));
+    }
+    std::vector<std::string> lines;
+};
+
 TEST(DVMNode, DiscoveryThroughPortsAndTrace) {
     Node above("above"), below("below");
     pv::Bus master, slave;
     master.connect(slave);
     below.getPortHandle(0xFFFFFFFF)->bindDownstreamDiscovery(slave);
-    std::vector<std::string> lines;
-    below.setTraceSink([&](const std::string& l) { lines.push_back(l); });
+    zt::ZTComponentTrace trace;
+    below.connectTrace(&trace);
+    Lines lines;
+    below.trace.addConsumer(&lines);
     std::ostringstream report;
     above.discoverDownstream(master, 1, 0, report);
     ASSERT_EQ(1u, above.downstreamNodes().size());
     EXPECT_EQ(&below, above.downstreamNodes()[0].node);
     EXPECT_EQ("", report.str());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ("below: Registering with DVM::DownstreamVisitor with id:4294967295 from DVM node above", lines[0]);
+    ASSERT_FALSE(lines.lines.empty());
+    EXPECT_EQ("below: Registering with DVM::DownstreamVisitor with id:4294967295 from DVM node above", lines.lines[0]);
+    below.trace.removeConsumer(&lines);
+}
+
+TEST(DVMNode, ConnectedTraceSourceIsVisibleAndFollowsItsConsumers) {
+    Node up("up"), node("node");
+    linkUp(node, up);
+    zt::ZTComponentTrace trace;
+    node.connectTrace(&trace);
+    Zub::v1::TraceSource* source = trace.findTraceSource("DVM_Message");
+    ASSERT_EQ(&node.trace, source);
+    EXPECT_STREQ("DISPLAY DVM_msg (%{DVM_MESSAGE}).", source->getDescription());
+    ASSERT_EQ(1u, source->getNumberOfFields());
+    const Zub::v1::EventFieldType* field = source->getFieldByIndex(0);
+    EXPECT_STREQ("DVM_MESSAGE", field->getName());
+    EXPECT_STREQ("The DVM Message.", field->getDescription());
+    EXPECT_EQ(uint32_t(zt::kFieldText), field->getType());
+    EXPECT_EQ(0u, field->getSize());
+    EXPECT_EQ(1024u, field->getMaxSize());
+
+    EXPECT_FALSE(node.traceEnabled());
+    Lines lines;
+    node.trace.addConsumer(&lines);
+    EXPECT_TRUE(node.traceEnabled());
+    node.sendDVMMessage(nullptr, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"node:  Sending a DVM message", "up: Handling DVM message from downstream node node"}),
+              lines.lines);
+    node.trace.removeConsumer(&lines);
+    EXPECT_FALSE(node.traceEnabled());
+    node.reset();
+    EXPECT_EQ(2u, lines.lines.size());
+}
+
+TEST(DVMNode, WithoutAComponentTraceTheFlagStillFollowsTheSource) {
+    Node node("node");
+    Lines lines;
+    node.trace.addConsumer(&lines);
+    EXPECT_FALSE(node.traceEnabled()) << "nothing is traced before the trace is connected";
+    node.connectTrace(nullptr);
+    EXPECT_TRUE(node.traceEnabled());
+    node.trace.removeConsumer(&lines);
+    EXPECT_FALSE(node.traceEnabled());
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "framework/devud/BusMaster.h"
 #include "framework/devud/BusSlave.h"
 #include "framework/devud/EmbeddedPorts.h"
+#include "framework/trace/ComponentTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,8 +19,10 @@ struct Owner : zt::Component, pv::pvbusslave_t::device_if, pv::pvbusmaster_t::dv
     std::vector<int32_t> messages;
     bool accept = true;
 
+    zt::ZTComponentTrace trace;
+
     Owner() : zt::Component("owner", nullptr) {
-        upstream.initWithDVM(nullptr, 4, "upstream", 0x1000, this, this, this, nullptr);
+        upstream.initWithDVM(nullptr, 4, "upstream", 0x1000, this, this, this, nullptr, &trace);
         downstream.initWithDVM(6, "downstream", this, nullptr, this);
     }
     Tx_Result read(int32_t, pv::ReadTransaction) override { return Tx_Result::OK; }
@@ -62,6 +66,39 @@ TEST(EmbeddedPortsDVM, WithoutAReceiverThereIsNoNode) {
         uint32_t queryAddressPage(int32_t, const pv::TransactionAttributes*, uint64_t, bool) override { return 0; }
     } plain;
     EXPECT_EQ(nullptr, plain.port.dvmNode());
+}
+
+struct Lines : zt::EventSourceBase::Consumer {
+    void onEvent(const zt::EventSourceBase&, const std::vector<std::string>& values) override {
+        lines.push_back(values.at(0));
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(EmbeddedPortsDVM, TheSlaveNodeTracesIntoItsTraceOwner) {
+    Owner owner;
+    pv::pvbusslave_t::dvm_node_t& node = *owner.upstream.dvmNode();
+    ASSERT_EQ(&node.trace, owner.trace.findTraceSource("DVM_Message"));
+    DVMNodeSimpleImpl above("above");
+    pv::Bus abovePort;
+    abovePort.connect(owner.upstream);
+    Lines lines;
+    node.trace.addConsumer(&lines);
+    EXPECT_TRUE(node.traceEnabled());
+    std::ostringstream report;
+    above.discoverDownstream(abovePort, 1, 0, report);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Unknown: Registering with DVM::DownstreamVisitor with id:4294967295 from DVM node above"}),
+              lines.lines);
+    node.trace.removeConsumer(&lines);
+    EXPECT_FALSE(node.traceEnabled());
+    // The master port was set up without a trace owner: its source stays out of sight, yet its
+    // flag follows the source.
+    pv::pvbusmaster_t::dvm_node_t& masterNode = *owner.downstream.dvmNode();
+    EXPECT_EQ(1u, owner.trace.getNumberOfTraceSources());
+    masterNode.trace.addConsumer(&lines);
+    EXPECT_TRUE(masterNode.traceEnabled());
+    masterNode.trace.removeConsumer(&lines);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "framework/devud/ExclusiveMonitorComponent.h"
 
+#include "framework/component/EngineCheckpoint.h"
+#include "framework/component/tests/CheckpointTestSupport.h"
 #include "framework/devud/BusSlave.h"
 #include "framework/devud/tests/TestMaster.h"
 
@@ -165,6 +167,51 @@ TEST(DEVudExclusiveMonitor, OutOfRangeParametersAreCappedAndReported) {
         EXPECT_EQ(Tx_Result::OK, b.access(false, 1, 0x1000));
         EXPECT_EQ(Tx_Result::OK, b.access(false, 2, 0x2000));
     }
+}
+
+// The engine saves a whole simulation by asking every debug target for this interface.
+cp::CheckpointInterface* checkpointOf(pv::DEVudExclusiveMonitor& monitor) {
+    return static_cast<cp::CheckpointInterface*>(
+        monitor.debugView()->ObtainInterface(cp::CheckpointInterface::IFNAME(), 0, nullptr));
+}
+
+TEST(DEVudExclusiveMonitor, CheckpointInterfaceRoundTripsReservations) {
+    cptest::TempDir dir;
+    {
+        ComponentBench saved;
+        ASSERT_EQ(Tx_Result::OK, saved.access(false, 3, 0x1000));
+        ASSERT_EQ(Tx_Result::OK, saved.access(false, 5, 0x2000));
+        cp::CheckpointInterface* checkpoint = checkpointOf(*saved.monitor);
+        ASSERT_NE(nullptr, checkpoint);
+        viz::VIZStreamInterface streams(dir.path(), "monitor");
+        ASSERT_TRUE(checkpoint->save(&streams));
+    }
+    ComponentBench restored;
+    viz::VIZStreamInterface streams(dir.path(), "monitor");
+    ASSERT_TRUE(checkpointOf(*restored.monitor)->restore(&streams));
+    EXPECT_EQ(3u, restored.reg(0));
+    EXPECT_EQ(1u, restored.reg(1));
+    EXPECT_EQ(0x1000u, restored.reg(2));
+    EXPECT_EQ(5u, restored.reg(5 + 0));
+    EXPECT_EQ(0x2000u, restored.reg(5 + 2));
+    // The restored reservations decide the stores that follow.
+    EXPECT_EQ(Tx_Result::OK, restored.access(true, 3, 0x1000));
+    EXPECT_EQ(Tx_Result::OK, restored.access(true, 5, 0x2000));
+    EXPECT_EQ(Tx_Result::EXABORT, restored.access(true, 5, 0x2000));
+}
+
+TEST(DEVudExclusiveMonitor, FactoryPublishesTheTargetAndItsElevenParameters) {
+    std::unique_ptr<pv::DEVudExclusiveMonitorFactory> f(pv::createDEVudExclusiveMonitorFactory());
+    ASSERT_EQ(1u, f->getNumberOfTargetInfos());
+    const zt::ComponentFactory::TargetEntry* entry = f->lookupTargetInfo("");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_STREQ("DEVudExclusiveMonitor", entry->targetInfo->targetName);
+    EXPECT_STREQ("Global exclusive monitor", entry->targetInfo->description);
+    EXPECT_STREQ("Bus", entry->targetInfo->componentType);
+    ASSERT_EQ(11u, entry->parameterCount);
+    EXPECT_STREQ("enable_component", entry->parameterInfos[0].name);
+    EXPECT_STREQ("monitor_access_level", entry->parameterInfos[10].name);
+    EXPECT_EQ(10u, entry->parameterInfos[10].id);
 }
 
 } // namespace
