@@ -90,7 +90,8 @@ void OstrelInstance::sendMessage(const std::vector<uint64_t>& words) {
 }
 
 int32_t OstrelInstance::call(OstrelPendingRequest& request) {
-    if (!sendInterface_)
+    // Without an id no answer could find its way back: the caller would wait for good.
+    if (!sendInterface_ || instId_ == kNoId)
         return E_not_connected;
     uint32_t counter;
     {
@@ -98,8 +99,7 @@ int32_t OstrelInstance::call(OstrelPendingRequest& request) {
         counter = ++requestCounter_;
     }
     // The caller's id in the upper half brings the answer back here.
-    const uint64_t callerWord = registered_ || instId_ == 0 ? instId_ << 32 : 0xE000000000000000ull;
-    const std::vector<uint64_t>& words = request.finish(callerWord | counter);
+    const std::vector<uint64_t>& words = request.finish((instId_ << 32) | counter);
     if (!request.expectsResponse()) {
         sendInterface_->ostrelHandleMessage(words.data(), words.size());
         return E_ok;

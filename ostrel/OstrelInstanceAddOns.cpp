@@ -18,6 +18,12 @@ bool isString(const ResourceInfo& info) { return info.type == "string"; }
 
 } // namespace
 
+void answerDelegateResult(OstrelU64JsonRequestReader& request, int32_t code, const char* failure) {
+    if (code != E_ok)
+        throw OstrelErrorExceptionString(code, failure);
+    request.setNullResult();
+}
+
 uint64_t OstrelInstanceEvent::addEventSource(const std::string& name, const std::string& description) {
     const uint64_t id = sources_.size();
     sources_.push_back({id, name, description});
@@ -176,9 +182,7 @@ void OstrelInstanceCheckpoint::attachTo(OstrelInstance* instance) {
             row.name,
             [this, &row](OstrelU64JsonRequestReader& request) {
                 const std::string directory = readArgument<std::string>(request, kCheckpointDir);
-                if (int32_t code = (this->*row.delegate)(directory))
-                    throw OstrelErrorExceptionString(code, row.failure);
-                request.setNullResult();
+                answerDelegateResult(request, (this->*row.delegate)(directory), row.failure);
             },
             row.description);
 }

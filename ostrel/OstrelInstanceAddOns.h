@@ -28,6 +28,10 @@ private:
     std::function<int32_t(Args...)> function_;
 };
 
+// The answer of a function whose work is one delegate call: Null on success, otherwise the
+// delegate's code with the function's failure text.
+void answerDelegateResult(OstrelU64JsonRequestReader& request, int32_t code, const char* failure);
+
 // The event sources of an instance. Streams to clients are not served by this build: a source
 // is a name and a description that add-ons publish their events under.
 class OstrelInstanceEvent {

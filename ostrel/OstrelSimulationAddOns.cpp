@@ -98,9 +98,7 @@ void OstrelInstanceSimulationTime::attachTo(OstrelInstance* instance) {
         instance->getDecoder().registerFunction(
             row.name,
             [this, &row](OstrelU64JsonRequestReader& request) {
-                if (int32_t code = (this->*row.delegate)())
-                    throw OstrelErrorExceptionString(code, row.failure);
-                request.setNullResult();
+                answerDelegateResult(request, (this->*row.delegate)(), row.failure);
             },
             row.description);
     instance->getDecoder().registerFunction(
@@ -269,9 +267,7 @@ void OstrelInstanceSimulation::instantiate(OstrelU64JsonRequestReader& request) 
 }
 
 void OstrelInstanceSimulation::requestShutdown(OstrelU64JsonRequestReader& request) {
-    if (int32_t code = shutdown_())
-        throw OstrelErrorExceptionString(code, "Failed to request shutdown.");
-    request.setNullResult();
+    answerDelegateResult(request, shutdown_(), "Failed to request shutdown.");
 }
 
 void OstrelInstanceSimulation::waitForInstantiation(OstrelU64JsonRequestReader& request) {
@@ -287,9 +283,7 @@ void OstrelInstanceSimulation::waitForInstantiation(OstrelU64JsonRequestReader& 
 void OstrelInstanceSimulation::resetSimulation(OstrelU64JsonRequestReader& request) {
     ResetOptions options;
     options.allowPartialReset = readOptionalArgument<bool>(request, kAllowPartialReset, false);
-    if (int32_t code = reset_(options))
-        throw OstrelErrorExceptionString(code, "Failed to reset simulation.");
-    request.setNullResult();
+    answerDelegateResult(request, reset_(options), "Failed to reset simulation.");
 }
 
 } // namespace ostrel::r0main

@@ -48,6 +48,8 @@ TEST(OstrelGlobalInstance, TakenNamesAreMadeUniqueOnlyWhenAsked) {
 
     OstrelInstance refused(&global, "component.x", 0);
     EXPECT_FALSE(refused.isRegistered());
+    OstrelPendingRequest request("instance_getProperties", 0);
+    EXPECT_EQ(refused.call(request), E_not_connected) << "no answer could reach it";
     EXPECT_THROW(OstrelInstance(&global, "component.x", OSTREL_REGISTER_THROW), OstrelErrorException);
 }
 

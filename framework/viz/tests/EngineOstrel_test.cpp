@@ -152,6 +152,14 @@ TEST(EngineOstrel, TheEngineResourcesAreReadOnly) {
     EXPECT_EQ(engine->writeEngineResource(resource, value), E_unknown_resource_id);
 }
 
+// The engine of this test process over its own controller and services, which outlive it.
+viz::SimulationEngine* startEngineWith(viz::viz_simcontroller& controller, viz::EngineServices& services) {
+    engine_test::eventLog();  // made first, so that it outlives the engine, which logs while it ends
+    viz::setEngineServices(&services);
+    viz::setGlobalReportHandler(controller.get_report_handler());
+    return viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller);
+}
+
 class RunningController : public engine_test::RecordingController {
 public:
     bool is_running() override { return running; }
@@ -161,9 +169,7 @@ public:
 TEST(EngineOstrel, ResetNeedsOneSubsystemOrAPartialResetAndAStoppedSimulation) {
     static RunningController controller;
     static engine_test::RecordingServices services;
-    viz::setEngineServices(&services);
-    viz::setGlobalReportHandler(controller.get_report_handler());
-    viz::SimulationEngine* engine = viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller);
+    viz::SimulationEngine* engine = startEngineWith(controller, services);
     struct Case {
         bool single, partial, running;
         int32_t answer;
@@ -216,25 +222,23 @@ public:
     int starts = 0;
 };
 
+// How often the engine of this process started the server while it was made.
+int serverStartsOfANewEngine() {
+    static engine_test::RecordingController controller;
+    static ServerServices services;
+    startEngineWith(controller, services);
+    return services.starts;
+}
+
 TEST(EngineOstrel, TheFirstServerVariableFoundDecides) {
     setenv("OSTREL_START_SERVER", "0", 1);
     setenv("OSTREL_ALLOW_REMOTE_CONNECTION", "1", 1);
-    static engine_test::RecordingController controller;
-    static ServerServices services;
-    viz::setEngineServices(&services);
-    viz::setGlobalReportHandler(controller.get_report_handler());
-    viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller);
-    EXPECT_EQ(services.starts, 0);
+    EXPECT_EQ(serverStartsOfANewEngine(), 0);
 }
 
 TEST(EngineOstrel, AllowingRemoteConnectionsAloneStartsTheServer) {
     setenv("OSTREL_ALLOW_REMOTE_CONNECTION", "1", 1);
-    static engine_test::RecordingController controller;
-    static ServerServices services;
-    viz::setEngineServices(&services);
-    viz::setGlobalReportHandler(controller.get_report_handler());
-    viz::SimulationEngine::create("Tovo4_RD_Halvard", &controller);
-    EXPECT_EQ(services.starts, 1);
+    EXPECT_EQ(serverStartsOfANewEngine(), 1);
 }
 
 } // namespace
