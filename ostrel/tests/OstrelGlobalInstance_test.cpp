@@ -79,6 +79,36 @@ TEST(OstrelGlobalInstance, EveryMessageGoesThroughTheCurrentProxyUntilTheDefault
     EXPECT_EQ(global.processEvents(false), E_current_thread_does_not_have_a_message_queue);
 }
 
+// Keeps every message for later, as a proxy that carries them to another thread does.
+class QueueingProxy : public OstrelProxyInterface {
+public:
+    OstrelErrorCode proxyOstrelMessage(OstrelInterface* target, const uint64_t* words, size_t count) override {
+        queued.push_back({target, std::vector<uint64_t>(words, words + count)});
+        return E_ok;
+    }
+    uint32_t processQueuedMessages(bool) override {
+        for (auto& [target, words] : queued)
+            target->ostrelHandleMessage(words.data(), words.size());
+        queued.clear();
+        return E_ok;
+    }
+    std::vector<std::pair<OstrelInterface*, std::vector<uint64_t>>> queued;
+};
+
+TEST(OstrelGlobalInstance, AMessageQueuedForAnInstanceThatWentIsDropped) {
+    OstrelGlobalInstance global;
+    auto target = std::make_unique<OstrelInstance>(&global, "framework.target", 0);
+    QueueingProxy proxy;
+    global.setProxyInterface(&proxy);
+    OstrelU64JsonWriter buffer;
+    { OstrelU64JsonRequestWriter request(buffer, "instance_getProperties", target->getInstId()); }
+    global.ostrelHandleMessage(buffer.words().data(), buffer.size());
+    ASSERT_EQ(proxy.queued.size(), 1u);
+    target.reset();
+    EXPECT_EQ(global.processEvents(false), E_ok) << "delivered to nothing";
+    global.setProxyInterface(nullptr);
+}
+
 TEST(OstrelGlobalInstance, UnknownTargetsAndFunctionsAreAnsweredWithErrors) {
     OstrelGlobalInstance global;
     Tool tool(global);
