@@ -286,121 +286,97 @@ size_t OstrelU64JsonReader::getValueSize() const {
     return size;
 }
 
-uint64_t OstrelU64JsonReader::readUint64() {
+OstrelU64JsonReader::EncodedNumber OstrelU64JsonReader::peekNumber() const {
     need(1);
     const uint64_t w = *p_;
-    auto full = [&] {
+    auto second = [&] {
         need(2);
         return p_[1];
     };
-    uint64_t result;
-    size_t size = 1;
     switch (w >> 56) {
-    case 0xC0: result = full(); size = 2; break;
-    case 0xC1:
-        result = full();
-        size = 2;
-        if (static_cast<int64_t>(result) < 0)
+    case 0xC0: return {EncodedNumber::Unsigned, second(), 2};
+    case 0xC1: return {EncodedNumber::Signed, second(), 2};
+    case 0xCA: return {EncodedNumber::Double, second(), 2};
+    case 0xCE: return {EncodedNumber::Unsigned, 0, 1};
+    case 0xCF: return {EncodedNumber::Unsigned, 1, 1};
+    default: break;
+    }
+    switch (w >> 60) {
+    case 0x0:
+    case 0xF: return {EncodedNumber::Unsigned, w, 1};
+    case 0x1: return {EncodedNumber::Signed, w | 0xF000000000000000ull, 1};
+    default: return {EncodedNumber::NotANumber, w, 1};
+    }
+}
+
+namespace {
+
+double asDouble(uint64_t bits) {
+    double x;
+    std::memcpy(&x, &bits, sizeof(x));
+    return x;
+}
+
+} // namespace
+
+uint64_t OstrelU64JsonReader::readUint64() {
+    const EncodedNumber n = peekNumber();
+    uint64_t result = n.bits;
+    switch (n.form) {
+    case EncodedNumber::Unsigned: break;
+    case EncodedNumber::Signed:
+        if (static_cast<int64_t>(n.bits) < 0)
             throw OstrelErrorTypeMismatch("Cannot convert negative number to NumberU64.");
         break;
-    case 0xCA: {
-        double x;
-        const uint64_t bits = full();
-        std::memcpy(&x, &bits, sizeof(x));
-        size = 2;
+    case EncodedNumber::Double: {
+        const double x = asDouble(n.bits);
         if (!(x >= 0.0 && x < 18446744073709551616.0))
             throw OstrelErrorTypeMismatch("Double out of range when converting to NumberU64.");
         result = static_cast<uint64_t>(x);
         break;
     }
-    case 0xCE: result = 0; break;
-    case 0xCF: result = 1; break;
-    default:
-        if ((w >> 60) == 0x0 || (w >> 60) == 0xF) {
-            result = w;
-            break;
-        }
-        if ((w >> 60) == 0x1)
-            throw OstrelErrorTypeMismatch("Cannot convert negative number to NumberU64.");
-        throw OstrelErrorTypeMismatch("Cannot convert non-numeric type to Number.");
+    case EncodedNumber::NotANumber: throw OstrelErrorTypeMismatch("Cannot convert non-numeric type to Number.");
     }
-    p_ += size;
+    p_ += n.size;
     return result;
 }
 
 int64_t OstrelU64JsonReader::readInt64() {
-    need(1);
-    const uint64_t w = *p_;
-    auto full = [&] {
-        need(2);
-        return p_[1];
-    };
-    int64_t result;
-    size_t size = 1;
-    switch (w >> 56) {
-    case 0xC0: {
-        const uint64_t v = full();
-        size = 2;
-        if (v >= (uint64_t(1) << 63))
-            throw OstrelErrorTypeMismatch("Cannot convert high positive number to NumberS64.");
-        result = static_cast<int64_t>(v);
+    const EncodedNumber n = peekNumber();
+    int64_t result = static_cast<int64_t>(n.bits);
+    switch (n.form) {
+    case EncodedNumber::Unsigned:
+        if (n.bits >= (uint64_t(1) << 63))
+            throw OstrelErrorTypeMismatch(n.size == 2
+                                              ? "Cannot convert high positive number to NumberS64."
+                                              : "Cannot convert non-numeric type or high positive number to NumberS64.");
         break;
-    }
-    case 0xC1: result = static_cast<int64_t>(full()); size = 2; break;
-    case 0xCA: {
-        double x;
-        const uint64_t bits = full();
-        std::memcpy(&x, &bits, sizeof(x));
-        size = 2;
+    case EncodedNumber::Signed: break;
+    case EncodedNumber::Double: {
+        const double x = asDouble(n.bits);
         if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0))
             throw OstrelErrorTypeMismatch("Double out of range when converting to NumberS64.");
         result = static_cast<int64_t>(x);
         break;
     }
-    case 0xCE: result = 0; break;
-    case 0xCF: result = 1; break;
-    default:
-        if ((w >> 60) == 0x0) {
-            result = static_cast<int64_t>(w);
-            break;
-        }
-        if ((w >> 60) == 0x1) {
-            result = static_cast<int64_t>(w | 0xF000000000000000ull);
-            break;
-        }
+    case EncodedNumber::NotANumber:
         throw OstrelErrorTypeMismatch("Cannot convert non-numeric type or high positive number to NumberS64.");
     }
-    p_ += size;
+    p_ += n.size;
     return result;
 }
 
 double OstrelU64JsonReader::readDouble() {
-    need(1);
-    const uint64_t w = *p_;
-    const uint64_t top = w >> 56;
-    if (top == 0xCA) {
-        need(2);
-        double x;
-        std::memcpy(&x, &p_[1], sizeof(x));
-        p_ += 2;
-        return x;
+    const EncodedNumber n = peekNumber();
+    double result = 0.0;
+    switch (n.form) {
+    case EncodedNumber::Unsigned: result = static_cast<double>(n.bits); break;
+    case EncodedNumber::Signed: result = static_cast<double>(static_cast<int64_t>(n.bits)); break;
+    case EncodedNumber::Double: result = asDouble(n.bits); break;
+    case EncodedNumber::NotANumber: throw OstrelErrorTypeMismatch("Cannot convert non-numeric type to double.");
     }
-    if (top == 0xC0 || top == 0xC1) {
-        need(2);
-        const uint64_t v = p_[1];
-        p_ += 2;
-        return top == 0xC0 ? static_cast<double>(v) : static_cast<double>(static_cast<int64_t>(v));
-    }
-    if (top == 0xCE || top == 0xCF) {
-        ++p_;
-        return top == 0xCF ? 1.0 : 0.0;
-    }
-    switch (w >> 60) {
-    case 0x0:
-    case 0xF: ++p_; return static_cast<double>(w);
-    case 0x1: ++p_; return static_cast<double>(static_cast<int64_t>(w | 0xF000000000000000ull));
-    default: throw OstrelErrorTypeMismatch("Cannot convert non-numeric type to double.");
-    }
+    p_ += n.size;
+    return result;
 }
 
 bool OstrelU64JsonReader::readBool() {

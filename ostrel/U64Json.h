@@ -223,6 +223,13 @@ public:
 private:
     friend class OstrelU64JsonContainerReader;
     friend class OstrelU64JsonObjectReader;
+    // A number as encoded at p: its form, its raw word and its size; Booleans are 0 and 1.
+    struct EncodedNumber {
+        enum Form { Unsigned, Signed, Double, NotANumber } form;
+        uint64_t bits;
+        size_t size;
+    };
+    EncodedNumber peekNumber() const;
     // Raises "Out of data." unless `words` more words lie at or after p.
     void need(size_t words) const;
     bool isByteArrayWrapper(size_t& bytes, const uint64_t*& data) const;

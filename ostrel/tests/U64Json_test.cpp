@@ -130,6 +130,43 @@ TEST(U64Json, ValuesReadBackAsWritten) {
     EXPECT_EQ(getU64JsonValueType(writer.words()[0]), U64JSON_NUMBER_U64);
 }
 
+TEST(U64Json, NumbersReadInTheirTargetTypes) {
+    auto doubleWords = [](double x) {
+        OstrelU64JsonWriter w;
+        w.writeNumberDouble(x);
+        return w.words();
+    };
+    struct Case {
+        Words words;
+        bool asSigned;
+        uint64_t expected;  // the result's bits
+        const char* error;  // or null
+    };
+    const Case cases[] = {
+        {{0x1FFFFFFFFFFFFFFFull}, true, ~uint64_t(0), nullptr},
+        {{0x1000000000000000ull}, true, static_cast<uint64_t>(-(int64_t(1) << 60)), nullptr},
+        {{~uint64_t(0)}, false, ~uint64_t(0), nullptr},
+        {{~uint64_t(0)}, true, 0, "Cannot convert non-numeric type or high positive number to NumberS64."},
+        {{0xC000000000000000ull, uint64_t(1) << 63}, true, 0, "Cannot convert high positive number to NumberS64."},
+        {doubleWords(18446744073709551616.0), false, 0, "Double out of range when converting to NumberU64."},
+        {doubleWords(18446744073709549568.0), false, 18446744073709549568ull, nullptr},
+        {{0xCF00000000000000ull}, false, 1, nullptr},
+        {{0x2000000000000000ull}, false, 0, "Cannot convert non-numeric type to Number."},
+    };
+    for (const Case& c : cases) {
+        OstrelU64JsonReader reader(c.words.data(), c.words.data() + c.words.size());
+        try {
+            const uint64_t bits = c.asSigned ? static_cast<uint64_t>(reader.readInt64()) : reader.readUint64();
+            EXPECT_EQ(c.error, nullptr) << c.error;
+            EXPECT_EQ(bits, c.expected);
+            EXPECT_EQ(reader.position(), c.words.data() + c.words.size());
+        } catch (const OstrelErrorTypeMismatch& error) {
+            EXPECT_STREQ(error.getMessage().c_str(), c.error ? c.error : "(no error expected)");
+            EXPECT_EQ(reader.position(), c.words.data());
+        }
+    }
+}
+
 TEST(U64Json, ReadersRefuseWhatIsNotThere) {
     struct Case {
         Words words;
