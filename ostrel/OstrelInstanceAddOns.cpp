@@ -165,26 +165,17 @@ void OstrelInstanceCheckpoint::attachTo(OstrelInstance* instance) {
     if (instance_)
         throw OstrelInternalError("Checkpoint add-on already attached to an Ostrel instance");
     instance_ = instance;
-    struct Row {
-        const char* name;
-        const char* description;
-        Delegate OstrelInstanceCheckpoint::*delegate;
-        const char* failure;
-    };
+    using Row = DelegateFunction<OstrelInstanceCheckpoint, Delegate>;
     static const Row kRows[] = {
         {"checkpoint_save", "Saves a checkpoint on a specific instance.", &OstrelInstanceCheckpoint::save_,
          "Failed to save checkpoint"},
         {"checkpoint_restore", "Restores a checkpoint on a specific instance.", &OstrelInstanceCheckpoint::restore_,
          "Failed to restore checkpoint"},
     };
-    for (const Row& row : kRows)
-        instance->getDecoder().registerFunction(
-            row.name,
-            [this, &row](OstrelU64JsonRequestReader& request) {
-                const std::string directory = readArgument<std::string>(request, kCheckpointDir);
-                answerDelegateResult(request, (this->*row.delegate)(directory), row.failure);
-            },
-            row.description);
+    registerDelegateFunctions(instance->getDecoder(), this, kRows,
+                              [](OstrelU64JsonRequestReader& request, const Delegate& delegate) {
+                                  return delegate(readArgument<std::string>(request, kCheckpointDir));
+                              });
 }
 
 OstrelInstanceAddOns::OstrelInstanceAddOns(OstrelInstance* instance) : instance_(instance) { createEventAddOn(); }

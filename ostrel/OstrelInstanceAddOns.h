@@ -32,6 +32,28 @@ private:
 // delegate's code with the function's failure text.
 void answerDelegateResult(OstrelU64JsonRequestReader& request, int32_t code, const char* failure);
 
+// A function whose work is one delegate of its add-on.
+template <class AddOn, class Delegate>
+struct DelegateFunction {
+    const char* name;
+    const char* description;
+    Delegate AddOn::*delegate;
+    const char* failure;
+};
+
+// Registers each row; `call` runs the row's delegate for one request and returns its code.
+template <class AddOn, class Delegate, size_t N, class Call>
+void registerDelegateFunctions(OstrelFunctionDecoder& decoder, AddOn* addOn,
+                               const DelegateFunction<AddOn, Delegate> (&rows)[N], Call call) {
+    for (const DelegateFunction<AddOn, Delegate>& row : rows)
+        decoder.registerFunction(
+            row.name,
+            [addOn, &row, call](OstrelU64JsonRequestReader& request) {
+                answerDelegateResult(request, call(request, addOn->*row.delegate), row.failure);
+            },
+            row.description);
+}
+
 // The event sources of an instance. Streams to clients are not served by this build: a source
 // is a name and a description that add-ons publish their events under.
 class OstrelInstanceEvent {

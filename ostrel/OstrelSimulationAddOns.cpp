@@ -80,27 +80,19 @@ void OstrelInstanceSimulationTime::attachTo(OstrelInstance* instance) {
     if (instance_)
         throw OstrelInternalError("SimulationTime add-on already attached to OstrelInstance");
     instance_ = instance;
-    struct Row {
-        const char* name;
-        RunDelegate OstrelInstanceSimulationTime::*delegate;
-        const char* failure;
-        const char* description;
-    };
+    using Row = DelegateFunction<OstrelInstanceSimulationTime, RunDelegate>;
     static const Row kRows[] = {
-        {"simulationTime_run", &OstrelInstanceSimulationTime::run_, "Failed to run simulation time",
+        {"simulationTime_run",
          "Requests to resume the progress of simulation time soon. If simulation time is already running, this "
-         "function is silently ignored."},
-        {"simulationTime_stop", &OstrelInstanceSimulationTime::stop_, "Failed to stop simulation time",
+         "function is silently ignored.",
+         &OstrelInstanceSimulationTime::run_, "Failed to run simulation time"},
+        {"simulationTime_stop",
          "Requests to stop the progress of simulation time soon. If simulation time is already stopped, this "
-         "function is silently ignored."},
+         "function is silently ignored.",
+         &OstrelInstanceSimulationTime::stop_, "Failed to stop simulation time"},
     };
-    for (const Row& row : kRows)
-        instance->getDecoder().registerFunction(
-            row.name,
-            [this, &row](OstrelU64JsonRequestReader& request) {
-                answerDelegateResult(request, (this->*row.delegate)(), row.failure);
-            },
-            row.description);
+    registerDelegateFunctions(instance->getDecoder(), this, kRows,
+                              [](OstrelU64JsonRequestReader&, const RunDelegate& delegate) { return delegate(); });
     instance->getDecoder().registerFunction(
         "simulationTime_get",
         [this](OstrelU64JsonRequestReader& request) {

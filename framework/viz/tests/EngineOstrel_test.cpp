@@ -119,6 +119,18 @@ TEST(EngineOstrel, TheEngineIsInstanceOneAndItsConnectionIsPublished) {
     EXPECT_EQ(global->currentProxy(), static_cast<OstrelProxyInterface*>(engine));
     EXPECT_EQ(zt::obtainOstrelConnectionInterface(&engine->doviSimulationRegistry()), global);
     EXPECT_EQ(zt::obtainOstrelConnectionInterface(&engine->simulationContext().interfaceRegistry()), global);
+
+    OstrelInstance tool(global, "client.tool", 0);
+    OstrelPendingRequest request("simulationTime_get", 1);
+    ASSERT_EQ(tool.call(request), E_ok) << "answered at once on the simulation thread";
+    OstrelU64JsonReader result = request.getResult();
+    OstrelU64JsonObjectReader time = result.openObject();
+    uint64_t tickHz = 0;
+    bool running = true;
+    time.readMember(makeU64JsonKey("tickHz"), tickHz);
+    time.readMember(makeU64JsonKey("running"), running);
+    EXPECT_EQ(tickHz, static_cast<uint64_t>(1.0 / engine->getSchedulerInterface()->getSecondsPerTick()));
+    EXPECT_FALSE(running);
 }
 
 TEST(EngineOstrel, AToolReadsTheThreadIdsOnTheSimulationThread) {
