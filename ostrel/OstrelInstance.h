@@ -1,62 +1,93 @@
 #pragma once
-// The instance object through which a component is visible to Ostrel clients, and the
-// connection it registers with.
+// One participant of the Ostrel system: an instance id and a name in the global instance's
+// registry, a function decoder for its own functions, properties, outgoing calls that wait for
+// their answers, and its add-ons.
 
-#include "vuruvi/CAInterface.h"
+#include "ostrel/OstrelConnectionInterface.h"
+#include "ostrel/OstrelFunctionDecoder.h"
+#include "ostrel/OstrelValue.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <variant>
 
-namespace ostrel {
+namespace ostrel::r0main {
 
-namespace r0main {
-class OstrelInstance;
-}
+class OstrelInstanceAddOns;
+class OstrelInstanceEvent;
 
-// Where instances register; found in the global interface registry as "zt.CAOstrelInterface".
-class ConnectionInterface : public vuruvi::CAInterface {
-public:
-    static const char* IFNAME() { return "zt.CAOstrelInterface"; }
-    static vuruvi::if_rev_t IFREVISION() { return 0; }
-
-    virtual void registerInstance(const std::string& name, r0main::OstrelInstance* instance, uint32_t flags) = 0;
-    virtual void unregisterInstance(r0main::OstrelInstance* instance) = 0;
-};
-
-namespace r0main {
+// Registration flags: bit 0 lets the registry make the name unique, bit 1 makes a failure throw.
+enum : uint64_t { OSTREL_REGISTER_UNIQUIFY = 1, OSTREL_REGISTER_THROW = 2 };
 
 class OstrelInstance {
 public:
-    using PropertyValue = std::variant<std::string, uint64_t>;
-
-    // Registers under the name when a connection is given and the name is not empty.
-    OstrelInstance(ConnectionInterface* connection, const std::string& name, uint32_t flags);
+    // Registers under the name when there is a connection and the name is not empty.
+    OstrelInstance(OstrelConnectionInterface* connection, const std::string& name, uint64_t flags);
     ~OstrelInstance();
     OstrelInstance(const OstrelInstance&) = delete;
     OstrelInstance& operator=(const OstrelInstance&) = delete;
 
-    const std::string& getName() const { return name_; }
+    void setConnectionInterface(OstrelConnectionInterface* connection);
+    OstrelConnectionInterface* getConnectionInterface() const { return connection_; }
+    OstrelErrorCode registerInstance(const std::string& name, uint64_t flags);
     bool isRegistered() const { return registered_; }
+    uint64_t getInstId() const { return instId_; }
+    const std::string& getName() const { return name_; }
+    // The global instance names its embedded instance 0 itself.
+    void setIdentity(uint64_t instId, const std::string& name, uint64_t channelId);
 
-    void setProperty(const std::string& name, const std::string& value) { properties_[name] = value; }
-    void setProperty(const std::string& name, uint64_t value) { properties_[name] = value; }
-    const std::map<std::string, PropertyValue>& properties() const { return properties_; }
+    OstrelFunctionDecoder& getDecoder() { return decoder_; }
+
+    void setProperty(const std::string& name, const OstrelValue& value) { properties_[name] = value; }
+    void setProperty(const std::string& name, const std::string& value) { setProperty(name, OstrelValue::string(value)); }
+    void setProperty(const std::string& name, uint64_t value) { setProperty(name, OstrelValue::numberU64(value)); }
+    const std::map<std::string, OstrelValue>& properties() const { return properties_; }
+
+    OstrelInstanceAddOns& getAddOns();
+    void setEventAddOn(OstrelInstanceEvent* addOn) { eventAddOn_ = addOn; }
+    OstrelInstanceEvent* getEventAddOn() const { return eventAddOn_; }
+
+    // Sends the request from this instance and, unless it is a notification, waits for the
+    // answer: a thread with a message queue keeps working it off meanwhile, any other thread
+    // sleeps until the answer is there. Returns the answer's code.
+    int32_t call(OstrelPendingRequest& request);
+    // Hands a finished message (a deferred response, say) to the global instance.
+    void sendMessage(const std::vector<uint64_t>& words);
 
 private:
-    ConnectionInterface* connection_;
+    // Receives the answers to this instance's requests and wakes their callers.
+    class PendingRequestSet : public OstrelInterface {
+    public:
+        OstrelErrorCode ostrelHandleMessage(const uint64_t* words, size_t count) override;
+        void add(OstrelPendingRequest* request);
+        void remove(OstrelPendingRequest* request);
+        // False once the answer is there.
+        bool waitFor(OstrelPendingRequest* request, bool sleep);
+
+    private:
+        std::mutex lock_;
+        std::condition_variable answered_;
+        std::map<uint64_t, OstrelPendingRequest*> pending_;
+    };
+
+    void registerOwnFunctions();
+
+    OstrelFunctionDecoder decoder_;
+    PendingRequestSet pending_;
+    OstrelConnectionInterface* connection_ = nullptr;
+    OstrelInterface* sendInterface_ = nullptr;
+    uint64_t instId_ = ~uint64_t(0);
     std::string name_;
     bool registered_ = false;
-    std::map<std::string, PropertyValue> properties_;
+    uint64_t channelId_ = ~uint64_t(0);
+    std::mutex counterLock_;
+    uint32_t requestCounter_ = 0;
+    std::map<std::string, OstrelValue> properties_;
+    std::unique_ptr<OstrelInstanceAddOns> addOns_;
+    OstrelInstanceEvent* eventAddOn_ = nullptr;
 };
 
-} // namespace r0main
-} // namespace ostrel
-
-namespace zt {
-
-// The Ostrel connection of the registry, or null when the registry or the interface is missing.
-ostrel::ConnectionInterface* obtainOstrelConnectionInterface(vuruvi::CAInterface* registry);
-
-} // namespace zt
+} // namespace ostrel::r0main

@@ -16,13 +16,9 @@ std::vector<vuruvi::DoviParameterInfo_t> EngineServices::pluginParameterInfos() 
 bool EngineServices::setPluginParameter(const std::string&, const std::string&) { return false; }
 vuruvi::CAInterface* EngineServices::createTraceManager(const TargetTable&) { return nullptr; }
 void EngineServices::deleteTraceManager() {}
-vuruvi::CAInterface* EngineServices::ostrelConnection() { return nullptr; }
-void EngineServices::createEngineInstance(SimulationEngine&) {}
 void EngineServices::simulationPhase(int, uint64_t) {}
-void EngineServices::instantiationComplete() {}
 void EngineServices::createAdapterManager(SimulationContext&) {}
 void EngineServices::endAdapterManager() {}
-void EngineServices::restoreDefaultProxy() {}
 void EngineServices::logMessage(const std::string&, const std::string&) {}
 EngineServices::ServerResult EngineServices::startOstrelTcpServer(const std::string&, uint16_t, uint16_t) {
     return {kOstrelServerUnavailable, 0, "E_not_implemented: no Ostrel server in this build"};

@@ -47,15 +47,10 @@ public:
     virtual vuruvi::CAInterface* createTraceManager(const TargetTable& targets);
     virtual void deleteTraceManager();
 
-    // Ostrel: the connection instances register with (null without Ostrel), the engine's own
-    // instance, the phase notifications and the adapters of the components' instances.
-    virtual vuruvi::CAInterface* ostrelConnection();
-    virtual void createEngineInstance(SimulationEngine& engine);
+    // Ostrel: an observer of the phase notifications and the adapters of the components' instances.
     virtual void simulationPhase(int phase, uint64_t ticks);
-    virtual void instantiationComplete();
     virtual void createAdapterManager(SimulationContext& context);
     virtual void endAdapterManager();
-    virtual void restoreDefaultProxy();
     // The Ostrel log of a component message.
     virtual void logMessage(const std::string& text, const std::string& severity);
     // Ostrel's TCP server. code 0 is success; the rest are Ostrel error codes, with the code's

@@ -88,11 +88,11 @@ void SimulationEngine::construct() {
     components.registerComponent("doviSimulation", &doviSimulationRegistry_);
     components.registerComponent("zubRegistry", &zubRegistry_);
 
-    // The Ostrel connection, when Ostrel is there, is found in both registries.
-    if (vuruvi::CAInterface* ostrel = engineServices().ostrelConnection()) {
-        doviSimulationRegistry_.RegisterInterface("zt.CAOstrelInterface", 0, ostrel);
-        context_.interfaceRegistry().RegisterInterface("zt.CAOstrelInterface", 0, ostrel);
-    }
+    // Components find the Ostrel connection in both registries.
+    ostrelGlobal_ = new ostrel::r0main::OstrelGlobalInstance();
+    ostrelPublisher_.setConnection(ostrelGlobal_);
+    doviSimulationRegistry_.RegisterInterface(zt::CAOstrelInterface::IFNAME(), 0, &ostrelPublisher_);
+    context_.interfaceRegistry().RegisterInterface(zt::CAOstrelInterface::IFNAME(), 0, &ostrelPublisher_);
     if (vuruvi::CAInterface* simulation = zt::obtainComponentInterface(
             &context_.interfaceRegistry(), "doviSimulation", "vuruvi.DoviSimulation2", 0, nullptr, nullptr)) {
         checkpoint_ = std::make_unique<VIZSimulationEngineCP>(simulation, this);
@@ -110,8 +110,7 @@ void SimulationEngine::construct() {
             reports->report_warning("disabling thread marshalling", kFile, __LINE__, "%s", kProxyingWarning);
     }
     registerSynchronousThread(simulationThreadId_);
-    engineServices().createEngineInstance(*this);
-    startOstrelServerIfAsked();
+    createOstrelInstance();
     stopMode_ = envPresent("QJ_VIZ_DEBUG_ONE") ? VIZ_STOP_ONE_DEBUGGABLE : VIZ_STOP_ALL_DEBUGGABLE;
     ENGINE_TRACE(stopMode_ == VIZ_STOP_ONE_DEBUGGABLE ? "Using stop_mode=VIZ_STOP_ONE_DEBUGGABLE."
                                                       : "Using stop_mode=VIZ_STOP_ALL_DEBUGGABLE.");
@@ -197,7 +196,16 @@ void SimulationEngine::forEachSubsystem(Each each, bool stopOnExit) {
 }
 
 void SimulationEngine::phase(SimulationPhase which) {
-    engineServices().simulationPhase(which, scheduler_ ? scheduler_->getCurrentTicks() : 0);
+    const uint64_t ticks = scheduler_ ? scheduler_->getCurrentTicks() : 0;
+    if (ostrelSimulation_)
+        ostrelSimulation_->notifySimPhase(ticks, which);
+    engineServices().simulationPhase(which, ticks);
+}
+
+void SimulationEngine::instantiationComplete() {
+    phase(INSTANTIATE_LEAVE);
+    if (ostrelSimulation_)
+        ostrelSimulation_->enterInstantiatedState();
 }
 
 void SimulationEngine::connect(viz_evs_base* subsystem) { connect(subsystem ? subsystem->subsystem() : nullptr); }
@@ -235,8 +243,7 @@ void SimulationEngine::connectEach(ExportedVirtualSubsystem* subsystem) {
     step([&] { subsystem->instantiate(); });
     step([&] {
         if (isLastToConnect()) {
-            phase(INSTANTIATE_LEAVE);
-            engineServices().instantiationComplete();
+            instantiationComplete();
         }
     });
     step([&] { subsystem->configure(); });
@@ -268,8 +275,7 @@ void SimulationEngine::connectAll() {
     connectBegun_ = true;
     connectBegin();
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.instantiate(); });
-    phase(INSTANTIATE_LEAVE);
-    engineServices().instantiationComplete();
+    instantiationComplete();
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.configure(); });
     phase(INIT_ENTER);
     phase(INIT);
@@ -472,7 +478,8 @@ void SimulationEngine::end() {
     ended_ = true;
     ENGINE_TRACE("end()");
     EngineServices& services = engineServices();
-    services.restoreDefaultProxy();
+    if (ostrelGlobal_)
+        ostrelGlobal_->setProxyInterface(nullptr);
     phase(END_OF_SIMULATION);
     if (doviExec_.callbackModeChangeStop.isBound())
         doviExec_.callbackModeChangeStop();

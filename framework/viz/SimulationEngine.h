@@ -14,7 +14,9 @@
 #include "framework/viz/SimulationContext.h"
 #include "framework/viz/viz_module_base.h"
 #include "framework/viz/viz_simcontroller.h"
-#include "ostrel/OstrelMessage.h"
+#include "ostrel/CAOstrelInterface.h"
+#include "ostrel/OstrelGlobalInstance.h"
+#include "ostrel/OstrelSimulationAddOns.h"
 
 #include "vuruvi/DoviBroker.h"
 
@@ -250,6 +252,19 @@ public:
     // restoring, readable) directory. False with the reason otherwise.
     static bool checkCheckpointDirectory(const std::string& directory, bool saving, std::string& error);
 
+    // --- The engine's Ostrel instance "framework.SimulationEngine" and its handlers ---
+    ostrel::r0main::OstrelGlobalInstance* ostrelGlobalInstance() const { return ostrelGlobal_; }
+    ostrel::r0main::OstrelInstance* ostrelInstance() const { return ostrelInstance_.get(); }
+    // A full reset needs single-subsystem mode unless a partial one is allowed; never while running.
+    int32_t simulationReset(const ostrel::r0main::ResetOptions& options);
+    int32_t getSimulationTime(uint64_t& ticks, uint64_t& tickHz, bool& running);
+    int32_t getInstantiationParameterInfo(std::vector<ostrel::r0main::ResourceInfo>& infos);
+    // A String is set as it is; otherwise exactly one 64-bit word, written in decimal.
+    int32_t setInstantiationParameterValue(const ostrel::r0main::InstantiationParameterValue& parameter);
+    int32_t readEngineResource(const ostrel::r0main::ResourceInfo& resource, ostrel::r0main::ResourceValue& value);
+    int32_t writeEngineResource(const ostrel::r0main::ResourceInfo& resource,
+                                const ostrel::r0main::ResourceValue& value);
+
     // Ostrel's TCP server, through the services; an empty specification searches 7100..7163.
     void startOstrelServer(const std::string& specification);
     uint16_t ostrelServerPort() const { return ostrelPort_; }
@@ -338,6 +353,7 @@ private:
     std::vector<SimulationCallbackEntry> copySimulationCallbacks();
     void startOstrelServerIfAsked();
     void loadPlugins();
+    void createOstrelInstance();
 
     void connectEach(ExportedVirtualSubsystem* subsystem);
     void connectAll();
@@ -359,6 +375,8 @@ private:
     uint32_t engineCheckpoint(const std::string& directory, bool saving);
     void interruptAll();
     void phase(SimulationPhase which);
+    // Announced once every subsystem is instantiated; the instantiation-time functions go.
+    void instantiationComplete();
     void initialResetBegin();
     void startOfSimulation();
     bool isLastToConnect() const { return connectCount_ == subsystemOrder_.size(); }
@@ -474,6 +492,13 @@ private:
     uint16_t ostrelFirstPort_ = 7100;
     uint16_t ostrelLastPort_ = 7163;
     uint16_t ostrelPort_ = 0;
+    // Never deleted: components' instances may still unregister from it after the engine went.
+    ostrel::r0main::OstrelGlobalInstance* ostrelGlobal_ = nullptr;
+    zt::OstrelConnectionPublisher ostrelPublisher_;
+    // The instance outlives its add-ons.
+    std::unique_ptr<ostrel::r0main::OstrelInstance> ostrelInstance_;
+    std::unique_ptr<ostrel::r0main::OstrelInstanceSimulationTime> ostrelSimulationTime_;
+    std::unique_ptr<ostrel::r0main::OstrelInstanceSimulation> ostrelSimulation_;
 
     std::vector<std::pair<Zub::v1::EventClass*, ExitCodeConsumer*>> exitCodeTraces_;
     std::vector<std::unique_ptr<ExitCodeConsumer>> exitCodeConsumers_;

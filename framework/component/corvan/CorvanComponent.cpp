@@ -4,6 +4,7 @@
 #include "framework/component/Component.h"
 #include "framework/component/ParseResult.h"
 #include "framework/component/SchedulerInterface.h"
+#include "ostrel/CAOstrelInterface.h"
 #include "ostrel/OstrelInstance.h"
 
 #include <cerrno>

@@ -2,7 +2,8 @@
 
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/corvan/tests/CorvanTestSupport.h"
-#include "ostrel/OstrelInstance.h"
+#include "ostrel/CAOstrelInterface.h"
+#include "ostrel/OstrelGlobalInstance.h"
 #include "vuruvi/CAInterfaceRegistry.h"
 
 #include <gmock/gmock.h>
@@ -15,27 +16,29 @@ using Message = std::pair<int32_t, std::string>;
 
 namespace {
 
-class RecordingConnection : public ostrel::ConnectionInterface {
-public:
-    vuruvi::CAInterface* ObtainInterface(const char*, vuruvi::if_rev_t, vuruvi::if_rev_t*) override { return this; }
-    void registerInstance(const std::string& name, ostrel::r0main::OstrelInstance* instance, uint32_t flags) override {
-        names.push_back(name + "/" + std::to_string(flags));
-        last = instance;
-    }
-    void unregisterInstance(ostrel::r0main::OstrelInstance*) override { ++unregistered; }
-
-    std::vector<std::string> names;
-    ostrel::r0main::OstrelInstance* last = nullptr;
-    int unregistered = 0;
-};
-
 class TestContext : public zt::SimulationContext {
 public:
-    TestContext() { registry.RegisterInterface("zt.CAOstrelInterface", 0, &connection); }
+    TestContext() { registry.RegisterInterface("zt.CAOstrelInterface", 0, &publisher); }
     vuruvi::CAInterface* getGlobalInterface() override { return &registry; }
 
+    // A property of a registered instance, as a tool reads it.
+    ostrel::r0main::OstrelValue property(const std::string& instance, const char* name) {
+        ostrel::r0main::OstrelInstance tool(&global, "client.test", 0);
+        ostrel::r0main::OstrelPendingRequest request("instance_getProperties", global.findInstance(instance));
+        EXPECT_EQ(tool.call(request), ostrel::r0main::E_ok);
+        ostrel::r0main::OstrelU64JsonReader result = request.getResult();
+        ostrel::r0main::OstrelU64JsonObjectReader object = result.openObject();
+        std::string member;
+        ostrel::r0main::OstrelValue value;
+        while (object.readNextMember(member, value))
+            if (member == name)
+                return value;
+        return {};
+    }
+
+    ostrel::r0main::OstrelGlobalInstance global;
+    zt::OstrelConnectionPublisher publisher{&global};
     vuruvi::CAInterfaceRegistry registry{"global"};
-    RecordingConnection connection;
 };
 
 TEST(CorvanComponent, NamesFollowTheInstanceNamesParentsGive) {
@@ -141,20 +144,17 @@ TEST(CorvanComponent, OstrelInstanceCarriesTheTypeProperties) {
             Driver driver(component);
             component.flushMessages();
             component.setupDebugInterfaces({});
-            EXPECT_THAT(context.connection.names, ElementsAre("component.sys.dev/2"));
-            ASSERT_NE(context.connection.last, nullptr);
-            const auto& properties = context.connection.last->properties();
-            EXPECT_EQ(std::get<std::string>(properties.at("componentName")), "Thing");
-            EXPECT_EQ(std::get<std::string>(properties.at("documentationFile")), "doc.pdf");
-            EXPECT_EQ(properties.count("version"), 0u);
-            EXPECT_EQ(std::get<uint64_t>(properties.at("executesSoftware")), c.expected);
+            EXPECT_EQ(context.property("component.sys.dev", "componentName").asString(), "Thing");
+            EXPECT_EQ(context.property("component.sys.dev", "documentationFile").asString(), "doc.pdf");
+            EXPECT_EQ(context.property("component.sys.dev", "version").getKind(), ostrel::r0main::U64JSON_NULL);
+            EXPECT_EQ(context.property("component.sys.dev", "executesSoftware").asNumberU64(), c.expected);
             EXPECT_EQ(driver.messages().size(), c.warned ? 1u : 0u);
             if (c.warned) {
                 EXPECT_EQ(driver.messages()[0].first, zt::kSeverityWarning);
                 EXPECT_THAT(driver.messages()[0].second, HasSubstr("executes_software"));
             }
         }
-        EXPECT_EQ(context.connection.unregistered, 1);
+        EXPECT_EQ(context.global.findInstance("component.sys.dev"), ostrel::r0main::kNoId);
     }
 }
 
