@@ -1,5 +1,7 @@
 #include "framework/debug/DoviParameterStore.h"
 
+#include "framework/component/StringUtils.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -38,8 +40,14 @@ DoviParameterStore::DoviParameterStore(const vuruvi::DoviParameterInfo_t* descri
             texts_.emplace(d.id, given != instanceValues.end() ? given->second : std::string(d.defaultString));
         } else {
             int64_t value = d.defaultValue;
-            if (given != instanceValues.end())
-                parseInteger(given->second, value);
+            // Booleans are written as words ("true", "off") as often as numbers.
+            if (given != instanceValues.end() && !parseInteger(given->second, value) &&
+                d.dataType == vuruvi::DOVI_PARAM_BOOL) {
+                bool bad = false;
+                const bool on = zt::parseBool(given->second, &bad);
+                if (!bad)
+                    value = on ? 1 : 0;
+            }
             integers_.emplace(d.id, value);
         }
         accessors_.push_back({d.id, this, &readInteger, &readText, &refuse, &refuse});

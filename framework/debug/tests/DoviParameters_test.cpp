@@ -117,20 +117,29 @@ TEST(DoviParameterStore, HandWrittenComponentsPublishTheirConfiguredValuesReadOn
         {2, "name", vuruvi::DOVI_PARAM_STRING, "", 0, 0, 0, 0, "uart"},
         {3, "fifo", vuruvi::DOVI_PARAM_BOOL, "", 0, 0, 1, 1, ""},
         {4, "depth", vuruvi::DOVI_PARAM_INT, "", 0, 0, 0, 16, ""},
+        {5, "echo", vuruvi::DOVI_PARAM_BOOL, "", 0, 0, 1, 0, ""},
+        {6, "parity", vuruvi::DOVI_PARAM_BOOL, "", 0, 0, 1, 1, ""},
+        {7, "flow", vuruvi::DOVI_PARAM_BOOL, "", 0, 0, 1, 0, ""},
     };
     zt::DoviBase dovi("top.uart", nullptr);
-    dovi.setupParameterValues(infos, 4, {{"baud", "0x1C200"}, {"name", "console"}, {"depth", "deep"}});
+    dovi.setupParameterValues(
+        infos, 7,
+        {{"baud", "0x1C200"}, {"name", "console"}, {"depth", "deep"}, {"echo", "true"}, {"parity", "off"}, {"flow", "1"}});
 
-    vuruvi::DoviParameterValue_t values[] = {{1, vuruvi::DOVI_PARAM_INT, 0, nullptr},
-                                             {2, vuruvi::DOVI_PARAM_STRING, 0, nullptr},
-                                             {3, vuruvi::DOVI_PARAM_BOOL, 0, nullptr},
-                                             {4, vuruvi::DOVI_PARAM_INT, 0, nullptr}};
+    vuruvi::DoviParameterValue_t values[] = {
+        {1, vuruvi::DOVI_PARAM_INT, 0, nullptr},  {2, vuruvi::DOVI_PARAM_STRING, 0, nullptr},
+        {3, vuruvi::DOVI_PARAM_BOOL, 0, nullptr}, {4, vuruvi::DOVI_PARAM_INT, 0, nullptr},
+        {5, vuruvi::DOVI_PARAM_BOOL, 0, nullptr}, {6, vuruvi::DOVI_PARAM_BOOL, 0, nullptr},
+        {7, vuruvi::DOVI_PARAM_BOOL, 0, nullptr}};
     uint32_t read = 0;
-    ASSERT_EQ(dovi.DoviGetParameterValues(4, &read, values), vuruvi::DOVI_STATUS_OK);
+    ASSERT_EQ(dovi.DoviGetParameterValues(7, &read, values), vuruvi::DOVI_STATUS_OK);
     EXPECT_EQ(values[0].intValue, 115200);
     EXPECT_STREQ(values[1].stringValue, "console");
     EXPECT_EQ(values[2].intValue, 1) << "the default";
     EXPECT_EQ(values[3].intValue, 16) << "an unparsable value keeps the default";
+    EXPECT_EQ(values[4].intValue, 1) << "boolean words count";
+    EXPECT_EQ(values[5].intValue, 0);
+    EXPECT_EQ(values[6].intValue, 1);
 
     vuruvi::DoviFactoryErrorMessage_t error;
     EXPECT_EQ(dovi.DoviSetParameters(1, values, &error), vuruvi::DOVI_STATUS_IllegalArgument);
