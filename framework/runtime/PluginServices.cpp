@@ -85,9 +85,8 @@ bool PluginServices::loadPlugins(SimulationEngine& engine, const std::vector<std
     const bool hasTracePlugins = QZEnvironmentVariables::try_get_env("QZ_TRACE_PLUGINS", tracePlugins);
     ENGINE_TRACE("loadPlugins(): QZ_PLUGINS='%s', QZ_TRACE_PLUGINS='%s'", hasPlugins ? plugins.c_str() : "(null)",
                  hasTracePlugins ? tracePlugins.c_str() : "(null)");
-    (void)engine;
     host_ = std::make_unique<zt::TracePluginHost>();
-    for (const vuruvi::DoviParameterInfo_t& info : host_->load()) {
+    for (const vuruvi::DoviParameterInfo_t& info : host_->load(engine.ostrelInstance())) {
         if (!platformShows(info.name))
             continue;
         definitions_[info.name] = info;
