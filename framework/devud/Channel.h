@@ -50,8 +50,21 @@ public:
 
     class Handler {
     public:
+        // Serves a plain access at once and answers true, or answers false having changed
+        // nothing the general path depends on. It must not call out of the bus library: the
+        // caller holds neither the route nor the handler across it.
+        using PlainPath = bool (*)(Handler& self, uint64_t address, TransactionPayload& payload,
+                                   const TransactionAttributes& attributes);
+
         virtual ~Handler() = default;
         virtual Tx_Result handle(DownstreamRequest<A>& request) = 0;
+        PlainPath plainPath() const { return plainPath_; }
+
+    protected:
+        void setPlainPath(PlainPath path) { plainPath_ = path; }
+
+    private:
+        PlainPath plainPath_ = nullptr;
     };
     class Observer {
     public:
@@ -87,11 +100,25 @@ public:
         // Translated routes are rare; keeping them out of line leaves the common path short.
         if (operationTable_)
             return translatedAccess(request, nested);
+        if (servePlain(request.address, *request.payload)) {
+            if (!nested)
+                dropGrant(*request.payload);
+            return Tx_Result::OK;
+        }
         const uint64_t generation = resetGeneration_;
         refCount_ += kAccessInProgress;
         const Tx_Result result = callChain(request);
         refCount_ -= kAccessInProgress;
         return finishAccess(*request.payload, result, generation, nested);
+    }
+    // The owner's access when the route's first handler serves it plainly (see Handler::PlainPath):
+    // nothing can revoke or reset the route meanwhile, so no reference, in-progress mark or
+    // generation check is needed. False: nothing done that the general access would not do.
+    bool plainAccess(uint64_t ownerAddress, TransactionPayload& payload) {
+        if (operationTable_ || !servePlain(toDownstream(ownerAddress), payload))
+            return false;
+        dropGrant(payload);
+        return true;
     }
     void revoke(Observer* exceptObserver);
     // A downstream range whose direct-memory grants are void.
@@ -153,17 +180,28 @@ private:
         if (resetGeneration_ != generation)
             return resetDuringAccess(generation);
         if (!nested) {
-            if (!payload.dmi_requested) {
-                payload.dmi_read_pointer = nullptr;
-                payload.dmi_write_pointer = nullptr;
-                payload.dmi_range = kEmptyRange;
-                if (payload.tag_view.kind || payload.tag_view.tags)
-                    payload.tag_view.clear();
-            } else {
+            if (!payload.dmi_requested)
+                dropGrant(payload);
+            else
                 keepGrantConsistent(payload);
-            }
         }
         return result;
+    }
+    // The owner gets no direct access it did not ask for.
+    static void dropGrant(TransactionPayload& payload) {
+        payload.dmi_read_pointer = nullptr;
+        payload.dmi_write_pointer = nullptr;
+        payload.dmi_range = kEmptyRange;
+        if (payload.tag_view.kind || payload.tag_view.tags)
+            payload.tag_view.clear();
+    }
+    // The caller has ruled out a translated route.
+    bool servePlain(uint64_t address, TransactionPayload& payload) {
+        if (chain_.empty())
+            return false;
+        Handler& first = *chain_.at(0);
+        const typename Handler::PlainPath path = first.plainPath();
+        return path && path(first, address, payload, attributes_);
     }
     Tx_Result resetDuringAccess(uint64_t generationBefore);
     void notifyRevoked(Observer* exceptObserver);

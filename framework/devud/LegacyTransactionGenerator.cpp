@@ -93,13 +93,20 @@ bool TransactionGeneratorImpl::access(StoredChannel<A>& stored, uint64_t address
         dropTagView(p, 0x5555555555555555ULL, p.dmi_read_pointer);
     }
     p.beat_responses = beatResponses;
-    Channel<A>* channel = stored.channel;
     // The page bound holds for every access, whether or not a channel is stored.
     if (!ChannelBusMaster::fitsPage(address, p))
         return false;
+    if (stored.covers(address) && stored.channel->plainAccess(address, p))
+        return true;
+    return generalAccess(stored, address);
+}
+
+template <class A>
+bool TransactionGeneratorImpl::generalAccess(StoredChannel<A>& stored, uint64_t address) {
     if (!stored.covers(address))
         return routeAfresh(stored, address);
-    auto request = DownstreamRequest<A>::fromOwner(channel, address, &p);
+    Channel<A>* channel = stored.channel;
+    auto request = DownstreamRequest<A>::fromOwner(channel, address, &payload_);
     return channel->access(request, false) == Tx_Result::OK;
 }
 

@@ -72,7 +72,9 @@ private:
     template <class A>
     bool access(StoredChannel<A>& stored, uint64_t address, int32_t width, uint8_t* buffer, bool debug,
                 uint8_t* beatResponses);
-    // Kept out of line so the stored-channel path stays small.
+    // Kept out of line so the plain path stays small.
+    template <class A>
+    [[gnu::noinline]] bool generalAccess(StoredChannel<A>& stored, uint64_t address);
     template <class A>
     [[gnu::noinline]] bool routeAfresh(StoredChannel<A>& stored, uint64_t address);
     void setBit(uint32_t bit, bool on);

@@ -20,10 +20,13 @@ class MemoryPage;
 template <class A>
 class MemoryPageHandler : public DownstreamRequestEndpoint<A> {
 public:
-    explicit MemoryPageHandler(MemoryPage* page) : page_(page) {}
+    explicit MemoryPageHandler(MemoryPage* page) : page_(page) { this->setPlainPath(&servePlain); }
     Tx_Result handle(DownstreamRequest<A>& request) override;
 
 private:
+    static bool servePlain(typename Channel<A>::Handler& self, uint64_t address, TransactionPayload& payload,
+                           const TransactionAttributes& attributes);
+
     MemoryPage* page_;
 };
 
@@ -34,12 +37,13 @@ struct SlaveAccessSettings {
     int32_t maxAccessWidthLog2 = -1;
     bool trackedMemory = false;
     bool latencies = false;
-    // Beats of width (log2) below this are served without the general paths; 0 while accesses
-    // are tracked or charged.
-    uint32_t plainWidths = 4;
     uint32_t servedOperations[2] = {}; // by operation code as issued: [outside, inside] a shareable domain
     uint32_t servedDataOperations[2] = {}; // the same, less the operations that move no data
-    uint32_t plainOperations[4] = {}; // servedDataOperations by the attributes' domain field
+    // The operations a beat may be served with without the general paths, by the attributes'
+    // domain field and the beat's width (log2): the data operations served, up to the widest
+    // access of at most 8 bytes; none while accesses are tracked or charged. Whoever changes
+    // the fields above calls updatePlainOperations().
+    uint32_t plainOperations[4][4] = {};
 
     static bool shareable(const TransactionAttributes& attributes) {
         const uint32_t domain = attributes.domain();
@@ -49,9 +53,13 @@ struct SlaveAccessSettings {
         return operation < 32 && ((servedOperations[shareable(attributes)] >> operation) & 1);
     }
     void updatePlainOperations() {
-        for (uint32_t domain = 0; domain < 4; ++domain)
-            plainOperations[domain] =
-                servedDataOperations[domain == ACE::InnerShareable || domain == ACE::OuterShareable];
+        const int32_t widest = maxAccessWidthLog2 < 0 || maxAccessWidthLog2 > 3 ? 3 : maxAccessWidthLog2;
+        const bool plain = !trackedMemory && !latencies;
+        for (uint32_t domain = 0; domain < 4; ++domain) {
+            const bool inShareable = domain == ACE::InnerShareable || domain == ACE::OuterShareable;
+            for (int32_t width = 0; width < 4; ++width)
+                plainOperations[domain][width] = plain && width <= widest ? servedDataOperations[inShareable] : 0;
+        }
     }
 };
 
@@ -95,23 +103,28 @@ public:
 
     // The two entries of an access that reached this page.
     Tx_Result read(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        if (plainBeat(attributes, payload, inlineBlock_.readMode()) && inlineBlock_.readStorage) {
-            copyBeat(payload.data, inlineBlock_.readStorage + alignedOffset(payload, address), payload.width_log2);
-            payload.dmi_read_granted = 1;
-            payload.beats_done = 1;
-            return Tx_Result::OK;
-        }
-        return entry<ReadSide>(attributes, payload, address);
+        return readPlain(attributes, payload, address) ? Tx_Result::OK : entry<ReadSide>(attributes, payload, address);
     }
     Tx_Result write(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        if (plainBeat(attributes, payload, inlineBlock_.writeMode()) && inlineBlock_.writeStorage &&
-            !(inlineBlock_.flags & kWriteWatched)) {
-            copyBeat(inlineBlock_.writeStorage + alignedOffset(payload, address), payload.data, payload.width_log2);
-            payload.dmi_write_granted = 1;
-            payload.beats_done = 1;
-            return Tx_Result::OK;
-        }
-        return entry<WriteSide>(attributes, payload, address);
+        return writePlain(attributes, payload, address) ? Tx_Result::OK
+                                                        : entry<WriteSide>(attributes, payload, address);
+    }
+    // The common access served by a bare copy; false, untouched, when it needs the general paths.
+    bool readPlain(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
+        if (!plainRead_ || !plainBeat(attributes, payload))
+            return false;
+        copyBeat(payload.data, plainRead_ + alignedOffset(payload, address), payload.width_log2);
+        payload.dmi_read_granted = 1;
+        payload.beats_done = 1;
+        return true;
+    }
+    bool writePlain(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
+        if (!plainWrite_ || !plainBeat(attributes, payload))
+            return false;
+        copyBeat(plainWrite_ + alignedOffset(payload, address), payload.data, payload.width_log2);
+        payload.dmi_write_granted = 1;
+        payload.beats_done = 1;
+        return true;
     }
 
     // Storage.
@@ -179,16 +192,18 @@ private:
         bool otherDirection;
     };
 
-    // The common access, served without the general paths: one beat of plain data, at most
-    // 8 bytes, on a memory page of one block, no grant asked, nothing tracked or charged.
-    bool plainBeat(const TransactionAttributes& attributes, const TransactionPayload& p, uint32_t mode) const {
-        const SlaveAccessSettings& s = *settings_;
+    // The common access, served without the general paths: one aligned beat of plain data, at
+    // most 8 bytes (so never past the page end), no grant asked, nothing tracked or charged. The
+    // page's part of the verdict is plainRead_ / plainWrite_.
+    bool plainBeat(const TransactionAttributes& attributes, const TransactionPayload& p) const {
         const uint32_t a = attributes.attributes;
-        return (mode | (p.beat_count ^ 1) | p.dmi_requested | static_cast<uint32_t>(blockShift_ ^ 12) |
+        const uint32_t width = static_cast<uint32_t>(p.width_log2); // no width: out of range
+        const uint32_t operation = p.operation;
+        return ((p.beat_count ^ 1) | p.dmi_requested |
                 (a & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) |
                 static_cast<uint32_t>(attributes.user >> 32 & 0xF)) == 0 &&
-               !p.extension && static_cast<uint32_t>(p.width_log2) < s.plainWidths && p.operation < 32 &&
-               ((s.plainOperations[(a >> TransactionAttributes::kDomainShift) & 3] >> p.operation) & 1);
+               !p.extension && width < 4 && operation < 32 &&
+               ((settings_->plainOperations[(a >> TransactionAttributes::kDomainShift) & 3][width] >> operation) & 1);
     }
     static uint32_t alignedOffset(const TransactionPayload& p, uint64_t address) {
         return static_cast<uint32_t>(address & kOffsetMask) & ~((1u << p.width_log2) - 1);
@@ -210,6 +225,7 @@ private:
     }
     AddressRange64 wholePage() const { return {base_, base_ + kOffsetMask}; }
     void applyRegionToBlock(Block& block, uint64_t first, uint32_t kind, uint64_t offset, MemoryPage& fillPage);
+    void refreshPlain();
 
     template <class Side>
     void setGranted(AddressRange64 range);
@@ -257,7 +273,23 @@ private:
     Block inlineBlock_;
     std::unique_ptr<Block[]> blocks_;
     std::unique_ptr<uint8_t[]> unwrittenMap_; // one bit per byte: never written
+    // The page's verdict on plain accesses, so they test one word: the storage of the whole
+    // page while it is one block in memory mode with storage (for writes also unwatched), else
+    // null. Whatever changes the block structure, storage, a mode or the watch ends with
+    // refreshPlain().
+    uint8_t* plainRead_ = nullptr;
+    uint8_t* plainWrite_ = nullptr;
 };
+
+template <class A>
+bool MemoryPageHandler<A>::servePlain(typename Channel<A>::Handler& self, uint64_t address, TransactionPayload& payload,
+                                      const TransactionAttributes& attributes) {
+    MemoryPage& page = *static_cast<MemoryPageHandler&>(self).page_;
+    if constexpr (A::isRead)
+        return page.readPlain(attributes, payload, address);
+    else
+        return page.writePlain(attributes, payload, address);
+}
 
 template <class A>
 Tx_Result MemoryPageHandler<A>::handle(DownstreamRequest<A>& request) {
