@@ -5,6 +5,7 @@
 // never patched. Everything runs on the simulation thread; the reference rules below keep
 // lists and channels valid when handlers and observers revoke while a list is walked.
 
+#include "framework/devud/PlainWindow.h"
 #include "framework/devud/ReentrantList.h"
 #include "framework/devud/Transaction.h"
 
@@ -50,21 +51,16 @@ public:
 
     class Handler {
     public:
-        // Serves a plain access at once and answers true, or answers false having changed
-        // nothing the general path depends on. It must not call out of the bus library: the
-        // caller holds neither the route nor the handler across it.
-        using PlainPath = bool (*)(Handler& self, uint64_t address, TransactionPayload& payload,
-                                   const TransactionAttributes& attributes);
-
         virtual ~Handler() = default;
         virtual Tx_Result handle(DownstreamRequest<A>& request) = 0;
-        PlainPath plainPath() const { return plainPath_; }
+        // An endpoint that is plain memory publishes its window for the lifetime of the handler.
+        const PlainWindow* plainWindow() const { return plainWindow_; }
 
     protected:
-        void setPlainPath(PlainPath path) { plainPath_ = path; }
+        void setPlainWindow(const PlainWindow* window) { plainWindow_ = window; }
 
     private:
-        PlainPath plainPath_ = nullptr;
+        const PlainWindow* plainWindow_ = nullptr;
     };
     class Observer {
     public:
@@ -106,16 +102,17 @@ public:
             return Tx_Result::OK;
         }
         const uint64_t generation = resetGeneration_;
+        request.hold();
         refCount_ += kAccessInProgress;
         const Tx_Result result = callChain(request);
         refCount_ -= kAccessInProgress;
         return finishAccess(*request.payload, result, generation, nested);
     }
-    // The owner's access when the route's first handler serves it plainly (see Handler::PlainPath):
+    // The owner's access when the route's first handler's window serves it (see PlainWindow):
     // nothing can revoke or reset the route meanwhile, so no reference, in-progress mark or
-    // generation check is needed. False: nothing done that the general access would not do.
+    // generation check is needed. False: nothing done.
     bool plainAccess(uint64_t ownerAddress, TransactionPayload& payload) {
-        if (operationTable_ || !servePlain(toDownstream(ownerAddress), payload))
+        if (!servePlain(toDownstream(ownerAddress), payload))
             return false;
         dropGrant(payload);
         return true;
@@ -148,7 +145,10 @@ public:
     bool crossGrantAllowed() const { return crossGrantAllowed_; }
     void setCrossGrantAllowed(bool allowed) { crossGrantAllowed_ = allowed; }
     uint64_t observerOffset() const { return observerOffset_; }
-    void setOperationTable(const uint8_t* table) { operationTable_ = table; }
+    void setOperationTable(const uint8_t* table) {
+        operationTable_ = table;
+        refreshPlainWindow();
+    }
     const uint8_t* operationTable() const { return operationTable_; }
     // Routers that rewrite the attributes of the route they decide change them here.
     TransactionAttributes& liveAttributes() { return attributes_; }
@@ -195,13 +195,12 @@ private:
         if (payload.tag_view.kind || payload.tag_view.tags)
             payload.tag_view.clear();
     }
-    // The caller has ruled out a translated route.
     bool servePlain(uint64_t address, TransactionPayload& payload) {
-        if (chain_.empty())
-            return false;
-        Handler& first = *chain_.at(0);
-        const typename Handler::PlainPath path = first.plainPath();
-        return path && path(first, address, payload, attributes_);
+        const PlainWindow* window = plainWindow_;
+        return window && window->serve<A::isRead>(address, payload, attributes_);
+    }
+    void refreshPlainWindow() {
+        plainWindow_ = chain_.empty() || operationTable_ ? nullptr : chain_.at(0)->plainWindow();
     }
     Tx_Result resetDuringAccess(uint64_t generationBefore);
     void notifyRevoked(Observer* exceptObserver);
@@ -220,6 +219,9 @@ private:
     AddressRange64 downstream_ = kEmptyRange;
     const uint8_t* operationTable_ = nullptr; // 64 entries: low 6 bits operation, top 2 bits response mask
     ReentrantList<Handler, 3> chain_;
+    // The first handler's window while the route is not translated, so a plain access tests
+    // one word. Every change of the chain or the operation table ends with refreshPlainWindow().
+    const PlainWindow* plainWindow_ = nullptr;
     ChainState chainState_ = Fixed;
     TransactionAttributes attributes_;
     uint64_t refCount_ = 1; // low half references, high half accesses in progress
@@ -232,31 +234,41 @@ private:
     uint64_t observerOffset_ = 0;
 };
 
-// One access on its way down; holds a reference to its channel for its lifetime.
+// One access on its way down. Its creator keeps the channel alive up to the access; from the
+// moment the access may run code that could drop the channel (the general access path, a
+// request ended at an endpoint) the request holds a reference until it ends. A plain access
+// runs no such code, so it leaves the count alone.
 template <class A>
 struct DownstreamRequest {
     uint64_t address;
     TransactionPayload* payload;
     Channel<A>* channel;
     int32_t nextHandler = 0;
+    bool held = false;
 
     DownstreamRequest(Channel<A>* channel_, uint64_t address_, TransactionPayload* payload_)
-        : address(address_), payload(payload_), channel(channel_) {
-        channel->addRef();
-    }
+        : address(address_), payload(payload_), channel(channel_) {}
     // A request for an address of the owner's space.
     static DownstreamRequest fromOwner(Channel<A>* channel, uint64_t ownerAddress, TransactionPayload* payload) {
         return DownstreamRequest(channel, channel->toDownstream(ownerAddress), payload);
     }
     DownstreamRequest(DownstreamRequest&& other)
-        : address(other.address), payload(other.payload), channel(other.channel), nextHandler(other.nextHandler) {
+        : address(other.address), payload(other.payload), channel(other.channel), nextHandler(other.nextHandler),
+          held(other.held) {
         other.channel = nullptr;
+        other.held = false;
     }
     DownstreamRequest(const DownstreamRequest&) = delete;
     DownstreamRequest& operator=(const DownstreamRequest&) = delete;
     ~DownstreamRequest() {
-        if (channel)
+        if (held)
             channel->release();
+    }
+    void hold() {
+        if (!held) {
+            channel->addRef();
+            held = true;
+        }
     }
 
     // Ends the request at the endpoint and performs the access through the chain.

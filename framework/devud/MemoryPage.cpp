@@ -21,7 +21,7 @@ int32_t alignmentShift(uint64_t address) {
 } // namespace
 
 MemoryPage::MemoryPage(uint64_t base, BusSlave* slave, const SlaveAccessSettings* settings)
-    : readHandler(this), writeHandler(this), base_(base), slave_(slave), settings_(settings) {}
+    : readHandler(this, settings), writeHandler(this, settings), base_(base), slave_(slave), settings_(settings) {}
 
 MemoryPage::~MemoryPage() = default;
 
@@ -95,8 +95,8 @@ void MemoryPage::applyRegionToBlock(Block& b, uint64_t first, uint32_t kind, uin
 void MemoryPage::refreshPlain() {
     const Block& b = inlineBlock_;
     const bool whole = blockShift_ == 12;
-    plainRead_ = whole && b.readMode() == ACCESSMODE_MEMORY ? b.readStorage : nullptr;
-    plainWrite_ =
+    readHandler.window.storage = whole && b.readMode() == ACCESSMODE_MEMORY ? b.readStorage : nullptr;
+    writeHandler.window.storage =
         whole && b.writeMode() == ACCESSMODE_MEMORY && !(b.flags & kWriteWatched) ? b.writeStorage : nullptr;
 }
 

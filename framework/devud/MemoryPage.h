@@ -17,19 +17,6 @@ namespace pv {
 class BusSlave;
 class MemoryPage;
 
-template <class A>
-class MemoryPageHandler : public DownstreamRequestEndpoint<A> {
-public:
-    explicit MemoryPageHandler(MemoryPage* page) : page_(page) { this->setPlainPath(&servePlain); }
-    Tx_Result handle(DownstreamRequest<A>& request) override;
-
-private:
-    static bool servePlain(typename Channel<A>::Handler& self, uint64_t address, TransactionPayload& payload,
-                           const TransactionAttributes& attributes);
-
-    MemoryPage* page_;
-};
-
 class Page : public RevokeTransaction {};
 
 // What every access to a slave's pages consults, kept where the pages reach it without a call.
@@ -61,6 +48,26 @@ struct SlaveAccessSettings {
                 plainOperations[domain][width] = plain && width <= widest ? servedDataOperations[inShareable] : 0;
         }
     }
+};
+
+// One direction of a page as the end of routes; its window serves the common access, the page
+// everything else.
+template <class A>
+class MemoryPageHandler : public DownstreamRequestEndpoint<A> {
+public:
+    MemoryPageHandler(MemoryPage* page, const SlaveAccessSettings* settings) : page_(page) {
+        window.operations = settings->plainOperations;
+        this->setPlainWindow(&window);
+    }
+    Tx_Result handle(DownstreamRequest<A>& request) override;
+
+    // Its storage is that of the whole page while the page is one block in memory mode with
+    // storage (for writes also unwatched), else null. Whatever changes the block structure,
+    // storage, a mode or the watch ends with MemoryPage::refreshPlain().
+    PlainWindow window;
+
+private:
+    MemoryPage* page_;
 };
 
 class MemoryPage : public Page {
@@ -103,28 +110,13 @@ public:
 
     // The two entries of an access that reached this page.
     Tx_Result read(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        return readPlain(attributes, payload, address) ? Tx_Result::OK : entry<ReadSide>(attributes, payload, address);
+        return readHandler.window.serve<true>(address, payload, attributes) ? Tx_Result::OK
+                                                                           : entry<ReadSide>(attributes, payload, address);
     }
     Tx_Result write(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        return writePlain(attributes, payload, address) ? Tx_Result::OK
-                                                        : entry<WriteSide>(attributes, payload, address);
-    }
-    // The common access served by a bare copy; false, untouched, when it needs the general paths.
-    bool readPlain(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        if (!plainRead_ || !plainBeat(attributes, payload))
-            return false;
-        copyBeat(payload.data, plainRead_ + alignedOffset(payload, address), payload.width_log2);
-        payload.dmi_read_granted = 1;
-        payload.beats_done = 1;
-        return true;
-    }
-    bool writePlain(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        if (!plainWrite_ || !plainBeat(attributes, payload))
-            return false;
-        copyBeat(plainWrite_ + alignedOffset(payload, address), payload.data, payload.width_log2);
-        payload.dmi_write_granted = 1;
-        payload.beats_done = 1;
-        return true;
+        return writeHandler.window.serve<false>(address, payload, attributes)
+                   ? Tx_Result::OK
+                   : entry<WriteSide>(attributes, payload, address);
     }
 
     // Storage.
@@ -192,30 +184,6 @@ private:
         bool otherDirection;
     };
 
-    // The common access, served without the general paths: one aligned beat of plain data, at
-    // most 8 bytes (so never past the page end), no grant asked, nothing tracked or charged. The
-    // page's part of the verdict is plainRead_ / plainWrite_.
-    bool plainBeat(const TransactionAttributes& attributes, const TransactionPayload& p) const {
-        const uint32_t a = attributes.attributes;
-        const uint32_t width = static_cast<uint32_t>(p.width_log2); // no width: out of range
-        const uint32_t operation = p.operation;
-        return ((p.beat_count ^ 1) | p.dmi_requested |
-                (a & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) |
-                static_cast<uint32_t>(attributes.user >> 32 & 0xF)) == 0 &&
-               !p.extension && width < 4 && operation < 32 &&
-               ((settings_->plainOperations[(a >> TransactionAttributes::kDomainShift) & 3][width] >> operation) & 1);
-    }
-    static uint32_t alignedOffset(const TransactionPayload& p, uint64_t address) {
-        return static_cast<uint32_t>(address & kOffsetMask) & ~((1u << p.width_log2) - 1);
-    }
-    static void copyBeat(uint8_t* to, const uint8_t* from, int32_t widthLog2) {
-        switch (widthLog2) {
-        case 0: *to = *from; break;
-        case 1: std::memcpy(to, from, 2); break;
-        case 2: std::memcpy(to, from, 4); break;
-        default: std::memcpy(to, from, 8); break;
-        }
-    }
     uint8_t* at(uint8_t* storage, uint32_t offset) const {
         return storage ? storage + (offset & (blockSize() - 1)) : nullptr;
     }
@@ -273,23 +241,7 @@ private:
     Block inlineBlock_;
     std::unique_ptr<Block[]> blocks_;
     std::unique_ptr<uint8_t[]> unwrittenMap_; // one bit per byte: never written
-    // The page's verdict on plain accesses, so they test one word: the storage of the whole
-    // page while it is one block in memory mode with storage (for writes also unwatched), else
-    // null. Whatever changes the block structure, storage, a mode or the watch ends with
-    // refreshPlain().
-    uint8_t* plainRead_ = nullptr;
-    uint8_t* plainWrite_ = nullptr;
 };
-
-template <class A>
-bool MemoryPageHandler<A>::servePlain(typename Channel<A>::Handler& self, uint64_t address, TransactionPayload& payload,
-                                      const TransactionAttributes& attributes) {
-    MemoryPage& page = *static_cast<MemoryPageHandler&>(self).page_;
-    if constexpr (A::isRead)
-        return page.readPlain(attributes, payload, address);
-    else
-        return page.writePlain(attributes, payload, address);
-}
 
 template <class A>
 Tx_Result MemoryPageHandler<A>::handle(DownstreamRequest<A>& request) {
