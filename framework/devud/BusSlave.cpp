@@ -237,7 +237,7 @@ void BusSlave::provide(uint64_t start, uint64_t end, const uint8_t* storage, uin
     region.readLatency = readLatency > 0 ? zt::secondsToTicks(readLatency, context_) : 0;
     region.writeLatency = writeLatency > 0 ? zt::secondsToTicks(writeLatency, context_) : 0;
     settings_.latencies = settings_.latencies || region.readLatency || region.writeLatency;
-    updatePlainWidthLimit();
+    settings_.updatePlainOperations();
     regionMap_.assign(start, end - 1, region);
     forEachPageIn(start, end, [&](MemoryPage& page) { page.applyRegions(false, *fillPage_); });
 }
@@ -312,12 +312,6 @@ bool BusSlave::getNextRegionInfo(uint32_t handle, DEVudSlaveRegionInfo* info) {
 
 void BusSlave::closeRegionIterHandle(uint32_t handle) { regionIterators_.erase(handle); }
 
-void BusSlave::updatePlainWidthLimit() {
-    const int32_t maxWidth = settings_.maxAccessWidthLog2;
-    const int32_t widest = maxWidth < 0 ? 3 : std::min(maxWidth, 3);
-    settings_.plainWidths = settings_.trackedMemory || settings_.latencies ? 0 : static_cast<uint32_t>(widest + 1);
-}
-
 void BusSlave::configure(slave_config_t* config) {
     if (config)
         config_ = *config;
@@ -338,7 +332,6 @@ void BusSlave::configure(slave_config_t* config) {
         settings_.servedDataOperations[shareable] = settings_.servedOperations[shareable] & ~ACE::kNoDataOperations;
     }
     settings_.updatePlainOperations();
-    updatePlainWidthLimit();
 }
 
 void BusSlave::reset() {

@@ -151,7 +151,6 @@ private:
     void provide(uint64_t start, uint64_t end, const uint8_t* storage, uint32_t kind, double readLatency,
                  double writeLatency);
     void readUnalignedSetting();
-    void updatePlainWidthLimit();
     MemoryPage* pageOf(RevokeTransaction* handle);
     template <class F>
     void forEachPageIn(uint64_t start, uint64_t end, F f);

@@ -21,6 +21,7 @@ void Channel<A>::reopen(const TransactionAttributes& attributes, Handler* defaul
     upstream_ = kFullRange;
     downstream_ = kFullRange;
     operationTable_ = nullptr;
+    refreshPlainWindow();
     release();
 }
 
@@ -52,6 +53,7 @@ void Channel<A>::setEndPoint(Handler* handler) {
         chain_.append(handler);
     }
     chainState_ = EndPointSet;
+    refreshPlainWindow();
     for (size_t i = 0; i + 1 < chain_.size(); ++i)
         if (auto* observer = dynamic_cast<EndPointObserver<A>*>(chain_.at(i)))
             observer->endPointSet(this);
@@ -64,6 +66,7 @@ void Channel<A>::insertEndPointObserver(EndPointObserver<A>* observer) {
         chainState_ = Fixed;
     }
     chain_.append(observer);
+    refreshPlainWindow();
     if (observer->needsObserverOffset())
         observerOffset_ = downstream_.first - upstream_.first;
 }
@@ -74,6 +77,7 @@ Tx_Result Channel<A>::translatedAccess(DownstreamRequest<A>& request, bool neste
     TransactionPayload& payload = *request.payload;
     uint32_t saved;
     const uint32_t mask = translateOperation(payload, saved);
+    request.hold();
     refCount_ += kAccessInProgress;
     const Tx_Result result = callChain(request);
     refCount_ -= kAccessInProgress;
@@ -164,6 +168,7 @@ void Channel<A>::notifyRevoked(Observer* exceptObserver) {
             destroyedAndEmptyObservers_.popLast()->channelDestroyedAndEmpty(this);
     chain_.clear();
     chainState_ = Fixed;
+    refreshPlainWindow();
     upstream_ = kEmptyRange;
     downstream_ = kEmptyRange;
 }
@@ -201,6 +206,7 @@ void Channel<A>::countReset(unsigned shift) {
 
 template <class A>
 Tx_Result DownstreamRequest<A>::terminate(typename Channel<A>::Handler* endpoint) {
+    hold();
     Channel<A>& c = *channel;
     const bool wasEmpty = c.upstream_.empty();
     uint32_t saved;
@@ -210,6 +216,7 @@ Tx_Result DownstreamRequest<A>::terminate(typename Channel<A>::Handler* endpoint
     if (wasEmpty) {
         c.chain_.clear();
         c.chainState_ = Channel<A>::Fixed;
+        c.refreshPlainWindow();
     }
     Channel<A>::restoreOperation(*payload, saved, mask);
     return result;

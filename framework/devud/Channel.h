@@ -5,6 +5,7 @@
 // never patched. Everything runs on the simulation thread; the reference rules below keep
 // lists and channels valid when handlers and observers revoke while a list is walked.
 
+#include "framework/devud/PlainWindow.h"
 #include "framework/devud/ReentrantList.h"
 #include "framework/devud/Transaction.h"
 
@@ -52,6 +53,14 @@ public:
     public:
         virtual ~Handler() = default;
         virtual Tx_Result handle(DownstreamRequest<A>& request) = 0;
+        // An endpoint that is plain memory publishes its window for the lifetime of the handler.
+        const PlainWindow* plainWindow() const { return plainWindow_; }
+
+    protected:
+        void setPlainWindow(const PlainWindow* window) { plainWindow_ = window; }
+
+    private:
+        const PlainWindow* plainWindow_ = nullptr;
     };
     class Observer {
     public:
@@ -87,11 +96,26 @@ public:
         // Translated routes are rare; keeping them out of line leaves the common path short.
         if (operationTable_)
             return translatedAccess(request, nested);
+        if (servePlain(request.address, *request.payload)) {
+            if (!nested)
+                dropGrant(*request.payload);
+            return Tx_Result::OK;
+        }
         const uint64_t generation = resetGeneration_;
+        request.hold();
         refCount_ += kAccessInProgress;
         const Tx_Result result = callChain(request);
         refCount_ -= kAccessInProgress;
         return finishAccess(*request.payload, result, generation, nested);
+    }
+    // The owner's access when the route's first handler's window serves it (see PlainWindow):
+    // nothing can revoke or reset the route meanwhile, so no reference, in-progress mark or
+    // generation check is needed. False: nothing done.
+    bool plainAccess(uint64_t ownerAddress, TransactionPayload& payload) {
+        if (!servePlain(toDownstream(ownerAddress), payload))
+            return false;
+        dropGrant(payload);
+        return true;
     }
     void revoke(Observer* exceptObserver);
     // A downstream range whose direct-memory grants are void.
@@ -121,7 +145,10 @@ public:
     bool crossGrantAllowed() const { return crossGrantAllowed_; }
     void setCrossGrantAllowed(bool allowed) { crossGrantAllowed_ = allowed; }
     uint64_t observerOffset() const { return observerOffset_; }
-    void setOperationTable(const uint8_t* table) { operationTable_ = table; }
+    void setOperationTable(const uint8_t* table) {
+        operationTable_ = table;
+        refreshPlainWindow();
+    }
     const uint8_t* operationTable() const { return operationTable_; }
     // Routers that rewrite the attributes of the route they decide change them here.
     TransactionAttributes& liveAttributes() { return attributes_; }
@@ -153,17 +180,27 @@ private:
         if (resetGeneration_ != generation)
             return resetDuringAccess(generation);
         if (!nested) {
-            if (!payload.dmi_requested) {
-                payload.dmi_read_pointer = nullptr;
-                payload.dmi_write_pointer = nullptr;
-                payload.dmi_range = kEmptyRange;
-                if (payload.tag_view.kind || payload.tag_view.tags)
-                    payload.tag_view.clear();
-            } else {
+            if (!payload.dmi_requested)
+                dropGrant(payload);
+            else
                 keepGrantConsistent(payload);
-            }
         }
         return result;
+    }
+    // The owner gets no direct access it did not ask for.
+    static void dropGrant(TransactionPayload& payload) {
+        payload.dmi_read_pointer = nullptr;
+        payload.dmi_write_pointer = nullptr;
+        payload.dmi_range = kEmptyRange;
+        if (payload.tag_view.kind || payload.tag_view.tags)
+            payload.tag_view.clear();
+    }
+    bool servePlain(uint64_t address, TransactionPayload& payload) {
+        const PlainWindow* window = plainWindow_;
+        return window && window->serve<A::isRead>(address, payload, attributes_);
+    }
+    void refreshPlainWindow() {
+        plainWindow_ = chain_.empty() || operationTable_ ? nullptr : chain_.at(0)->plainWindow();
     }
     Tx_Result resetDuringAccess(uint64_t generationBefore);
     void notifyRevoked(Observer* exceptObserver);
@@ -182,6 +219,9 @@ private:
     AddressRange64 downstream_ = kEmptyRange;
     const uint8_t* operationTable_ = nullptr; // 64 entries: low 6 bits operation, top 2 bits response mask
     ReentrantList<Handler, 3> chain_;
+    // The first handler's window while the route is not translated, so a plain access tests
+    // one word. Every change of the chain or the operation table ends with refreshPlainWindow().
+    const PlainWindow* plainWindow_ = nullptr;
     ChainState chainState_ = Fixed;
     TransactionAttributes attributes_;
     uint64_t refCount_ = 1; // low half references, high half accesses in progress
@@ -194,31 +234,41 @@ private:
     uint64_t observerOffset_ = 0;
 };
 
-// One access on its way down; holds a reference to its channel for its lifetime.
+// One access on its way down. Its creator keeps the channel alive up to the access; from the
+// moment the access may run code that could drop the channel (the general access path, a
+// request ended at an endpoint) the request holds a reference until it ends. A plain access
+// runs no such code, so it leaves the count alone.
 template <class A>
 struct DownstreamRequest {
     uint64_t address;
     TransactionPayload* payload;
     Channel<A>* channel;
     int32_t nextHandler = 0;
+    bool held = false;
 
     DownstreamRequest(Channel<A>* channel_, uint64_t address_, TransactionPayload* payload_)
-        : address(address_), payload(payload_), channel(channel_) {
-        channel->addRef();
-    }
+        : address(address_), payload(payload_), channel(channel_) {}
     // A request for an address of the owner's space.
     static DownstreamRequest fromOwner(Channel<A>* channel, uint64_t ownerAddress, TransactionPayload* payload) {
         return DownstreamRequest(channel, channel->toDownstream(ownerAddress), payload);
     }
     DownstreamRequest(DownstreamRequest&& other)
-        : address(other.address), payload(other.payload), channel(other.channel), nextHandler(other.nextHandler) {
+        : address(other.address), payload(other.payload), channel(other.channel), nextHandler(other.nextHandler),
+          held(other.held) {
         other.channel = nullptr;
+        other.held = false;
     }
     DownstreamRequest(const DownstreamRequest&) = delete;
     DownstreamRequest& operator=(const DownstreamRequest&) = delete;
     ~DownstreamRequest() {
-        if (channel)
+        if (held)
             channel->release();
+    }
+    void hold() {
+        if (!held) {
+            channel->addRef();
+            held = true;
+        }
     }
 
     // Ends the request at the endpoint and performs the access through the chain.

@@ -93,9 +93,12 @@ public:
     void onBusMapChanged(uint64_t base, uint64_t size);
     void resetChannels();
 
+    static bool withinPage(uint64_t address, const TransactionPayload& payload) {
+        return (address & 0xFFF) + uint64_t(payload.beat_count) * payload.beatSize() <= 4096;
+    }
     // False (and the payload answered SLVERR) when the access leaves its page.
     static bool fitsPage(uint64_t address, TransactionPayload& payload) {
-        if ((address & 0xFFF) + uint64_t(payload.beat_count) * payload.beatSize() <= 4096)
+        if (withinPage(address, payload))
             return true;
         refusePageCrossing(payload);
         return false;

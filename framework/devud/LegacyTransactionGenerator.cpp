@@ -77,11 +77,22 @@ void TransactionGeneratorImpl::reportBusDeadlock(bool m, bool i, bool s) { owner
 template <class A>
 bool TransactionGeneratorImpl::access(StoredChannel<A>& stored, uint64_t address, int32_t width, uint8_t* buffer,
                                       bool debug, uint8_t* beatResponses) {
-    setDebug(debug);
     TransactionPayload& p = payload_;
     p.width_log2 = width;
     p.data = buffer;
     p.beats_done = 0;
+    p.beat_responses = beatResponses;
+    // The page bound holds for every access, whether or not a channel is stored. A plain access
+    // ends with no grant of either direction, as the general one does without a request for one.
+    if (attributes_.has(TransactionAttributes::kDebug) == debug && ChannelBusMaster::withinPage(address, p) &&
+        stored.plainAccess(address, p))
+        return true;
+    return generalAccess(stored, address, debug);
+}
+
+template <class A>
+void TransactionGeneratorImpl::dropGrant() {
+    TransactionPayload& p = payload_;
     // The other direction's grant is kept: its tag view stays with it.
     if constexpr (A::isRead) {
         p.dmi_read_pointer = nullptr;
@@ -92,14 +103,18 @@ bool TransactionGeneratorImpl::access(StoredChannel<A>& stored, uint64_t address
         p.dmi_write_granted = 0;
         dropTagView(p, 0x5555555555555555ULL, p.dmi_read_pointer);
     }
-    p.beat_responses = beatResponses;
-    Channel<A>* channel = stored.channel;
-    // The page bound holds for every access, whether or not a channel is stored.
-    if (!ChannelBusMaster::fitsPage(address, p))
+}
+
+template <class A>
+bool TransactionGeneratorImpl::generalAccess(StoredChannel<A>& stored, uint64_t address, bool debug) {
+    setDebug(debug);
+    dropGrant<A>();
+    if (!ChannelBusMaster::fitsPage(address, payload_))
         return false;
     if (!stored.covers(address))
         return routeAfresh(stored, address);
-    auto request = DownstreamRequest<A>::fromOwner(channel, address, &p);
+    Channel<A>* channel = stored.channel;
+    auto request = DownstreamRequest<A>::fromOwner(channel, address, &payload_);
     return channel->access(request, false) == Tx_Result::OK;
 }
 

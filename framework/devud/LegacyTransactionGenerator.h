@@ -29,6 +29,14 @@ public:
         const AddressRange64& r = channel->upstreamRange();
         return address >= r.first && address <= r.last;
     }
+    // A revoked channel is never kept here and a route still being built has no plain path,
+    // so the range is all a plain access needs checked.
+    bool plainAccess(uint64_t address, TransactionPayload& payload) const {
+        if (!channel)
+            return false;
+        const AddressRange64& r = channel->upstreamRange();
+        return address >= r.first && address <= r.last && channel->plainAccess(address, payload);
+    }
 
     TransactionAttributes attributes;
     Channel<A>* channel = nullptr;
@@ -72,9 +80,14 @@ private:
     template <class A>
     bool access(StoredChannel<A>& stored, uint64_t address, int32_t width, uint8_t* buffer, bool debug,
                 uint8_t* beatResponses);
-    // Kept out of line so the stored-channel path stays small.
+    // Kept out of line so the plain path stays small.
+    template <class A>
+    [[gnu::noinline]] bool generalAccess(StoredChannel<A>& stored, uint64_t address, bool debug);
     template <class A>
     [[gnu::noinline]] bool routeAfresh(StoredChannel<A>& stored, uint64_t address);
+    // Drops this direction's grant before an access.
+    template <class A>
+    void dropGrant();
     void setBit(uint32_t bit, bool on);
     // Runs one access with the payload's tag buffer set.
     template <class F>

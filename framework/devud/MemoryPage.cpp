@@ -21,7 +21,7 @@ int32_t alignmentShift(uint64_t address) {
 } // namespace
 
 MemoryPage::MemoryPage(uint64_t base, BusSlave* slave, const SlaveAccessSettings* settings)
-    : readHandler(this), writeHandler(this), base_(base), slave_(slave), settings_(settings) {}
+    : readHandler(this, settings), writeHandler(this, settings), base_(base), slave_(slave), settings_(settings) {}
 
 MemoryPage::~MemoryPage() = default;
 
@@ -43,6 +43,7 @@ void MemoryPage::splitBlocks(int32_t shift) {
     }
     blocks_ = std::move(table);
     blockShift_ = shift;
+    refreshPlain();
 }
 
 void MemoryPage::collapseBlocks() {
@@ -69,6 +70,7 @@ void MemoryPage::collapseBlocks() {
     blocks_.reset();
     blockShift_ = 12;
     inlineBlock_ = whole;
+    refreshPlain();
 }
 
 void MemoryPage::applyRegionToBlock(Block& b, uint64_t first, uint32_t kind, uint64_t offset, MemoryPage& fillPage) {
@@ -87,6 +89,15 @@ void MemoryPage::applyRegionToBlock(Block& b, uint64_t first, uint32_t kind, uin
         b.writeStorage = provided;
         b.flags |= kWriteProvided;
     }
+    refreshPlain();
+}
+
+void MemoryPage::refreshPlain() {
+    const Block& b = inlineBlock_;
+    const bool whole = blockShift_ == 12;
+    readHandler.window.storage = whole && b.readMode() == ACCESSMODE_MEMORY ? b.readStorage : nullptr;
+    writeHandler.window.storage =
+        whole && b.writeMode() == ACCESSMODE_MEMORY && !(b.flags & kWriteWatched) ? b.writeStorage : nullptr;
 }
 
 void MemoryPage::applyRegions(bool isNew, MemoryPage& fillPage) {
@@ -159,6 +170,7 @@ void MemoryPage::allocateBlockStorage(uint32_t offset, bool) {
         b.readStorage = storage;
     if (!b.writeStorage)
         b.writeStorage = storage;
+    refreshPlain();
 }
 
 template <class Side>
@@ -169,6 +181,7 @@ void MemoryPage::applyModes(const zt::RangeValueMap<accessMode>& map) {
     };
     if (blockShift_ == 12 && map.rangeEnd(base_) >= pageLast) {
         setMode(inlineBlock_, map.at(base_));
+        refreshPlain();
         return;
     }
     int32_t shift = 12;
@@ -182,6 +195,7 @@ void MemoryPage::applyModes(const zt::RangeValueMap<accessMode>& map) {
     splitBlocks(shift);
     for (uint32_t i = 0; i < blockCount(); ++i)
         setMode(block(i), map.at(blockRange(i).first));
+    refreshPlain();
 }
 
 void MemoryPage::applyReadModes(const zt::RangeValueMap<accessMode>& map) { applyModes<ReadSide>(map); }
@@ -205,6 +219,7 @@ void MemoryPage::invalidateBlockChannels(Block& b, AddressRange64 range) {
     if (!(b.flags & Side::kGranted))
         return;
     b.flags &= static_cast<uint16_t>(~Side::kClearedWithGrant);
+    refreshPlain();
     Side::handler(*this).forEachChannel(
         [&](Channel<typename Side::Access>* channel) { channel->invalidateRange(range); });
 }

@@ -17,16 +17,6 @@ namespace pv {
 class BusSlave;
 class MemoryPage;
 
-template <class A>
-class MemoryPageHandler : public DownstreamRequestEndpoint<A> {
-public:
-    explicit MemoryPageHandler(MemoryPage* page) : page_(page) {}
-    Tx_Result handle(DownstreamRequest<A>& request) override;
-
-private:
-    MemoryPage* page_;
-};
-
 class Page : public RevokeTransaction {};
 
 // What every access to a slave's pages consults, kept where the pages reach it without a call.
@@ -34,12 +24,13 @@ struct SlaveAccessSettings {
     int32_t maxAccessWidthLog2 = -1;
     bool trackedMemory = false;
     bool latencies = false;
-    // Beats of width (log2) below this are served without the general paths; 0 while accesses
-    // are tracked or charged.
-    uint32_t plainWidths = 4;
     uint32_t servedOperations[2] = {}; // by operation code as issued: [outside, inside] a shareable domain
     uint32_t servedDataOperations[2] = {}; // the same, less the operations that move no data
-    uint32_t plainOperations[4] = {}; // servedDataOperations by the attributes' domain field
+    // The operations a beat may be served with without the general paths, by the attributes'
+    // domain field and the beat's width (log2): the data operations served, up to the widest
+    // access of at most 8 bytes; none while accesses are tracked or charged. Whoever changes
+    // the fields above calls updatePlainOperations().
+    uint32_t plainOperations[4][4] = {};
 
     static bool shareable(const TransactionAttributes& attributes) {
         const uint32_t domain = attributes.domain();
@@ -49,10 +40,34 @@ struct SlaveAccessSettings {
         return operation < 32 && ((servedOperations[shareable(attributes)] >> operation) & 1);
     }
     void updatePlainOperations() {
-        for (uint32_t domain = 0; domain < 4; ++domain)
-            plainOperations[domain] =
-                servedDataOperations[domain == ACE::InnerShareable || domain == ACE::OuterShareable];
+        const int32_t widest = maxAccessWidthLog2 < 0 || maxAccessWidthLog2 > 3 ? 3 : maxAccessWidthLog2;
+        const bool plain = !trackedMemory && !latencies;
+        for (uint32_t domain = 0; domain < 4; ++domain) {
+            const bool inShareable = domain == ACE::InnerShareable || domain == ACE::OuterShareable;
+            for (int32_t width = 0; width < 4; ++width)
+                plainOperations[domain][width] = plain && width <= widest ? servedDataOperations[inShareable] : 0;
+        }
     }
+};
+
+// One direction of a page as the end of routes; its window serves the common access, the page
+// everything else.
+template <class A>
+class MemoryPageHandler : public DownstreamRequestEndpoint<A> {
+public:
+    MemoryPageHandler(MemoryPage* page, const SlaveAccessSettings* settings) : page_(page) {
+        window.operations = settings->plainOperations;
+        this->setPlainWindow(&window);
+    }
+    Tx_Result handle(DownstreamRequest<A>& request) override;
+
+    // Its storage is that of the whole page while the page is one block in memory mode with
+    // storage (for writes also unwatched), else null. Whatever changes the block structure,
+    // storage, a mode or the watch ends with MemoryPage::refreshPlain().
+    PlainWindow window;
+
+private:
+    MemoryPage* page_;
 };
 
 class MemoryPage : public Page {
@@ -95,23 +110,13 @@ public:
 
     // The two entries of an access that reached this page.
     Tx_Result read(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        if (plainBeat(attributes, payload, inlineBlock_.readMode()) && inlineBlock_.readStorage) {
-            copyBeat(payload.data, inlineBlock_.readStorage + alignedOffset(payload, address), payload.width_log2);
-            payload.dmi_read_granted = 1;
-            payload.beats_done = 1;
-            return Tx_Result::OK;
-        }
-        return entry<ReadSide>(attributes, payload, address);
+        return readHandler.window.serve<true>(address, payload, attributes) ? Tx_Result::OK
+                                                                           : entry<ReadSide>(attributes, payload, address);
     }
     Tx_Result write(const TransactionAttributes& attributes, TransactionPayload& payload, uint64_t address) {
-        if (plainBeat(attributes, payload, inlineBlock_.writeMode()) && inlineBlock_.writeStorage &&
-            !(inlineBlock_.flags & kWriteWatched)) {
-            copyBeat(inlineBlock_.writeStorage + alignedOffset(payload, address), payload.data, payload.width_log2);
-            payload.dmi_write_granted = 1;
-            payload.beats_done = 1;
-            return Tx_Result::OK;
-        }
-        return entry<WriteSide>(attributes, payload, address);
+        return writeHandler.window.serve<false>(address, payload, attributes)
+                   ? Tx_Result::OK
+                   : entry<WriteSide>(attributes, payload, address);
     }
 
     // Storage.
@@ -179,28 +184,6 @@ private:
         bool otherDirection;
     };
 
-    // The common access, served without the general paths: one beat of plain data, at most
-    // 8 bytes, on a memory page of one block, no grant asked, nothing tracked or charged.
-    bool plainBeat(const TransactionAttributes& attributes, const TransactionPayload& p, uint32_t mode) const {
-        const SlaveAccessSettings& s = *settings_;
-        const uint32_t a = attributes.attributes;
-        return (mode | (p.beat_count ^ 1) | p.dmi_requested | static_cast<uint32_t>(blockShift_ ^ 12) |
-                (a & (TransactionAttributes::kExclusive | TransactionAttributes::kDebug)) |
-                static_cast<uint32_t>(attributes.user >> 32 & 0xF)) == 0 &&
-               !p.extension && static_cast<uint32_t>(p.width_log2) < s.plainWidths && p.operation < 32 &&
-               ((s.plainOperations[(a >> TransactionAttributes::kDomainShift) & 3] >> p.operation) & 1);
-    }
-    static uint32_t alignedOffset(const TransactionPayload& p, uint64_t address) {
-        return static_cast<uint32_t>(address & kOffsetMask) & ~((1u << p.width_log2) - 1);
-    }
-    static void copyBeat(uint8_t* to, const uint8_t* from, int32_t widthLog2) {
-        switch (widthLog2) {
-        case 0: *to = *from; break;
-        case 1: std::memcpy(to, from, 2); break;
-        case 2: std::memcpy(to, from, 4); break;
-        default: std::memcpy(to, from, 8); break;
-        }
-    }
     uint8_t* at(uint8_t* storage, uint32_t offset) const {
         return storage ? storage + (offset & (blockSize() - 1)) : nullptr;
     }
@@ -210,6 +193,7 @@ private:
     }
     AddressRange64 wholePage() const { return {base_, base_ + kOffsetMask}; }
     void applyRegionToBlock(Block& block, uint64_t first, uint32_t kind, uint64_t offset, MemoryPage& fillPage);
+    void refreshPlain();
 
     template <class Side>
     void setGranted(AddressRange64 range);

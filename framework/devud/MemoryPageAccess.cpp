@@ -188,6 +188,7 @@ void MemoryPage::grantDmi(TransactionPayload& p, uint64_t address) {
                 invalidateBlockChannels<WriteSide>(b, blockRange(o >> blockShift_));
                 b.flags |= kWriteWatched;
             }
+            refreshPlain();
         }
         const Block& b = blockAt(offset);
         if (d.otherDirection && !(b.flags & kWriteWatched) && b.writeMode() == ACCESSMODE_MEMORY && b.writeStorage)

@@ -83,6 +83,25 @@ TEST_F(MasterFixture, AccessesLeavingTheirPageAreRefusedEvenOnACachedRoute) {
     EXPECT_TRUE(gen->read32(0xFFC, &v));
 }
 
+// The stored route's plain accesses follow the page behind it as its modes change.
+TEST_F(MasterFixture, AStoredRouteFollowsThePageBehindIt) {
+    const uint32_t written = 0x600DF00D;
+    uint32_t v = 0;
+    ASSERT_TRUE(gen->write32(0x1010, &written));
+    ASSERT_TRUE(gen->read32(0x1010, &v));
+    EXPECT_EQ(written, v);
+    ram->control.setAccess(0x1000, 0x2000, pv::ACCESSTYPE_READ, pv::ACCESSMODE_ABORT);
+    EXPECT_FALSE(gen->read32(0x1010, &v));
+    ram->control.setAccess(0x1000, 0x2000, pv::ACCESSTYPE_WRITE, pv::ACCESSMODE_IGNORE);
+    ram->control.setAccess(0x1000, 0x2000, pv::ACCESSTYPE_READ, pv::ACCESSMODE_MEMORY);
+    const uint32_t ignored = 1;
+    EXPECT_TRUE(gen->write32(0x1010, &ignored));
+    v = 0;
+    EXPECT_TRUE(gen->read32(0x1010, &v));
+    EXPECT_EQ(written, v);
+    EXPECT_EQ(1, hop.reads) << "one route served them all";
+}
+
 TEST_F(MasterFixture, TagReadsWithoutABufferMustFitTheScratchArea) {
     uint8_t tags[4] = {};
     uint8_t responses[1] = {};

@@ -320,6 +320,93 @@ TEST_F(SlaveFixture, PagesThatCollapseKeepTheirBytes) {
     EXPECT_EQ(0x3333333333333333u, master.read<uint64_t>(0x1000));
 }
 
+// Plain accesses on a kept route follow the page's cached verdict: every change of mode, block
+// structure, storage, watch or slave setting must reach the next access on the same route.
+TEST_F(SlaveFixture, AKeptRouteSeesEveryChangeOfThePageBehindIt) {
+    static uint8_t provided[0x1000];
+    struct Case {
+        const char* what;
+        void (*change)(SlaveFixture&);
+        void (*check)(SlaveFixture&);
+    } cases[] = {
+        {"the page turns to device",
+         [](SlaveFixture& f) { f.slave->control.setAccess(0x6000, 0x7000, pv::ACCESSTYPE_RW, pv::ACCESSMODE_DEVICE); },
+         [](SlaveFixture& f) {
+             EXPECT_EQ(0x5A5A5A5Au, f.master.read<uint32_t>(0x6010));
+             EXPECT_EQ(1u, f.device.reads.size());
+         }},
+        {"part of the page aborts (the page splits)",
+         [](SlaveFixture& f) { f.slave->control.setAccess(0x6800, 0x6900, pv::ACCESSTYPE_RW, pv::ACCESSMODE_ABORT); },
+         [](SlaveFixture& f) {
+             Tx_Result r;
+             f.master.read<uint32_t>(0x6810, &r);
+             EXPECT_EQ(Tx_Result::SLVERR, r);
+             EXPECT_EQ(0x600DF00Du, f.master.read<uint32_t>(0x6010));
+         }},
+        {"the split page collapses again",
+         [](SlaveFixture& f) {
+             f.slave->control.setAccess(0x6800, 0x6900, pv::ACCESSTYPE_RW, pv::ACCESSMODE_DEVICE);
+             f.slave->control.setAccess(0x6800, 0x6900, pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+         },
+         [](SlaveFixture& f) {
+             f.master.write<uint32_t>(0x6810, 0x12345678);
+             EXPECT_EQ(0x12345678u, f.master.read<uint32_t>(0x6810));
+             EXPECT_EQ(0x600DF00Du, f.master.read<uint32_t>(0x6010));
+             EXPECT_TRUE(f.device.reads.empty() && f.device.writes.empty());
+         }},
+        {"writes are ignored",
+         [](SlaveFixture& f) { f.slave->control.setAccess(0x6000, 0x7000, pv::ACCESSTYPE_WRITE, pv::ACCESSMODE_IGNORE); },
+         [](SlaveFixture& f) {
+             f.master.write<uint32_t>(0x6010, 1);
+             EXPECT_EQ(0x600DF00Du, f.master.read<uint32_t>(0x6010));
+         }},
+        {"storage is provided and taken back",
+         [](SlaveFixture& f) {
+             provided[0x10] = 0x42;
+             f.slave->control.provideReadWriteStorage(0x6000, 0x7000, provided);
+         },
+         [](SlaveFixture& f) {
+             EXPECT_EQ(0x42u, f.master.read<uint8_t>(0x6010));
+             f.master.write<uint8_t>(0x6011, 0x43);
+             EXPECT_EQ(0x43, provided[0x11]);
+             f.slave->control.provideReadWriteStorage(0x6000, 0x7000, nullptr);
+             f.master.write<uint8_t>(0x6011, 0x44);
+             EXPECT_EQ(0x43, provided[0x11]) << "storage no longer provided is never written";
+             EXPECT_EQ(0x44u, f.master.read<uint8_t>(0x6011));
+         }},
+        {"accesses become tracked",
+         [](SlaveFixture& f) { f.configure([](pv::slave_config_t& c) { c.trackedMemory = true; }); },
+         [](SlaveFixture& f) {
+             f.master.read<uint32_t>(0x6020);
+             EXPECT_EQ(1u, gView->uninitialised.size());
+         }},
+        {"a reader watches writes",
+         [](SlaveFixture& f) {
+             TestMaster::Access a = f.dmi();
+             a.notifyWrites = true;
+             f.master.read<uint32_t>(0x6010, nullptr, a);
+             ASSERT_NE(nullptr, f.master.reads.dmiRead);
+         },
+         [](SlaveFixture& f) {
+             f.master.write<uint32_t>(0x6010, 0xFEEDBEEF);
+             EXPECT_EQ(nullptr, f.master.reads.dmiRead) << "the watcher hears of the write";
+             EXPECT_EQ(0xFEEDBEEFu, f.master.read<uint32_t>(0x6010));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(0, 3, true);
+        device.reads.clear();
+        device.writes.clear();
+        master.write<uint32_t>(0x6010, 0x600DF00D);
+        ASSERT_EQ(0x600DF00Du, master.read<uint32_t>(0x6010));
+        pv::Channel<pv::AccessRead>* route = master.reads.channel();
+        c.change(*this);
+        ASSERT_EQ(route, master.reads.channel()) << "the route is kept";
+        c.check(*this);
+    }
+}
+
 TEST_F(SlaveFixture, ModesSendAccessesToMemoryDeviceAbortOrIgnore) {
     slave->control.setAccess(0x1000, 0x2000, pv::ACCESSTYPE_RW, pv::ACCESSMODE_DEVICE);
     slave->control.setAccess(0x2000, 0x3000, pv::ACCESSTYPE_RW, pv::ACCESSMODE_ABORT);

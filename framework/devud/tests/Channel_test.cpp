@@ -141,6 +141,95 @@ TEST_F(ChannelFixture, OperationTablesTranslateForTheHandlersOnly) {
     EXPECT_EQ(0xF3, payload.request_flag);
 }
 
+// An endpoint of plain memory: its window serves the common access without a call.
+struct WindowEndpoint : Endpoint {
+    uint8_t bytes[4096] = {};
+    uint32_t served[4][4];
+    pv::PlainWindow window;
+    WindowEndpoint() {
+        for (auto& row : served)
+            for (uint32_t& ops : row)
+                ops = ~0u;
+        bytes[0x10] = 0x5A;
+        window.storage = bytes;
+        window.operations = served;
+        setPlainWindow(&window);
+    }
+};
+
+// The route's cached window is only used while it leads an untranslated route: every change of
+// the chain, the operation table or the window reaches the next access.
+TEST_F(ChannelFixture, AWindowServesPlainAccessesOnlyWhileItLeadsAnUntranslatedRoute) {
+    WindowEndpoint memory;
+    std::vector<std::string> log;
+    PassThrough observer(&log);
+    uint8_t value = 0;
+    payload.data = &value;
+    payload.width_log2 = 0;
+    // Both entries: the owner's plain one (as generators use it) and the general one.
+    const auto accessAt = [&](uint64_t address) {
+        value = 0;
+        payload.beats_done = 0;
+        if (channel->plainAccess(address, payload))
+            return "window";
+        const size_t calls = memory.operations.size();
+        access(address);
+        return memory.operations.size() == calls ? "window through the general entry" : "handler";
+    };
+    uint8_t table[64] = {};
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* path;
+    } cases[] = {
+        {"the route ends at the window", [&] { Request(channel, 0, &payload).terminate(&memory); }, "window"},
+        {"the route is translated", [&] { channel->setOperationTable(table); }, "handler"},
+        {"the translation goes", [&] { channel->setOperationTable(nullptr); }, "window"},
+        {"the window closes", [&] { memory.window.storage = nullptr; }, "handler"},
+        {"the window opens", [&] { memory.window.storage = memory.bytes; }, "window"},
+        {"an observer goes first",
+         [&] {
+             channel->revoke(nullptr);
+             channel->reopen(pv::TransactionAttributes(), &defaultHandler);
+             Request r(channel, 0, &payload);
+             r.addEndPointObserver(&observer);
+             r.terminate(&memory);
+         },
+         "handler"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_STREQ(c.path, accessAt(0x10)) << c.what;
+        if (std::string(c.path) == "window") {
+            EXPECT_EQ(0x5A, value) << c.what;
+            EXPECT_EQ(1u, payload.beats_done) << c.what;
+        }
+    }
+    EXPECT_FALSE(log.empty()) << "the observer heard the access";
+    payload.beat_count = 2;
+    EXPECT_STREQ("handler", accessAt(0x10)) << "a burst";
+    channel->revoke(nullptr);
+    EXPECT_EQ(Tx_Result::SLVERR, access(0x10)) << "a revoked route serves nothing";
+}
+
+// The general path holds the route for its request: the owner may drop it meanwhile.
+TEST(Channel, AnOwnerMayDropTheRouteDuringAnAccess) {
+    Endpoint endpoint;
+    auto* c = new ReadChannel();
+    c->reopen(pv::TransactionAttributes(), &endpoint);
+    endpoint.body = [c](Request&) {
+        c->release();
+        return Tx_Result::OK;
+    };
+    pv::TransactionPayload payload;
+    {
+        Request r(c, 0, &payload);
+        EXPECT_EQ(Tx_Result::OK, c->access(r, false));
+        EXPECT_EQ(1u, c->refCount()) << "the request's reference keeps the route";
+        c->revoke(nullptr);
+    }
+}
+
 TEST_F(ChannelFixture, ResetsDuringAnAccessAnswerResetOccurred) {
     Watcher w;
     channel->addBusMasterObserver(&w);
