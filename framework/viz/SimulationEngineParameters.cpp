@@ -50,6 +50,12 @@ bool SimulationEngine::setParameter(const std::string& name, const std::string& 
     loadPlugins();
     if (engineServices().setPluginParameter(name, value))
         return true;
+    // Stored after instantiation, the value would change nothing: refused, and said why.
+    for (const vuruvi::DoviParameterInfo_t& info : engineServices().pluginParameterInfos())
+        if (name == info.name) {
+            parameterWarning("parameter error", "'%s': cannot set init-time parameter", name.c_str());
+            return false;
+        }
     registerPluginParameters();
     if (pluginTargetValues_.count(name))
         return setExternalParameter(name, value);

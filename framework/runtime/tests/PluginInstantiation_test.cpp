@@ -247,6 +247,8 @@ TEST_F(PluginInstantiation, AnUnreadableValueIsReportedAndTheDefaultUsed) {
     EXPECT_EQ(seen().values.at("TUNE.t.label"), "none");
     // Once instantiated, the instantiation parameters are not settable any more.
     EXPECT_FALSE(engine->setParameter("TUNE.t.count", "3"));
+    EXPECT_EQ(log.count("parameter error: 'TUNE.t.count': cannot set init-time parameter"), 1);
+    EXPECT_EQ(log.count("parameter error: 'TUNE.t.count': parameter not found"), 0);
 }
 
 struct DropCase {
