@@ -207,9 +207,7 @@ TEST(ProcessSingletonTest, OptionalLibraryWithoutItsEntryPointIsWarnedAbout) {
 }
 
 TEST_F(IsolatedUser, OptionalLibraryHoldsTheTableWhenPresent) {
-    std::string directory;
-    getExecutableDirectory(directory);
-    const std::string fake = directory + "libfake_singleton_registry.so";
+    const std::string fake = TOVO_SINGLETON_REGISTRY;
     const int code = asUser(0, [&] {
         setenv("ZARARAD_SINGLETON_REGISTRY", fake.c_str(), 1);
         unsetenv("ZARARAD_USE_SINGLETON_REGISTRY");
