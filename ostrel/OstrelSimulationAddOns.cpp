@@ -107,13 +107,6 @@ void OstrelInstanceSimulationTime::attachTo(OstrelInstance* instance) {
             result.writeMember(kRunning, running);
         },
         "Gets the current simulation time in ticks and the run/stop state.");
-    instance->getDecoder().registerFunction(
-        "simulationTime_notifyStateChanged",
-        [this](OstrelU64JsonRequestReader& request) {
-            emitSimulationTimeEvent(STATE_CHANGED);
-            request.setNullResult();
-        },
-        "Notify client instances of a change to an instance's state.");
 }
 
 void OstrelInstanceSimulationTime::setEventHandler(OstrelInstanceEvent* events) {

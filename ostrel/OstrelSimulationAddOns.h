@@ -14,7 +14,7 @@ class OstrelInstanceSimulationTime {
 public:
     using RunDelegate = OstrelDelegate<>;
     using GetDelegate = OstrelDelegate<uint64_t&, uint64_t&, bool&>;
-    enum StopReason : uint64_t { UNKNOWN = 1, STOP = 2, BREAKPOINT = 4, STATE_CHANGED = 128 };
+    enum StopReason : uint64_t { UNKNOWN = 1, STOP = 2, BREAKPOINT = 4 };
 
     explicit OstrelInstanceSimulationTime(OstrelInstance* instance = nullptr, OstrelInstanceEvent* events = nullptr);
     void attachTo(OstrelInstance* instance);

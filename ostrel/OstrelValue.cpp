@@ -92,13 +92,6 @@ std::vector<uint64_t> OstrelValue::asU64Array() const {
     return words;
 }
 
-std::vector<uint8_t> OstrelValue::asByteArray(size_t maxLength) const {
-    if (kind_ != U64JSON_U64_ARRAY && kind_ != U64JSON_BYTE_ARRAY)
-        refuse(*this, "ByteArray");
-    const size_t length = data_.size() < maxLength ? data_.size() : maxLength;
-    return std::vector<uint8_t>(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(length));
-}
-
 const uint64_t* OstrelValue::getU64JsonDataForObjectOrArray(size_t& count) const {
     if (kind_ != U64JSON_ARRAY && kind_ != U64JSON_OBJECT && kind_ != U64JSON_MESSAGE)
         throw OstrelErrorTypeMismatch(

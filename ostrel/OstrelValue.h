@@ -47,7 +47,6 @@ public:
     uint64_t asNumberU64() const;
     double asNumberDouble() const;
     std::vector<uint64_t> asU64Array() const;
-    std::vector<uint8_t> asByteArray(size_t maxLength = SIZE_MAX) const;
     // Array, Object or Message only.
     const uint64_t* getU64JsonDataForObjectOrArray(size_t& count) const;
 

@@ -68,7 +68,6 @@ public:
     explicit ChannelBusMasterUncached(Bus& bus) : bus_(bus) {}
     Tx_Result handle(DownstreamRequest<AccessRead>& request) override { return bus_.doReadAccess(&request); }
     Tx_Result handle(DownstreamRequest<AccessWrite>& request) override { return bus_.doWriteAccess(&request); }
-    bool fastRamEnabled() const { return false; }
 
 protected:
     Bus& bus_;

@@ -354,6 +354,8 @@ private:
     void startOstrelServerIfAsked();
     void loadPlugins();
     void createOstrelInstance();
+    // Tells Ostrel clients the simulation time started or stopped progressing.
+    void publishSimulationTime();
 
     void connectEach(ExportedVirtualSubsystem* subsystem);
     void connectAll();

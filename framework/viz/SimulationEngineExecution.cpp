@@ -235,10 +235,16 @@ uint32_t SimulationEngine::processQueuedMessages(bool wait) {
     return E_ok;
 }
 
+void SimulationEngine::publishSimulationTime() {
+    if (ostrelSimulationTime_)
+        ostrelSimulationTime_->emitSimulationTimeEvent(ostrel::r0main::OstrelInstanceSimulationTime::UNKNOWN);
+}
+
 void SimulationEngine::notify_running() {
     ENGINE_TRACE("notify_running()");
     if (doviExec_.callbackModeChangeRun.isBound())
         doviExec_.callbackModeChangeRun();
+    publishSimulationTime();
     if (instantiationFailed_)
         stopAllAtDebug();
 }
@@ -247,6 +253,7 @@ void SimulationEngine::notify_stopped() {
     ENGINE_TRACE("notify_stopped()");
     if (doviExec_.callbackModeChangeStop.isBound())
         doviExec_.callbackModeChangeStop();
+    publishSimulationTime();
     if (debugEnabled_)
         return;
     if (selectionCount() != 0)
