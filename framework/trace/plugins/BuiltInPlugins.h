@@ -1,0 +1,10 @@
+#pragma once
+// Entry functions of the plug-ins built into this library, as the loader calls them.
+
+#include "vuruvi/CAInterface.h"
+
+namespace zt {
+
+vuruvi::CAInterface* unpredArchMsgEntry();
+
+}  // namespace zt
