@@ -6,5 +6,8 @@
 namespace zt {
 
 vuruvi::CAInterface* unpredArchMsgEntry();
+vuruvi::CAInterface* cpiPerClassEntry();
+vuruvi::CAInterface* instPrefetchEntry();
+vuruvi::CAInterface* dataPrefetchEntry();
 
 }  // namespace zt

@@ -19,7 +19,7 @@ struct BuiltIns {
     // The plug-ins compiled into this library. Those of this folder are named here, which also
     // links them in; the others fill their entry when they are linked in.
     std::map<std::string, TracePluginLibrary::EntryFunction> entries{
-        {"DoviIPCRemoteConnection", nullptr}, {"CPIPerClass", nullptr}, {"InstPrefetch", nullptr},
+        {"DoviIPCRemoteConnection", nullptr}, {"CPIPerClass", &zt::cpiPerClassEntry}, {"InstPrefetch", nullptr},
         {"DataPrefetch", nullptr},           {"UnpredArchMsg", &zt::unpredArchMsgEntry},
     };
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "framework/trace/ComponentTrace.h"
 #include "framework/trace/plugins/TracePluginLibrary.h"
 
@@ -270,8 +272,8 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(ArchMsgTraceTest, WritesToTheTraceFileAndFallsBackToStandardOutput) {
-    const std::string first = testing::TempDir() + "archmsg_first.log";
-    const std::string second = testing::TempDir() + "archmsg_second.log";
+    const std::string first = testing::TempDir() + std::to_string(getpid()) + "archmsg_first.log";
+    const std::string second = testing::TempDir() + std::to_string(getpid()) + "archmsg_second.log";
     {
         System system;
         Plain* s = system.add("top.cpu", plainSource("ArchMsg.Warning.lost", ""));
