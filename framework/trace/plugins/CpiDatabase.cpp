@@ -12,6 +12,11 @@ const std::string DQ = "\"";
 constexpr EnumInstructSet kSets[] = {EnumInstructSet::A32, EnumInstructSet::A64, EnumInstructSet::Veskel,
                                      EnumInstructSet::Rovenex};
 constexpr int kMaxGroupDepth = 64;
+// Groups that list the same inner group many times expand exponentially; a file that does so
+// is refused rather than expanded for ever.
+constexpr size_t kMaxExpandedClasses = size_t(1) << 20;
+// Shared bits of prohibited patterns tried when looking for a sample opcode.
+constexpr size_t kMaxSampleBits = 20;
 
 using CPIPerClass::Utils::GetInstructionSize;
 
@@ -119,6 +124,11 @@ bool ExpandGroup(const GroupDefinition& group, const CpiDefinitions& store, Enum
             return g.name == member && setsMatch(g.set, set) && MatchCpuType(g.cpuType, cpuType);
         });
         if (found == store.groups.end()) {
+            if (output.size() >= kMaxExpandedClasses) {
+                cpiReport("ERROR: Group '" + chain.front() + "' expands to more than " +
+                          std::to_string(kMaxExpandedClasses) + " classes");
+                return false;
+            }
             output.push_back(member);
             continue;
         }
@@ -197,7 +207,7 @@ bool FindSampleOpcode(const CpuTypeTable& table, const ClassDefinition& c) {
         for (uint32_t bit = 0; bit < 32; ++bit)
             if (shared & (1u << bit)) positions.push_back(bit);
         bool found = false;
-        const uint64_t combinations = uint64_t(1) << positions.size();
+        const uint64_t combinations = uint64_t(1) << std::min(positions.size(), kMaxSampleBits);
         for (uint64_t i = 0; i < combinations && !found; ++i) {
             uint32_t candidate = base;
             for (size_t k = 0; k < positions.size(); ++k)
