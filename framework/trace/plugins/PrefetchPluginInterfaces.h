@@ -50,8 +50,8 @@ public:
     // Sizes and clears the tables; called before the first access.
     virtual void reset() = 0;
     virtual void access(uint64_t first, uint64_t second, uint64_t address, uint64_t user) = 0;
-
-protected:
+    // release may leave a handler allocated (the example prints its statistics on each call):
+    // its owner then deletes it.
     virtual ~DataPrefetchHandlerInterface() = default;
 };
 

@@ -19,8 +19,11 @@ struct BuiltIns {
     // The plug-ins compiled into this library. Those of this folder are named here, which also
     // links them in; the others fill their entry when they are linked in.
     std::map<std::string, TracePluginLibrary::EntryFunction> entries{
-        {"DoviIPCRemoteConnection", nullptr}, {"CPIPerClass", &zt::cpiPerClassEntry}, {"InstPrefetch", nullptr},
-        {"DataPrefetch", nullptr},           {"UnpredArchMsg", &zt::unpredArchMsgEntry},
+        {"DoviIPCRemoteConnection", nullptr},
+        {"CPIPerClass", &zt::cpiPerClassEntry},
+        {"InstPrefetch", &zt::instPrefetchEntry},
+        {"DataPrefetch", &zt::dataPrefetchEntry},
+        {"UnpredArchMsg", &zt::unpredArchMsgEntry},
     };
 };
 
