@@ -288,8 +288,14 @@ bool MixGroup(const GroupDefinition& group, const MixInDefinition& mixIn, CpiDef
     const std::string derivedName = mixedName(group.name, mixIn);
     GroupDefinition existing;
     if (store.FindGroup(derivedName, group.set, group.cpuType, existing)) return true;
-    if (std::find(chain.begin(), chain.end(), group.name) != chain.end() || chain.size() > kMaxGroupDepth) {
+    if (std::find(chain.begin(), chain.end(), group.name) != chain.end()) {
         std::string line = "ERROR: Circular dependency detected: ";
+        for (const std::string& name : chain) line += name + " contains ";
+        cpiReport(line + group.name);
+        return false;
+    }
+    if (chain.size() > kMaxGroupDepth) {
+        std::string line = "ERROR: Aparently endless group indirection detected: ";
         for (const std::string& name : chain) line += name + " contains ";
         cpiReport(line + group.name);
         return false;
