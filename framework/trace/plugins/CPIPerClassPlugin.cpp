@@ -47,7 +47,8 @@ CPIPerClassPlugin::CPIPerClassPlugin(const std::string&, uint32_t count, const v
     const vuruvi::DoviParameterValue_t* file = nullptr;
     for (uint32_t i = 0; values && i < count && !file; ++i)
         if (values[i].parameterID == 0) file = &values[i];
-    if (!file) {
+    // The plug-in manager passes every parameter, the empty default included: no file named.
+    if (!file || !file->stringValue[0]) {
         note("constructed - The CPI file load has been deferred");
         return;
     }

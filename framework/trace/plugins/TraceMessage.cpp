@@ -6,6 +6,8 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr size_t kMaxFieldName = 127;
+// Bit numbers past any field; larger ones select nothing either.
+constexpr uint32_t kMaxBitNumber = 1000;
 
 bool startsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
@@ -154,7 +156,7 @@ void FieldWriter::write(const uint8_t* record, MessageBuffer& out) const {
         const uint64_t v = readUnsigned(p, size);
         uint64_t index = groups.empty() ? v : 0;
         for (const BitGroup& g : groups) {
-            const uint64_t moved = g.shift >= 0 ? (g.shift >= 64 ? 0 : v >> g.shift) : (-g.shift >= 64 ? 0 : v << -g.shift);
+            const uint64_t moved = g.shift >= 0 ? (g.shift >= 64 ? 0 : v >> g.shift) : (g.shift <= -64 ? 0 : v << -g.shift);
             index |= moved & g.mask;
         }
         if (index < names.size()) {
@@ -227,9 +229,9 @@ void MessageTemplate::compilePlaceholder(const std::string& placeholder, const Z
         const uint32_t width = high - lowBit + 1;
         for (FieldWriter::BitGroup& g : groups) {
             g.mask = width >= 64 ? 0 : g.mask << width;
-            g.shift -= static_cast<int32_t>(width);
+            g.shift -= width;
         }
-        groups.push_back({static_cast<int32_t>(lowBit), width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1});
+        groups.push_back({lowBit, width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1});
     };
     for (char c : placeholder) {
         const bool digit = c >= '0' && c <= '9';
@@ -250,7 +252,7 @@ void MessageTemplate::compilePlaceholder(const std::string& placeholder, const Z
             break;
         case Bits:
             if (digit) {
-                value = value * 10 + uint32_t(c - '0');
+                value = std::min<uint32_t>(value * 10 + uint32_t(c - '0'), kMaxBitNumber);
             } else if (c == '.' || c == ']') {
                 addGroup(value, value);
                 value = 0;
@@ -262,7 +264,7 @@ void MessageTemplate::compilePlaceholder(const std::string& placeholder, const Z
             break;
         case Range:
             if (digit) {
-                low = low * 10 + uint32_t(c - '0');
+                low = std::min<uint32_t>(low * 10 + uint32_t(c - '0'), kMaxBitNumber);
             } else if (c == '.' || c == ']') {
                 addGroup(value, low);
                 value = 0;

@@ -68,7 +68,7 @@ struct FieldWriter {
     std::shared_ptr<const std::map<uint32_t, std::string>> enumNames;
     // Mapped fields: bit groups from most to least significant, then the names.
     struct BitGroup {
-        int32_t shift;
+        int64_t shift;
         uint64_t mask;
     };
     std::vector<BitGroup> groups;

@@ -115,6 +115,7 @@ TEST(CPIPerClassPluginTest, WithoutAUsableFileCreateAnswersNull) {
         const char* notes;
     } cases[] = {
         {nullptr, "CPIPerClassPlugin: constructed - The CPI file load has been deferred\n"},
+        {"", "CPIPerClassPlugin: constructed - The CPI file load has been deferred\n"},
         {"/nonexistent/classes.txt", ""},
         {"unbuildable", "CPIPerClassPlugin: constructed - Original CPI file had errors unfortunately\n"},
     };
@@ -128,7 +129,7 @@ TEST(CPIPerClassPluginTest, WithoutAUsableFileCreateAnswersNull) {
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   std::string(c.notes) + "CPIPerClassPlugin: create() returned a null interface\n");
-        if (c.file && !named) {
+        if (c.file && *c.file && !named) {
             EXPECT_EQ(errors, "ERROR [/nonexistent/classes.txt] File could not be opened\n");
         }
     }
