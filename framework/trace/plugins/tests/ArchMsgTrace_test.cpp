@@ -282,6 +282,8 @@ TEST(ArchMsgTraceTest, WritesToTheTraceFileAndFallsBackToStandardOutput) {
     }
     EXPECT_EQ(readFile(first), "");
     EXPECT_EQ(readFile(second), "Warning: lost: 3\n");
+    std::remove(first.c_str());
+    std::remove(second.c_str());
 
     System system;
     Plain* s = system.add("top.cpu", plainSource("ArchMsg.Warning.lost", ""));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,9 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Files written by a test go when its process ends.
 std::string writeFile(const std::string& name, const std::string& text) {
+    struct Written {
+        std::vector<std::string> paths;
+        ~Written() {
+            for (const std::string& path : paths) std::remove(path.c_str());
+        }
+    };
+    static Written written;
     const std::string path = (fs::path(testing::TempDir()) / (std::to_string(getpid()) + name)).string();
     std::ofstream(path) << text;
+    written.paths.push_back(path);
     return path;
 }
 
