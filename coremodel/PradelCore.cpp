@@ -1,6 +1,7 @@
 #include "coremodel/PradelCore.h"
 
 #include "coremodel/PradelFactory.h"
+#include "coremodel/PradelPlugins.h"
 
 #include "framework/component/ComponentFactory.h"
 #include "framework/debug/DoviBase.h"
@@ -88,9 +89,23 @@ Core::Core(const ModelType& type, const std::string& instanceName, zt::Simulatio
     bus_ = master_.createTransactionGenerator();
     dovi = new CoreDovi(*this, context ? context->getSimulationEngine() : nullptr);
     dovi->markSetupComplete();
+    // The core asks the plug-ins for its handlers: at once, or when a plug-in offers its factory
+    // at the end of elaboration.
+    vuruvi::CAInterface* global = context ? context->getGlobalInterfaceRegistry() : nullptr;
+    if (auto* registry = global ? static_cast<zt::ComponentRegistry*>(
+                                      global->ObtainInterface(zt::ComponentRegistry::IFNAME(), 0, nullptr))
+                                : nullptr) {
+        const std::string path = getHierarchicalName();
+        const size_t digits = path.find_last_not_of("0123456789");
+        const std::string index = digits == std::string::npos ? path : path.substr(digits + 1);
+        plugins_ = &PluginRegistrars::of(*registry);
+        plugins_->addCore(this, path, type.typeName, 0, index.empty() ? 0 : uint32_t(std::stoul(index.substr(0, 6))));
+    }
 }
 
 Core::~Core() {
+    if (plugins_)
+        plugins_->removeCore(this);
     delete bus_;
     bus_ = nullptr;
 }

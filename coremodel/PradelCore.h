@@ -14,6 +14,7 @@
 namespace pradel {
 
 class CoreDovi;
+class PluginRegistrars;
 
 class Core : public zt::DescriptorComponent {
 public:
@@ -34,6 +35,7 @@ private:
 
     pv::BusMaster master_;
     pv::TransactionGenerator* bus_ = nullptr;
+    PluginRegistrars* plugins_ = nullptr;
     uint64_t pc_ = 0;
     uint64_t instructions_ = 0;
 };

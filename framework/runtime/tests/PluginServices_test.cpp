@@ -70,9 +70,11 @@ protected:
 TEST_F(PluginServices, APluginRequestedThroughTheEngineLivesFromElaborationToTheEnd) {
     const std::string limit = elaborateWithLimit("42");
     EXPECT_FALSE(limit.empty()) << "the plug-in's parameters are among the simulation's";
-    // Requests join the list in order, after what the user set.
+    // Requests join the list in order, after what the user set; the always-loaded built-ins follow.
     const std::string list = std::getenv("QZ_PLUGINS");
-    EXPECT_EQ(list.substr(list.rfind(';') + 1), TEST_TRACE_PLUGIN);
+    const std::string tail = std::string(TEST_TRACE_PLUGIN) + ";UnpredArchMsg=<<internal><UnpredArchMsg>>";
+    ASSERT_GE(list.size(), tail.size());
+    EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
     TestTracePluginStats& stats = pluginStats();
     EXPECT_EQ(stats.instantiated, 1);
     EXPECT_EQ(stats.limit, 42);

@@ -76,9 +76,10 @@ INSTANTIATE_TEST_SUITE_P(DisableTA, VizInitialize,
                                          PrefetchCase{"maybe", "maybe", true}, PrefetchCase{"zero", "0", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VizInitializeWithoutPrefetch, AsksForNoPluginTheLibraryDoesNotHave) {
+TEST(VizInitializeBuiltIn, AsksForThePrefetchPluginTheLibraryHas) {
     viz::viz_initialize("plat", viz::viz_get_default_simcontroller());
-    EXPECT_TRUE(viz::SimulationEngine::getSimulationEngine()->pluginRequests().empty());
+    EXPECT_EQ(viz::SimulationEngine::getSimulationEngine()->pluginRequests(),
+              std::vector<std::string>{"InstPrefetch=<<internal><InstPrefetch>>"});
 }
 
 } // namespace

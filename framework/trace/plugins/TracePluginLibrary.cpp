@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "framework/component/OSServices.h"
+#include "framework/trace/plugins/BuiltInPlugins.h"
 
 namespace {
 
@@ -15,10 +16,14 @@ const char* const kNoEntryPoint =
 
 struct BuiltIns {
     std::mutex lock;
-    // The plug-ins compiled into this library; each fills its entry when it is linked in.
+    // The plug-ins compiled into this library. Those of this folder are named here, which also
+    // links them in; the others fill their entry when they are linked in.
     std::map<std::string, TracePluginLibrary::EntryFunction> entries{
-        {"DoviIPCRemoteConnection", nullptr}, {"CPIPerClass", nullptr}, {"InstPrefetch", nullptr},
-        {"DataPrefetch", nullptr},           {"UnpredArchMsg", nullptr},
+        {"DoviIPCRemoteConnection", nullptr},
+        {"CPIPerClass", &zt::cpiPerClassEntry},
+        {"InstPrefetch", &zt::instPrefetchEntry},
+        {"DataPrefetch", &zt::dataPrefetchEntry},
+        {"UnpredArchMsg", &zt::unpredArchMsgEntry},
     };
 };
 

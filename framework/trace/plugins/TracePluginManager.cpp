@@ -153,7 +153,7 @@ void TracePluginManagerImpl::getParameterInfos(std::vector<vuruvi::DoviParameter
     for (size_t i = 0; i < infos.size(); ++i) infos[i].id = static_cast<uint32_t>(i);
 }
 
-void TracePluginManagerImpl::getInstanceParameterValues(TracePluginLibrary*, const std::string& instance,
+void TracePluginManagerImpl::getInstanceParameterValues(TracePluginLibrary* library, const std::string& instance,
                                                         const std::vector<vuruvi::DoviParameterValue_t>& given,
                                                         std::vector<vuruvi::DoviParameterValue_t>& out) {
     auto range = instanceParameterRanges_.find(instance);
@@ -168,7 +168,11 @@ void TracePluginManagerImpl::getInstanceParameterValues(TracePluginLibrary*, con
         if (value.parameterID < first || value.parameterID >= first + count) continue;
         vuruvi::DoviParameterValue_t copy = value;
         const vuruvi::DoviParameterInfo_t& info = parameterInfos_[value.parameterID];
-        const std::string name = info.name;
+        // Names are "<kind>.<instance>.<name>": the kind goes first, so that an instance named
+        // like its kind is still found.
+        std::string name = info.name;
+        const std::string kind = library ? kindOf(*library) + "." : std::string();
+        if (!kind.empty() && name.rfind(kind, 0) == 0) name.erase(0, kind.size());
         std::string local;
         const size_t at = name.find(instance + ".");
         if (at != std::string::npos)

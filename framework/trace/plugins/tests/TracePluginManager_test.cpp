@@ -129,6 +129,12 @@ TEST_F(PluginManagerTest, ListParametersOverrideDefaultsByType) {
     EXPECT_EQ(q[2].intValue, 15);
 }
 
+TEST_F(PluginManagerTest, AnInstanceNamedLikeItsKindTakesItsListParameters) {
+    EXPECT_EQ(run("|count=5|KIND=<<internal><InstPrefetch>>"), "");
+    ASSERT_EQ(factory.made.size(), 1u);
+    EXPECT_EQ(factory.made[0].second[2].intValue, 5);
+}
+
 TEST_F(PluginManagerTest, ReportsWhatItCannotUseWithTheSystemsTexts) {
     const std::string missing = "/nonexistent/dir/libmissing.so";
     struct Case {
