@@ -33,6 +33,8 @@ struct AcquireCase {
     int result, freeAfter;
 };
 
+void PrintTo(const AcquireCase& c, std::ostream* os) { *os << c.name; }
+
 class SemaphoreAcquire : public testing::TestWithParam<AcquireCase> {};
 
 TEST_P(SemaphoreAcquire, TakesAllUnitsOrGivesBackWhatItTook) {
