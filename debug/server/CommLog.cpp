@@ -29,7 +29,8 @@ const LineRow kLines[] = {
     {Line::AllocatingSocketFailed, "Allocating socket failed!", S::Error, 0},
     {Line::NoDelayFailed, "Could not setsockopt(NO_DELAY)", S::Error, 0},
     {Line::ReceiveTimeoutFailed, "Could not setsockopt(SO_RCVTIMEO)", S::Error, 0},
-    {Line::ResolveFailed, "Could not resolve address of host: %s", S::Error, 1},
+    // Shown at every level: otherwise a mistyped listen address reads as a port that is taken.
+    {Line::ResolveFailed, "Could not resolve address of host: %s", S::Error, 0},
     {Line::BindFailed, "Binding socket failed", S::Error, 0},
     {Line::ListenFailed, "listen on socket failed", S::Error, 0},
     {Line::NoPortInRange, "Failed to connect to any port in range", S::Error, 0},
