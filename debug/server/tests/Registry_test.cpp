@@ -182,3 +182,27 @@ TEST(RegistrySettings, AServerThatCannotBindReportsMinusOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConnectionRequestDebug, NamesEveryRequestAtANonZeroLevel) {
+    setenv("DVCONNSERVER_DEBUG", "3 please", 1);
+    vuruvi::ServerProcessInfo process;
+    testing::internal::CaptureStdout();
+    vuruvi::DoviConnServer requests(&process);
+    const Bytes heartbeat = words({0, 3}), unknown = words({0, 12});
+    EXPECT_EQ(requests.handleRequest(heartbeat.data(), 8), words({0, 3, 0}));
+    EXPECT_EQ(requests.handleRequest(unknown.data(), 8), words({0, 12, 2}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "DoviConnServer: enable debug messages (vlevel=3).\n"
+              "DVConnServer::handleRequest: DV_CONN_HEARTBEAT\n"
+              "DoviConnServer::handleRequest: invalid request id '12'\n");
+    setenv("DVCONNSERVER_DEBUG", "verbose", 1);
+    testing::internal::CaptureStdout();
+    vuruvi::DoviConnServer quiet(&process);
+    quiet.handleRequest(heartbeat.data(), 8);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoviConnServer: enable debug messages (vlevel=0).\n");
+    unsetenv("DVCONNSERVER_DEBUG");
+}
+
+} // namespace
