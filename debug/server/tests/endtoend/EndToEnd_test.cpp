@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <regex>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -26,12 +26,13 @@ protected:
         simulation = instantiate();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(simulation, nullptr);
-        std::smatch port;
-        if (!std::regex_search(out, port, std::regex("Dovi server started listening to port ([0-9]+)\n"))) {
+        const std::string line = "Dovi server started listening to port ";
+        const size_t at = out.find(line);
+        if (at == std::string::npos) {
             ADD_FAILURE() << out;
             return -1;
         }
-        return std::stoi(port[1]);
+        return std::atoi(out.c_str() + at + line.size());
     }
     // The connection-level target list, as (instance name, target name) pairs; the process id
     // first.
