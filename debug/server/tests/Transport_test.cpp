@@ -44,6 +44,8 @@ public:
         changed.notify_all();
     }
     void channelDisconnected(IChannel* channel) override {
+        // The last moment the channel exists: a send on it must fail without touching the socket.
+        sendAfterDisconnect = channel->send({0, nullptr});
         std::lock_guard<std::mutex> hold(lock);
         disconnected.push_back(idOf(channel));
         channels.erase(idOf(channel));
@@ -67,6 +69,7 @@ public:
     std::vector<int> connected, disconnected;
     std::map<int, IChannel*> channels;
     bool echo = false;
+    bool sendAfterDisconnect = true;
 };
 
 class Receiver : public testing::Test {
@@ -183,9 +186,9 @@ TEST_F(Receiver, AChannelDisconnectedByAnotherThreadIsDroppedAndReported) {
     LoopbackClient client = greeted(1);
     ASSERT_TRUE(recorder.waitConnected(1));
     IChannel* channel = recorder.channels.at(1);
-    channel->disconnect();
-    EXPECT_FALSE(channel->send({0, nullptr}));
+    channel->disconnect();  // the receiver may delete the channel from here on
     ASSERT_TRUE(recorder.waitDisconnected(1));
+    EXPECT_FALSE(recorder.sendAfterDisconnect);
     EXPECT_TRUE(client.closedWithin(3000));
 }
 
