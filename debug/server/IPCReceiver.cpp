@@ -255,6 +255,10 @@ bool IPCReceiver::stop() {
                 self.connect("127.0.0.1", listener_->port());
             }
             wake();
+            // A thread inside a half-received message waits on that socket, not on the wake
+            // descriptor: shutting every channel down ends that wait as well.
+            for (ChannelInfo* channel : channels_)
+                channel->disconnect();
         }
         thread_.join();
     }

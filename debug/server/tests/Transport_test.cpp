@@ -226,6 +226,17 @@ TEST_F(Receiver, StopsWithAndWithoutClientsClosingEveryChannelSilently) {
     EXPECT_TRUE(idle.stop());
 }
 
+TEST_F(Receiver, StopsPromptlyWhileAClientIsHalfwayThroughAMessage) {
+    start();
+    LoopbackClient client = greeted(1);
+    ASSERT_TRUE(client.sendRaw(words({1000}) + text("the beginning", false)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the receiver now waits for the rest
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(receiver.stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
 TEST_F(Receiver, StopsAListenerTheSelfConnectionCannotReach) {
     start("127.0.0.2");
     LoopbackClient client;
