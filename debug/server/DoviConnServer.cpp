@@ -53,12 +53,13 @@ ServerProcessInfo::ServerProcessInfo() : processId(std::to_string(getpid())) {
     char host[100] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         hostName = host;
+    // The calendar text of asctime: "Wed Jan  2 02:03:55 1980", without its line end.
     char when[32] = {};
     const time_t now = std::time(nullptr);
     tm local{};
     localtime_r(&now, &local);
-    std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", &local);
-    startTime = when;
+    if (asctime_r(&local, when))
+        startTime.assign(when, strnlen(when, 24));
     char directory[257] = {};
     if (getcwd(directory, sizeof directory))
         workingDirectory = directory;

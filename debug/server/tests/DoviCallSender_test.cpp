@@ -192,3 +192,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(CallTrace, DoviCallDebugTracesCallbacksRepliesAndDroppedPackets) {
+    setenv("DOVI_CALL_DEBUG", "", 1);
+    Routes routes;
+    DoviWireCodec codec;
+    vuruvi::DoviConnectionCB callback(&codec, &routes, &routes, true);
+    EXPECT_TRUE(vuruvi::callTraceEnabled());
+    FakeChannel channel(0x70001);
+    Bytes unknown = words({7, 0});
+    testing::internal::CaptureStdout();
+    callback.messageReceived({8, unknown.data()}, &channel);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoviServer warning: Dropping malformed packet\n");
+
+    DoviCallSender sender(3000, &codec, 0x20008);
+    testing::internal::CaptureStdout();
+    auto waiting = std::async(std::launch::async, [&] {
+        Callback bypass(9);
+        MessageBlock reply;
+        sender.sendAndWait(reply, bypass.block(), &channel);
+        delete[] reply.bytes;
+    });
+    ASSERT_TRUE(channel.waitSent(1));
+    Bytes answer = words({3, 0, 2, 9, 5});
+    sender.responseReceived({static_cast<int32_t>(answer.size()), answer.data()}, &channel);
+    waiting.get();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "sending 3 0 1 9 DOVI_CB_Bypass\n"
+              "response x[0]:3 x[1]:0 x[2]:2 x[3]:9 DOVI_CB_Bypass x[4]:5 / seq:0\n");
+}
+
+} // namespace

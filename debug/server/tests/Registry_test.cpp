@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +204,28 @@ TEST(ConnectionRequestDebug, NamesEveryRequestAtANonZeroLevel) {
     quiet.handleRequest(heartbeat.data(), 8);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoviConnServer: enable debug messages (vlevel=0).\n");
     unsetenv("DVCONNSERVER_DEBUG");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerProcess, DescribesThisProcess) {
+    vuruvi::ServerProcessInfo process;
+    EXPECT_EQ(process.processId, std::to_string(getpid()));
+    char directory[4096];
+    ASSERT_NE(getcwd(directory, sizeof directory), nullptr);
+    EXPECT_EQ(process.workingDirectory, directory);
+    EXPECT_EQ(process.reserved, "Unknown");
+    EXPECT_EQ(process.modelKind, "pelgar");
+    ASSERT_EQ(process.startTime.size(), 24u);  // "Wed Jan  2 02:03:55 1980"
+    EXPECT_EQ(process.startTime[3], ' ');
+    EXPECT_EQ(process.startTime[19], ' ');
+    process.addTargetEntry({"A", "a", "6666"});
+    process.addTargetEntry({"B", "b", "6666"});
+    process.addTargetEntry({"A2", "a", "6666"});
+    ASSERT_EQ(process.targets.size(), 2u);
+    EXPECT_EQ(process.targets[1].targetName, "A2");
 }
 
 } // namespace
