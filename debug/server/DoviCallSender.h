@@ -34,6 +34,7 @@ public:
     DoviConnectionCB(DoviWireCodec* codec, ICallSender* callSender, IRequestServer* requestReceiver, bool serverSide);
     void messageReceived(MessageBlock block, IChannel* channel) override;
     void channelLost(IChannel* channel) override;
+    DoviWireCodec* codec() const { return codec_; }
 
 private:
     ICallSender* callSender_;
@@ -62,6 +63,7 @@ public:
     void responseReceived(MessageBlock block, IChannel* channel) override;
 
     uint32_t sequenceCounter() const { return sequenceCounter_; }
+    DoviWireCodec* codec() const { return codec_; }
 
 private:
     void addSequencePrefix(MessageBlock& block, IChannel* channel);

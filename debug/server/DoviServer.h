@@ -51,6 +51,8 @@ public:
     }
 
     Dovi* target() const { return target_; }
+    DoviWrapperHostInterface* wrapper() const { return wrapper_; }
+    ICallSender* callSender() const { return callSender_; }
     DoviBroker* broker() const { return broker_; }
 
 private:
