@@ -66,6 +66,11 @@ protected:
 };
 
 TEST_F(ConnServerTest, ABadBindLeavesTheChannelUnboundAndAGoodOneBindsIt) {
+    LoopbackClient other;
+    ASSERT_TRUE(other.connect(server->getListenPort()));
+    ASSERT_EQ(other.read(), words({123456, 2}));
+    ASSERT_TRUE(other.send(bind("_BROKER_CHANNEL_")));
+    EXPECT_EQ(other.read(), words({7, 0}));
     ASSERT_TRUE(client.send(bind("nobody")));
     EXPECT_EQ(client.read(300), std::nullopt);
     ASSERT_TRUE(client.send(bind("memory")));
