@@ -1,6 +1,6 @@
 #pragma once
 // A simulation as the remote-connection plug-in sees it through the plug-in manager's registry:
-// the component registry, the "doviSimulation" component, its targets and its broker. Each piece
+// the component registry, the "doviSimulation" component, its targets and its broker. Each of them
 // can be missing or failing.
 
 #include "debug/server/DoviIPCRemoteConnection.h"
