@@ -1,11 +1,14 @@
 // The library's exported entry points: the broker a host starts from, the top component's name,
 // and the SystemC main the simulation thread runs.
+#include "debug/server/DoviIPCRemoteConnection.h"
 #include "framework/runtime/DoviFactory.h"
 #include "framework/runtime/GlobalSystemAttributes.h"
 #include "framework/runtime/PluginServices.h"
 #include "framework/runtime/SimulationThread.h"
 #include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
+#include "framework/trace/plugins/TracePluginLibrary.h"
 #include "framework/viz/EngineOptions.h"
+#include "framework/viz/EngineServices.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/SimulationEngine.h"
 #include "platform/testtop/TestTop.h"
@@ -23,6 +26,15 @@ std::unique_ptr<sc_core::sc_module> buildPlatform() {
     return std::make_unique<Tovo4_RD_Halvard_NMS::viz_evs_Tovo4_RD_Halvard_lumbra>(kTopName,
                                                                                    platform::makeTestTopFactory());
 }
+
+// Built-in plug-ins register here: a static initialiser inside a static library is dropped by the
+// linker when nothing else refers to its object file.
+const bool g_doviServerRegistered = [] {
+    DoviIPCRemoteConnection::setCallLoggerFactory([](vuruvi::Dovi* target, const std::string& logName) {
+        return viz::engineServices().wrapInCallLogger(target, logName);
+    });
+    return TracePluginLibrary::registerBuiltIn("DoviIPCRemoteConnection", &DoviIPCRemoteConnection::GetCAInterface);
+}();
 
 void resume() { viz::resumeSimulation(); }
 void join() { viz::joinSimulationThread(); }

@@ -1,5 +1,6 @@
 #include "framework/viz/EngineOptions.h"
 
+#include "framework/component/EnvironmentVariables.h"
 #include "framework/component/StringUtils.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/SimulationEngine.h"
@@ -45,7 +46,12 @@ const EngineOption kEngineCheckpointOptions[2] = {
     {"checkpoint-restore", 1, nullptr, 21, "restore the checkpoint in DIR at the start of simulation\x01" "DIR"},
 };
 
+const EngineOption kEngineDoviServerOption = {
+    "dovi-server", 0, nullptr, 22, "start the Dovi debug server and print the port it listens on"};
+
 const EngineOption* findEngineOption(const std::string& name) {
+    if (name == kEngineDoviServerOption.name)
+        return &kEngineDoviServerOption;
     for (const auto* table : {&kEngineOptions[0], &kEngineCheckpointOptions[0]}) {
         const int count = table == kEngineOptions ? kEngineOptionCount : 2;
         for (int i = 0; i < count; ++i)
@@ -158,6 +164,10 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& name, const 
         engine.requestListing(SimulationEngine::ListRegisters);
         if (name == "check-regs")
             engine.setRegisterCheck(true);
+    } else if (name == "dovi-server") {
+        engine.enableDebug(true, false, true);
+        if (!QZEnvironmentVariables::is_env_present("SERVER_DOVI_PRINT_PORT"))
+            QZEnvironmentVariables::set_env_nonempty("SERVER_DOVI_PRINT_PORT", "1");
     } else if (name == "stat") {
         engine.enableStatistics(true);
     } else if (name == "plugin" || name == "trace-plugin") {

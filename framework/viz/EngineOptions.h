@@ -21,6 +21,8 @@ extern const EngineOption kEngineOptions[];
 extern const int kEngineOptionCount;
 // Settings this engine also takes that the vocabulary above does not document.
 extern const EngineOption kEngineCheckpointOptions[2];
+// Starts the remote Dovi debug server ("REMOTE_CONNECTION.DoviServer") and prints its port.
+extern const EngineOption kEngineDoviServerOption;
 
 const EngineOption* findEngineOption(const std::string& name);
 
