@@ -110,44 +110,60 @@ bool applyEngineOptions(const host::Library& library, const std::vector<std::str
     return true;
 }
 
-// Why the run ended; the first reason wins.
-class StopReason {
+// Why the run ended, the first reason winning, and whether the simulation still holds its
+// targets: once it has told the host it ended, it releases them, so the host calls a target
+// only under the lock that the end notification takes.
+class RunState {
 public:
-    void set(const char* reason) {
+    void end(const char* reason) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
             if (!reason_)
                 reason_ = reason;
         }
         changed_.notify_all();
     }
+    // Calls `use` unless the simulation has ended; false when it has.
+    template <class Use>
+    bool whileAlive(Use use) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_)
+            return false;
+        use();
+        return true;
+    }
+    // Negative seconds: no limit. The signal handler cannot notify, so the wait polls for it.
     const char* waitFor(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds < 0 ? 0 : seconds);
         std::unique_lock<std::mutex> lock(mutex_);
-        auto stopped = [&] { return reason_ != nullptr || interrupted_.load(); };
-        if (seconds < 0)
-            while (!stopped())
-                changed_.wait_for(lock, std::chrono::milliseconds(100));
-        else
-            changed_.wait_for(lock, std::chrono::duration<double>(seconds), stopped);
+        while (!reason_ && !interrupted_) {
+            if (seconds >= 0 && std::chrono::steady_clock::now() >= deadline) {
+                reason_ = "run-time limit reached";
+                break;
+            }
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        }
         if (!reason_)
-            reason_ = interrupted_ ? "interrupted" : "run-time limit reached";
+            reason_ = "interrupted";
         return reason_;
     }
-    static inline std::atomic<bool> interrupted_{false};
+    static inline volatile std::sig_atomic_t interrupted_ = 0;
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool ended_ = false;
     const char* reason_ = nullptr;
 };
 
-StopReason stopReason;
+RunState runState;
 
 class SimulationEvents : public host::HostInterface<vuruvi::DoviSimulationCallback> {
 public:
     void simMessage(const char* message) override { std::cout << "simulation: " << message << std::endl; }
-    void simShutdown() override { stopReason.set("the simulation asked to shut down"); }
-    void simKilled() override { stopReason.set("the simulation was killed"); }
+    void simShutdown() override { runState.end("the simulation ended"); }
+    void simKilled() override { runState.end("the simulation was killed"); }
 };
 
 class InstantiationErrors : public host::HostInterface<vuruvi::DoviErrorCallback> {
@@ -160,9 +176,15 @@ public:
     std::atomic<int> count{0};
 };
 
+constexpr int kInterruptedStatus = 128 + SIGINT;
+
 int run(const Options& options) {
     host::Library library(options.library);
     std::cout << "loaded " << options.library << ", top component " << library.topComponentName() << std::endl;
+    // The callback objects outlive the broker: its release ends the simulation thread, which
+    // may still be telling them that the run ended.
+    SimulationEvents events;
+    InstantiationErrors errors;
     vuruvi::DoviBroker* broker = library.createBroker();
     if (!broker) {
         std::cerr << "error: the library did not create its broker" << std::endl;
@@ -171,7 +193,12 @@ int run(const Options& options) {
     // Every way out releases the broker, which ends the simulation and its thread.
     struct Release {
         vuruvi::DoviBroker* broker;
-        ~Release() { broker->Release(); }
+        void now() {
+            if (broker)
+                broker->Release();
+            broker = nullptr;
+        }
+        ~Release() { now(); }
     } release{broker};
 
     std::string error;
@@ -197,8 +224,6 @@ int run(const Options& options) {
         return 2;
     }
 
-    SimulationEvents events;
-    InstantiationErrors errors;
     vuruvi::DoviSimulation* simulation = factory->Instantiate(values.data(), &errors, &events, nullptr);
     if (!simulation) {
         std::cerr << "error: " << factory->GetName() << " failed to instantiate" << std::endl;
@@ -214,17 +239,21 @@ int run(const Options& options) {
     for (const auto& target : targets)
         std::cout << "  " << target.instanceName << " (" << target.targetName << ")" << std::endl;
     vuruvi::Dovi* control = targets.empty() ? nullptr : simulation->GetTarget(targets.front().id);
-    if (!control || control->DoviExecContinue() != vuruvi::DOVI_STATUS_OK) {
+    bool running = false;
+    // A run that ended already (a listing, a failed start) has nothing left to run.
+    const bool alive = runState.whileAlive([&] { running = control && control->DoviExecContinue() == vuruvi::DOVI_STATUS_OK; });
+    if (alive && !running) {
         std::cerr << "error: the simulation cannot be run" << std::endl;
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    const char* reason = stopReason.waitFor(options.runTime);
-    control->DoviExecStop();
+    const char* reason = runState.waitFor(options.runTime);
+    // Releasing the broker stops a running simulation; the targets are not touched again.
+    release.now();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("ran for %.3f s of wall-clock time; stopped: %s\n", seconds, reason);
     std::fflush(stdout);
-    return 0;
+    return RunState::interrupted_ ? kInterruptedStatus : 0;
 }
 
 } // namespace
@@ -236,7 +265,11 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error << "\n" << kUsage;
         return 2;
     }
-    std::signal(SIGINT, [](int) { StopReason::interrupted_ = true; });
+    // A second Ctrl-C ends a shutdown that does not end by itself.
+    std::signal(SIGINT, [](int) {
+        RunState::interrupted_ = 1;
+        std::signal(SIGINT, SIG_DFL);
+    });
     try {
         return run(options);
     } catch (const std::exception& e) {

@@ -483,6 +483,8 @@ void SimulationEngine::end() {
     phase(END_OF_SIMULATION);
     if (doviExec_.callbackModeChangeStop.isBound())
         doviExec_.callbackModeChangeStop();
+    // However the run ended (a limit, a quit, a listing run), the host is told.
+    simExecPortSimShutdown();
     quit();
     controller_->remove_callback(this);
     stopLimitThread();

@@ -20,6 +20,7 @@
 
 #include "vuruvi/DoviBroker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -450,6 +451,7 @@ private:
     bool componentMessage_ = false;
     bool dsoSingleThreaded_ = false;
     bool shutdownRequested_ = false;
+    std::atomic<bool> shutdownNotified_{false};
     bool stopTimerStarted_ = false;
 
     std::deque<zt::AsyncEvent*> events_;

@@ -9,6 +9,8 @@
 #include "framework/viz/DoviUtils.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
+#include <systemc>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -121,6 +123,12 @@ void SimulationEngine::startOfSimulation() {
         statStartSeconds_ = scheduler_ ? scheduler_->getCurrentTime() : 0.0;
         performanceIndexEnabled_ = !subsystemOrder_.empty();
         engineServices().startHostInstructionCount();
+    }
+    // A quit before the kernel ran (a listing run, a failed restore) could not stop it then;
+    // now it can.
+    if (exitRequested_) {
+        sc_core::sc_stop();
+        return;
     }
     if (debugEnabled_ && !runSimulation_)
         return;
