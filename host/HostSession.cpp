@@ -68,8 +68,24 @@ Library::Library(const std::string& path) {
     topComponentName_ = symbol<const char* (*)()>(handle, "getTopComponentName", path);
     // Optional: a library without start-up options knows none.
     engineOptionArgument_ = reinterpret_cast<int (*)(const char*)>(dlsym(handle, "EngineOptionArgument"));
+    runFailures_ = reinterpret_cast<int (*)(char*, size_t)>(dlsym(handle, "EngineRunFailures"));
     applyEngineOption_ = reinterpret_cast<int (*)(const char*, const char*, char*, size_t)>(
         dlsym(handle, "ApplyEngineOption"));
+}
+
+std::vector<std::string> Library::runFailures() const {
+    std::vector<std::string> failures;
+    if (!runFailures_)
+        return failures;
+    std::vector<char> text(1 << 16);
+    const int count = runFailures_(text.data(), text.size());
+    std::string rest = text.data();
+    for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1))
+        failures.push_back(rest.substr(0, end));
+    // Texts cut off by the buffer still count.
+    while (static_cast<int>(failures.size()) < count)
+        failures.push_back("(more failures)");
+    return failures;
 }
 
 int Library::engineOptionArgument(const std::string& name) const {

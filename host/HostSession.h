@@ -42,7 +42,11 @@ public:
     // False, with the reason in `error`, when the engine refuses the option.
     bool applyEngineOption(const std::string& name, const std::string& value, std::string& error) const;
 
+    // After the run: what made it fail although it ended, one text per failure.
+    std::vector<std::string> runFailures() const;
+
 private:
+    int (*runFailures_)(char*, size_t) = nullptr;
     int (*engineOptionArgument_)(const char*) = nullptr;
     int (*applyEngineOption_)(const char*, const char*, char*, size_t) = nullptr;
     vuruvi::DoviBroker* (*createBroker_)() = nullptr;

@@ -238,10 +238,12 @@ int run(const Options& options) {
               << " parameter(s) set; debug targets:" << std::endl;
     for (const auto& target : targets)
         std::cout << "  " << target.instanceName << " (" << target.targetName << ")" << std::endl;
-    vuruvi::Dovi* control = targets.empty() ? nullptr : simulation->GetTarget(targets.front().id);
     bool running = false;
-    // A run that ended already (a listing, a failed start) has nothing left to run.
-    const bool alive = runState.whileAlive([&] { running = control && control->DoviExecContinue() == vuruvi::DOVI_STATUS_OK; });
+    // A run that ended already (a failed start) has released its targets: nothing left to run.
+    const bool alive = runState.whileAlive([&] {
+        vuruvi::Dovi* control = targets.empty() ? nullptr : simulation->GetTarget(targets.front().id);
+        running = control && control->DoviExecContinue() == vuruvi::DOVI_STATUS_OK;
+    });
     if (alive && !running) {
         std::cerr << "error: the simulation cannot be run" << std::endl;
         return 1;
@@ -253,7 +255,12 @@ int run(const Options& options) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("ran for %.3f s of wall-clock time; stopped: %s\n", seconds, reason);
     std::fflush(stdout);
-    return RunState::interrupted_ ? kInterruptedStatus : 0;
+    const std::vector<std::string> failures = library.runFailures();
+    for (const std::string& failure : failures)
+        std::cerr << "error: " << failure << std::endl;
+    if (RunState::interrupted_)
+        return kInterruptedStatus;
+    return failures.empty() ? 0 : 1;
 }
 
 } // namespace

@@ -150,6 +150,11 @@ int runSimulationMain(const std::function<std::unique_ptr<sc_core::sc_module>()>
     } catch (...) {
         std::cerr << "ERROR: uncaught exception occurred. Terminating program!" << std::endl;
     }
+    // A kernel stopped before its start had completed (a failed restore) or left by an exception
+    // skips the end of simulation; the engine's end must still run, and tell the host, before
+    // the platform goes.
+    if (SimulationEngine* engine = SimulationEngine::findSimulationEngine())
+        engine->end();
     return result;
 }
 

@@ -506,6 +506,10 @@ void SimulationEngine::end() {
         traceManager_ = nullptr;
     }
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.terminate(); }, false);
+    // The components are gone: a host asking for a target from now on finds none rather than
+    // a released one.
+    targetTable_.clear();
+    targetInterfaces_.clear();
     phase(TERMINATE_LEAVE);
     // The simulation's own reference; objects shared through it go once their last user is gone.
     zt::releaseSimulationSingletonRegistry(&context_);
@@ -520,6 +524,16 @@ void SimulationEngine::endDebug() {
     services.deleteCallbackObjects();
     services.deleteCallLoggers();
     services.endAdapterManager();
+}
+
+void SimulationEngine::recordRunFailure(const std::string& text) {
+    std::lock_guard<std::mutex> lock(runFailuresLock_);
+    runFailures_.push_back(text);
+}
+
+std::vector<std::string> SimulationEngine::runFailures() const {
+    std::lock_guard<std::mutex> lock(runFailuresLock_);
+    return runFailures_;
 }
 
 uint32_t SimulationEngine::countSoftwareTargets() const {

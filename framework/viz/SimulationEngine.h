@@ -299,6 +299,10 @@ public:
     vuruvi::CAInterfaceRegistry& zubRegistry() { return zubRegistry_; }
     const std::string& name() const { return name_; }
     bool exitRequested() const { return exitRequested_; }
+    // What made the run fail although it ended (a dump not written, a checkpoint not saved or
+    // restored, an option that could not take effect): for the host to report after the run.
+    void recordRunFailure(const std::string& text);
+    std::vector<std::string> runFailures() const;
     bool isSingleEvs() const { return singleEvs_; }
     void setSingleEvs(bool on) { singleEvs_ = on; }
     bool isResetComplete();
@@ -452,6 +456,8 @@ private:
     bool dsoSingleThreaded_ = false;
     bool shutdownRequested_ = false;
     std::atomic<bool> shutdownNotified_{false};
+    mutable std::mutex runFailuresLock_;
+    std::vector<std::string> runFailures_;
     bool stopTimerStarted_ = false;
 
     std::deque<zt::AsyncEvent*> events_;

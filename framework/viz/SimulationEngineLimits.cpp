@@ -9,8 +9,6 @@
 #include "framework/viz/DoviUtils.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
-#include <systemc>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -124,12 +122,9 @@ void SimulationEngine::startOfSimulation() {
         performanceIndexEnabled_ = !subsystemOrder_.empty();
         engineServices().startHostInstructionCount();
     }
-    // A quit before the kernel ran (a listing run, a failed restore) could not stop it then;
-    // now it can.
-    if (exitRequested_) {
-        sc_core::sc_stop();
+    // A quit during the start (a failed restore) has stopped the kernel: nothing runs.
+    if (exitRequested_)
         return;
-    }
     if (debugEnabled_ && !runSimulation_)
         return;
     if (cycleLimit_ != 0)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -50,6 +51,96 @@ TEST(FrontEndRunEnd, CtrlCAfterTheEndOfTheRunExitsCleanlyWith130) {
     EXPECT_THAT(result.status, testing::AnyOf(0, kInterrupted)) << result.out << result.err;
     EXPECT_THAT(result.err, Not(HasSubstr("AddressSanitizer")));
     EXPECT_THAT(result.out, HasSubstr("stopped: "));
+}
+
+// A fresh directory of the test's own, removed afterwards.
+class FrontEndFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        directory = std::filesystem::temp_directory_path() /
+                    ("tovo-frontend-" + std::to_string(::getpid()) + "-" + info->name());
+        std::filesystem::create_directories(directory);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    FrontEndResult run(std::vector<std::string> arguments) {
+        FrontEndRun request;
+        request.arguments = std::move(arguments);
+        request.workingDirectory = directory.string();
+        return runFrontEnd(request);
+    }
+    std::string path(const std::string& name) const { return (directory / name).string(); }
+    void write(const std::string& name, const std::string& content) const {
+        std::ofstream(path(name), std::ios::binary) << content;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(FrontEndFiles, AFailedDumpEndsWithAnErrorNamingItAndLeavesNoFile) {
+    struct Case {
+        const char* dump;
+        const char* file;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"memory=missing/dir/out.bin@0,4", "missing/dir/out.bin", "cannot be written"},
+        {"memory=out.bin@0xfff0,0x100", "out.bin", "cannot read 0x10000..0x100ef"},
+        {"nothere=out.bin@0,4", "out.bin", "target instance 'Tovo4_RD_Halvard.nothere' not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dump);
+        const FrontEndResult result = run({"--run-time", "0.1", "--dump", c.dump});
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_THAT(result.err, HasSubstr(std::string("error: memory dump into '") + c.file + "' failed: "));
+        EXPECT_THAT(result.err, HasSubstr(c.problem));
+        EXPECT_FALSE(std::filesystem::exists(path(c.file)));
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            ADD_FAILURE() << "left behind: " << entry.path();
+    }
+}
+
+TEST_F(FrontEndFiles, ACompleteDumpReplacesAnOlderFile) {
+    write("out.bin", "older and longer content");
+    const FrontEndResult result = run({"--run-time", "0.1", "-C", "memory.fill=7", "--dump", "memory=out.bin@0x10,3"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bin"), "\x07\x07\x07");
+}
+
+// A checkpoint that cannot be restored stops the run before it starts and says which part
+// failed and why.
+TEST_F(FrontEndFiles, ARestoreOfABadCheckpointFailsNamingThePartAndTheReason) {
+    ASSERT_EQ(run({"--run-time", "0.1", "--checkpoint-save", "good"}).status, 0);
+    const std::string engineRoot = read("good/SIMULATIONENGINE-root");
+    ASSERT_THAT(engineRoot, HasSubstr("\"version\" : [4, 0, 0]"));
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    };
+    std::string wrongVersion = engineRoot;
+    wrongVersion.replace(wrongVersion.find("[4,"), 3, "[9,");
+    const Case cases[] = {
+        {"random", std::string("\x93\x01\xfe garbage \x00\x7f", 14), "Error parsing JSON"},
+        {"truncated", engineRoot.substr(0, engineRoot.size() / 2), "Error parsing JSON"},
+        {"wrong version", wrongVersion, "version[0] is inconsistent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path("bad"));
+        std::filesystem::copy(path("good"), path("bad"));
+        write("bad/SIMULATIONENGINE-root", c.content);
+        const FrontEndResult result = run({"--run-time", "5", "--checkpoint-restore", "bad"});
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_THAT(result.err, HasSubstr("error: checkpoint restore from 'bad' failed: the simulation engine: "));
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
+        EXPECT_THAT(result.out, HasSubstr("stopped: the simulation ended"));
+    }
 }
 
 } // namespace
