@@ -28,6 +28,11 @@ MessageCollector::~MessageCollector() { currentCollector = previous_; }
 
 MessageCollector* MessageCollector::current() { return currentCollector; }
 
+void MessageCollector::add(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    messages_.push_back(std::move(message));
+}
+
 std::string MessageCollector::text(const std::string& none) const {
     std::string all;
     for (const std::string& message : messages_) all += (all.empty() ? "" : "; ") + message;

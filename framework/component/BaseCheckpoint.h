@@ -36,7 +36,8 @@ public:
 
     // The collector of this thread, or null.
     static MessageCollector* current();
-    void add(const std::string& message) { messages_.push_back(message); }
+    // Line ends at the end of a message are dropped: the texts are joined on one line.
+    void add(std::string message);
 
 private:
     MessageCollector* previous_;

@@ -527,8 +527,15 @@ void SimulationEngine::endDebug() {
 }
 
 void SimulationEngine::recordRunFailure(const std::string& text) {
+    // One line each: the host prints them one per line.
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
     std::lock_guard<std::mutex> lock(runFailuresLock_);
-    runFailures_.push_back(text);
+    runFailures_.push_back(line);
 }
 
 std::vector<std::string> SimulationEngine::runFailures() const {

@@ -4,6 +4,7 @@
 #include "framework/component/ComponentFactory.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -42,7 +43,13 @@ bool runCheckpoint(cp::CheckpointInterface* checkpoint, const std::string& direc
                    bool saving, std::string& reason) {
     cp::MessageCollector messages;
     VIZStreamInterface streams(directory, object);
-    const bool ok = saving ? checkpoint->save(&streams) : checkpoint->restore(&streams);
+    bool ok = false;
+    try {
+        ok = saving ? checkpoint->save(&streams) : checkpoint->restore(&streams);
+    } catch (const std::exception& e) {
+        // An object's own fault (a raw stream cut short) fails that object, not the process.
+        messages.add(std::string("Error: ") + e.what());
+    }
     reason = messages.text("no reason given");
     return ok;
 }

@@ -143,4 +143,23 @@ TEST_F(FrontEndFiles, ARestoreOfABadCheckpointFailsNamingThePartAndTheReason) {
     }
 }
 
+// Memory contents survive a checkpoint taken in one process and restored in another.
+TEST_F(FrontEndFiles, ACheckpointRestoredInANewProcessHoldsTheMemoryContents) {
+    write("data.bin", "ABCDEFGHIJ");
+    const FrontEndResult saved = run({"--run-time", "0.1", "--data", "memory=data.bin@0x100", "--checkpoint-save", "ck"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(std::filesystem::exists(path("ck/Tovo4_RD_Halvard.memory-data")));
+    const FrontEndResult restored =
+        run({"--run-time", "0.1", "--checkpoint-restore", "ck", "--dump", "memory=out.bin@0xff,12"});
+    ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
+    EXPECT_EQ(read("out.bin"), std::string("\0ABCDEFGHIJ\0", 12));
+
+    // Cut short, the memory's bytes cannot be restored: the part and the reason are named.
+    write("ck/Tovo4_RD_Halvard.memory-data", "ABC");
+    const FrontEndResult refused = run({"--run-time", "5", "--checkpoint-restore", "ck"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("error: checkpoint restore from 'ck' failed: target 'Tovo4_RD_Halvard.memory': "
+                                       "Error: Couldn't read from data stream\n"));
+}
+
 } // namespace
