@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace viz {
 
@@ -88,6 +89,23 @@ bool parseDump(const std::string& value, SimulationEngine::DumpRequest& request)
     return readNumber(address, request.address) && readNumber(rest.substr(comma + 1), request.size);
 }
 
+// The file a plug-in entry names, or empty for a built-in one: parameter groups "|NAME=VALUE|"
+// first, then an optional "INSTANCE=", then "<<internal><NAME>>" or the library's path.
+std::string pluginFile(const std::string& entry) {
+    size_t at = 0;
+    while (at < entry.size() && entry[at] == '|') {
+        const size_t close = entry.find('|', at + 1);
+        if (close == std::string::npos)
+            return std::string();
+        at = close + 1;
+    }
+    std::string rest = entry.substr(at);
+    const size_t eq = rest.find('=');
+    if (eq != std::string::npos && rest.find('/') > eq)
+        rest.erase(0, eq + 1);
+    return rest.compare(0, 2, "<<") == 0 ? std::string() : rest;
+}
+
 } // namespace
 
 bool applyEngineOption(SimulationEngine& engine, const std::string& name, const std::string& value,
@@ -161,7 +179,17 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& name, const 
     } else if (name == "stat") {
         engine.enableStatistics(true);
     } else if (name == "plugin" || name == "trace-plugin") {
-        engine.loadPlugin(value);
+        // A library that is not there would only be reported while loading, and the run go on.
+        const std::string file = pluginFile(value);
+        if (!file.empty() && ::access(file.c_str(), R_OK) != 0) {
+            error = "--" + name + " " + value + ": '" + file + "' cannot be read";
+            return false;
+        }
+        if (!engine.loadPlugin(value)) {
+            error = "--" + name + " " + value +
+                    ": the plug-ins are loaded already; give plug-ins before the platform's parameters are read";
+            return false;
+        }
     } else if (name == "cyclelimit") {
         if (!readNumber(value, number))
             return malformed();

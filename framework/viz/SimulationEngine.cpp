@@ -169,14 +169,15 @@ bool SimulationEngine::isResetComplete() {
     return resetComplete_;
 }
 
-void SimulationEngine::loadPlugin(const std::string& specification) {
+bool SimulationEngine::loadPlugin(const std::string& specification) {
     if (pluginsLoaded_) {
         getGlobalReportHandler()->report_warning(
             specification.c_str(), kFile, __LINE__,
             "plug-in not loaded: viz_get_parameter() or viz_set_parameter() already called?");
-        return;
+        return false;
     }
     pluginRequests_.push_back(specification);
+    return true;
 }
 
 void SimulationEngine::loadPlugins() {

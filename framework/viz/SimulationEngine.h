@@ -128,7 +128,8 @@ public:
     bool isSynchronousThread(std::thread::id thread) const;
 
     // Plug-in specifications loaded with those of the environment before the end of elaboration.
-    void loadPlugin(const std::string& specification);
+    // False, with a warning, once the plug-ins are loaded: the specification cannot take effect.
+    bool loadPlugin(const std::string& specification);
     const std::vector<std::string>& pluginRequests() const { return pluginRequests_; }
 
     // Every settable parameter of the simulation: the subsystems' in registration order, their

@@ -162,4 +162,25 @@ TEST_F(FrontEndFiles, ACheckpointRestoredInANewProcessHoldsTheMemoryContents) {
                                        "Error: Couldn't read from data stream\n"));
 }
 
+TEST(FrontEndPlugins, APlugInGivenOnTheCommandLineIsLoadedAndItsParametersListed) {
+    FrontEndRun request;
+    request.arguments = {"--plugin", TEST_TRACE_PLUGIN, "--run-time", "0.1"};
+    request.environment = {"QZ_PLUGINS_VERBOSE=1"};
+    const FrontEndResult ran = runFrontEnd(request);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_THAT(ran.out, HasSubstr("Registering plug-in 'TEST.libtest_trace_plugin'."));
+    EXPECT_THAT(ran.out, Not(HasSubstr("plug-in not loaded")));
+
+    const FrontEndResult listed = runFrontEnd({"--plugin", TEST_TRACE_PLUGIN, "--list-params"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_THAT(listed.out, HasSubstr("TEST.libtest_trace_plugin.limit"));
+}
+
+TEST(FrontEndPlugins, APlugInThatIsNotThereIsRefusedBeforeTheRun) {
+    const FrontEndResult result = runFrontEnd({"--plugin", "no/such/plugin.so", "--run-time", "0.1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("error: --plugin no/such/plugin.so: 'no/such/plugin.so' cannot be read"));
+    EXPECT_THAT(result.out, Not(HasSubstr("instantiated")));
+}
+
 } // namespace

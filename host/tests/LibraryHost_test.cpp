@@ -195,6 +195,14 @@ TEST_F(LibraryHost, AnEngineTimeLimitEndsTheRunAndTellsTheHostOnce) {
     EXPECT_EQ(ending.shutdowns, 1);
 }
 
+// Once the platform's parameters have been read the plug-ins are loaded; a plug-in named later
+// could not take effect and is refused, saying why.
+TEST_F(LibraryHost, APlugInNamedAfterThePlugInsWereLoadedIsRefused) {
+    std::string error;
+    EXPECT_FALSE(library.applyEngineOption("plugin", TEST_TRACE_PLUGIN, error));
+    EXPECT_THAT(error, HasSubstr("the plug-ins are loaded already"));
+}
+
 // The whole life in one child process: load, instantiate, run, release, then the normal exit
 // with the library's static objects torn down.
 TEST(LibraryHostExit, ReleaseReturnsAndTheProcessExitsCleanly) {
