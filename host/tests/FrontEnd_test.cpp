@@ -183,4 +183,30 @@ TEST(FrontEndPlugins, APlugInThatIsNotThereIsRefusedBeforeTheRun) {
     EXPECT_THAT(result.out, Not(HasSubstr("instantiated")));
 }
 
+// Every instance created with parameters gets its section, with the values it was given.
+TEST_F(FrontEndFiles, TheParameterLogListsEveryInstanceWithItsParameters) {
+    const std::string star = "#******************************************************\n";
+    const std::string expected = star + "# Tovo4_RD_Halvard\n" + star +
+                                 "clockdivider.div: 1\nclockdivider.mul: 1\nmemory.fill: 3\n" + star +
+                                 "# Tovo4_RD_Halvard.clockdivider\n" + star + "div: 1\nmul: 1\n" + star +
+                                 "# Tovo4_RD_Halvard.memory\n" + star + "fill: 3\n" + star +
+                                 "# Tovo4_RD_Halvard.memory.pvbusslave\n" + star + "size: 65536\n";
+    FrontEndRun request;
+    request.arguments = {"--run-time", "0.1", "-C", "memory.fill=3"};
+    request.workingDirectory = directory.string();
+    request.environment = {"ZARARAD_LOGPARAMS=1"};
+    const FrontEndResult printed = runFrontEnd(request);
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_THAT(printed.out, HasSubstr(expected));
+
+    request.environment.push_back("ZARARAD_LOGPARAMS_FILE=params.log");
+    const FrontEndResult written = runFrontEnd(request);
+    EXPECT_EQ(written.status, 0);
+    EXPECT_THAT(written.out, Not(HasSubstr(star)));
+    EXPECT_EQ(read("params.log"), expected);
+
+    request.environment = {"ZARARAD_LOGPARAMS=0"};
+    EXPECT_THAT(runFrontEnd(request).out, Not(HasSubstr(star)));
+}
+
 } // namespace
