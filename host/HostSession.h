@@ -60,6 +60,10 @@ std::vector<vuruvi::DoviTargetInfo_t> targetInfos(vuruvi::DoviSimulation& simula
 // Null when no target has that instance name.
 vuruvi::Dovi* findTarget(vuruvi::DoviSimulation& simulation, const std::string& instanceName);
 
+// One line per parameter, for a user choosing values: name, type, default and range in aligned
+// columns, then the description.
+std::vector<std::string> describeParameters(const std::vector<vuruvi::DoviParameterInfo_t>& infos);
+
 struct Setting {
     std::string name;
     std::string value;

@@ -82,13 +82,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     return true;
 }
 
-// "--name value", "--name=value" or "--name" for an option without value.
+// "--name value", "--name=value", "--name" for an option without value, or the short form
+// "-x value".
 bool applyEngineOptions(const host::Library& library, const std::vector<std::string>& arguments, std::string& error) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
-        const size_t eq = arg.find('=');
-        const std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2, eq == std::string::npos ? eq : eq - 2)
-                                                             : std::string();
+        const bool shortForm = arg.size() == 2 && arg[0] == '-' && arg[1] != '-';
+        const size_t eq = shortForm ? std::string::npos : arg.find('=');
+        const std::string name = shortForm ? arg.substr(1)
+                               : arg.compare(0, 2, "--") == 0 ? arg.substr(2, eq == std::string::npos ? eq : eq - 2)
+                                                              : std::string();
         const int takesValue = name.empty() ? -1 : library.engineOptionArgument(name);
         if (takesValue < 0) {
             error = "unknown option '" + arg + "'";
@@ -178,29 +181,19 @@ public:
 
 constexpr int kInterruptedStatus = 128 + SIGINT;
 
-int run(const Options& options) {
-    host::Library library(options.library);
-    std::cout << "loaded " << options.library << ", top component " << library.topComponentName() << std::endl;
-    // The callback objects outlive the broker: its release ends the simulation thread, which
-    // may still be telling them that the run ended.
-    SimulationEvents events;
-    InstantiationErrors errors;
-    vuruvi::DoviBroker* broker = library.createBroker();
-    if (!broker) {
-        std::cerr << "error: the library did not create its broker" << std::endl;
-        return 1;
+// Every way out releases the broker, which ends the simulation and its thread.
+struct BrokerRelease {
+    vuruvi::DoviBroker* broker;
+    void now() {
+        if (broker)
+            broker->Release();
+        broker = nullptr;
     }
-    // Every way out releases the broker, which ends the simulation and its thread.
-    struct Release {
-        vuruvi::DoviBroker* broker;
-        void now() {
-            if (broker)
-                broker->Release();
-            broker = nullptr;
-        }
-        ~Release() { now(); }
-    } release{broker};
+    ~BrokerRelease() { now(); }
+};
 
+int runBroker(const Options& options, const host::Library& library, vuruvi::DoviBroker* broker,
+              BrokerRelease& release, SimulationEvents& events, InstantiationErrors& errors) {
     std::string error;
     if (!applyEngineOptions(library, options.engineArguments, error)) {
         std::cerr << "error: " << error << std::endl;
@@ -214,8 +207,9 @@ int run(const Options& options) {
     }
     const std::vector<vuruvi::DoviParameterInfo_t> infos = host::parameterInfos(*factory);
     if (options.listParameters) {
-        for (const auto& info : infos)
-            std::cout << info.name << "\t" << info.description << std::endl;
+        for (const std::string& line : host::describeParameters(infos))
+            std::cout << line << "\n";
+        std::cout.flush();
         return 0;
     }
     std::vector<vuruvi::DoviParameterValue_t> values;
@@ -255,12 +249,32 @@ int run(const Options& options) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("ran for %.3f s of wall-clock time; stopped: %s\n", seconds, reason);
     std::fflush(stdout);
+    return RunState::interrupted_ ? kInterruptedStatus : 0;
+}
+
+
+int run(const Options& options) {
+    host::Library library(options.library);
+    std::cout << "loaded " << options.library << ", top component " << library.topComponentName() << std::endl;
+    // The callback objects outlive the broker: its release ends the simulation thread, which
+    // may still be telling them that the run ended.
+    SimulationEvents events;
+    InstantiationErrors errors;
+    vuruvi::DoviBroker* broker = library.createBroker();
+    if (!broker) {
+        std::cerr << "error: the library did not create its broker" << std::endl;
+        return 1;
+    }
+    BrokerRelease release{broker};
+    int status = runBroker(options, library, broker, release, events, errors);
+    release.now();
+    // However the run went, what made it fail is said, and fails it.
     const std::vector<std::string> failures = library.runFailures();
     for (const std::string& failure : failures)
         std::cerr << "error: " << failure << std::endl;
-    if (RunState::interrupted_)
-        return kInterruptedStatus;
-    return failures.empty() ? 0 : 1;
+    if (status == 0 && !failures.empty())
+        status = 1;
+    return status;
 }
 
 } // namespace

@@ -50,7 +50,8 @@ const EngineOption* findEngineOption(const std::string& name) {
     for (const auto* table : {&kEngineOptions[0], &kEngineCheckpointOptions[0]}) {
         const int count = table == kEngineOptions ? kEngineOptionCount : 2;
         for (int i = 0; i < count; ++i)
-            if (name == table[i].name)
+            // A single character is the short form ("a" for "-a"); numbers below 20 are none.
+            if (name == table[i].name || (name.size() == 1 && table[i].shortForm >= 20 && name[0] == table[i].shortForm))
                 return &table[i];
     }
     return nullptr;
@@ -108,13 +109,14 @@ std::string pluginFile(const std::string& entry) {
 
 } // namespace
 
-bool applyEngineOption(SimulationEngine& engine, const std::string& name, const std::string& value,
+bool applyEngineOption(SimulationEngine& engine, const std::string& given, const std::string& value,
                        std::string& error) {
-    const EngineOption* option = findEngineOption(name);
+    const EngineOption* option = findEngineOption(given);
     if (!option) {
-        error = "unknown option '--" + name + "'";
+        error = "unknown option '" + std::string(given.size() == 1 ? "-" : "--") + given + "'";
         return false;
     }
+    const std::string name = option->name;
     if (option->hasArgument && value.empty()) {
         error = "option '--" + name + "' needs a value";
         return false;

@@ -22,6 +22,7 @@ extern const int kEngineOptionCount;
 // Settings this engine also takes that the vocabulary above does not document.
 extern const EngineOption kEngineCheckpointOptions[2];
 
+// By long name, or by short form given as its one character.
 const EngineOption* findEngineOption(const std::string& name);
 
 // Applies `--name value` (value empty for an option without argument). False, with the reason in

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,7 +140,7 @@ TEST_F(FrontEndFiles, ARestoreOfABadCheckpointFailsNamingThePartAndTheReason) {
         EXPECT_EQ(result.status, 1) << result.out << result.err;
         EXPECT_THAT(result.err, HasSubstr("error: checkpoint restore from 'bad' failed: the simulation engine: "));
         EXPECT_THAT(result.err, HasSubstr(c.reason));
-        EXPECT_THAT(result.out, HasSubstr("stopped: the simulation ended"));
+        EXPECT_THAT(result.out, Not(HasSubstr("ran for 5.")));
     }
 }
 
@@ -207,6 +208,45 @@ TEST_F(FrontEndFiles, TheParameterLogListsEveryInstanceWithItsParameters) {
 
     request.environment = {"ZARARAD_LOGPARAMS=0"};
     EXPECT_THAT(runFrontEnd(request).out, Not(HasSubstr(star)));
+}
+
+// The documented options as a user writes them: each either works or says why not.
+TEST_F(FrontEndFiles, DocumentedOptionsWorkOrSayWhyNot) {
+    write("app.bin", "APP");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* stream;  // "out" or "err"
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"-a", "app.bin"}, 1, "err",
+         "error: target instance not found: no instance of 'Tovo4_RD_Halvard' runs software to load 'app.bin' into"},
+        {{"--application", "memory=app.bin"}, 1, "err",
+         "error: load application failed: 'app.bin' (instance 'Tovo4_RD_Halvard.memory'): the instance does not load "
+         "applications (only processor cores do)"},
+        {{"-T", "0.2", "--run-time", "10"}, 0, "out", "stopped: the simulation ended"},
+        {{"--cyclelimit", "100"}, 0, "err",
+         "Warning: --cycle-limit: target not found.\n         simulation will run with unlimited cycles.\n"},
+        {{"-Q", "1"}, 2, "err", "error: unknown option '-Q'"},
+        {{"--plugin", TEST_TRACE_PLUGIN, "-C", "TEST.libtest_trace_plugin.verbose=yes"}, 0, "out", "instantiated"},
+        {{"--plugin", TEST_TRACE_PLUGIN, "-C", "TEST.libtest_trace_plugin.verbose=maybe"}, 2, "err",
+         "bad value 'maybe' for parameter 'TEST.libtest_trace_plugin.verbose'"},
+        {{"--list-params"}, 0, "out", "memory.fill       int   0        [0, 255]  Value of every byte before it is written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        std::vector<std::string> arguments = c.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "--run-time") == arguments.end())
+            arguments.insert(arguments.end(), {"--run-time", "0.1"});
+        const FrontEndResult result = run(arguments);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        const std::string& stream = std::string(c.stream) == "out" ? result.out : result.err;
+        EXPECT_THAT(stream, HasSubstr(c.text));
+        if (std::string(c.text).find("cycle-limit") != std::string::npos) {
+            EXPECT_EQ(result.err.find("cycle-limit"), result.err.rfind("cycle-limit")) << "said once";
+        }
+    }
 }
 
 } // namespace
