@@ -19,24 +19,27 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tovo-host [--library PATH] [-C INSTANCE.PARAMETER=VALUE]... [--run-time SECONDS] [--list-params]\n"
+    "usage: tovo-host [--library PATH] [-C INSTANCE.PARAMETER=VALUE]... [--run-time SECONDS] [--list-params] [-V]\n"
     "  --library PATH    the platform library (default: " TOVO_DEFAULT_LIBRARY ")\n"
     "  -C NAME=VALUE     set a platform parameter before instantiation (repeatable)\n"
-    "  --run-time S      stop after S seconds of wall-clock time (default: run until stopped, Ctrl-C stops)\n"
-    "  --list-params     list the platform's parameters and exit\n"
+    "  --run-time S      stop after S seconds of wall-clock time (default: run until the simulation ends; Ctrl-C\n"
+    "                    stops it and exits with status 130)\n"
+    "  --list-params     list the platform's parameters with type, default and range, and exit\n"
+    "  -V, --verbose     also show SystemC's banner and its notice that the run stopped\n"
     "  --OPTION [VALUE]  any start-up option of the library's engine, e.g. --list-instances, --list-memory,\n"
-    "                    --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE, --plugin FILE, --stat, --cyclelimit N\n";
+    "                    --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE, --plugin FILE, --stat, --timelimit S\n"
+    "exit status: 0 ran and ended, 1 the run failed (the errors say why), 2 bad command line, 130 Ctrl-C\n";
 
 struct Options {
     std::string library = TOVO_DEFAULT_LIBRARY;
     std::vector<host::Setting> settings;
     double runTime = -1;
     bool listParameters = false;
+    bool verbose = false;
     // Left for the library's engine, which alone knows which of them take a value.
     std::vector<std::string> engineArguments;
 };
 
-// Exit statuses: 0 ran and stopped, 1 the library failed, 2 the command line was wrong.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -72,6 +75,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
         } else if (arg == "--list-params") {
             options.listParameters = true;
+        } else if (arg == "-V" || arg == "--verbose") {
+            // The engine shows the kernel's notices; SystemC's banner is asked for before loading.
+            options.verbose = true;
+            options.engineArguments.push_back("--verbose");
         } else if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
             std::exit(0);
@@ -254,6 +261,8 @@ int runBroker(const Options& options, const host::Library& library, vuruvi::Dovi
 
 
 int run(const Options& options) {
+    if (options.verbose)
+        setenv("SC_COPYRIGHT_MESSAGE", "ENABLE", 1);
     host::Library library(options.library);
     std::cout << "loaded " << options.library << ", top component " << library.topComponentName() << std::endl;
     // The callback objects outlive the broker: its release ends the simulation thread, which

@@ -178,6 +178,8 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& given, const
         engine.requestListing(SimulationEngine::ListRegisters);
         if (name == "check-regs")
             engine.setRegisterCheck(true);
+    } else if (name == "verbose") {
+        engine.setVerbose(true);
     } else if (name == "stat") {
         engine.enableStatistics(true);
     } else if (name == "plugin" || name == "trace-plugin") {

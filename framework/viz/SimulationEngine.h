@@ -303,6 +303,9 @@ public:
     // What made the run fail although it ended (a dump not written, a checkpoint not saved or
     // restored, an option that could not take effect): for the host to report after the run.
     void recordRunFailure(const std::string& text);
+    // Asked for with --verbose: the kernel's own chatter (its stop notice) is shown.
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+    bool verbose() const { return verbose_; }
     std::vector<std::string> runFailures() const;
     bool isSingleEvs() const { return singleEvs_; }
     void setSingleEvs(bool on) { singleEvs_ = on; }
@@ -457,6 +460,7 @@ private:
     bool dsoSingleThreaded_ = false;
     bool shutdownRequested_ = false;
     std::atomic<bool> shutdownNotified_{false};
+    std::atomic<bool> verbose_{false};
     mutable std::mutex runFailuresLock_;
     std::vector<std::string> runFailures_;
     bool stopTimerStarted_ = false;

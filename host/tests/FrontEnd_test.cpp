@@ -249,4 +249,17 @@ TEST_F(FrontEndFiles, DocumentedOptionsWorkOrSayWhyNot) {
     }
 }
 
+TEST(FrontEndNoise, SystemCsBannerAndStopNoticeOnlyWhenVerbose) {
+    const FrontEndResult quiet = runFrontEnd({"--run-time", "0.1"});
+    EXPECT_EQ(quiet.status, 0);
+    for (const std::string& stream : {quiet.out, quiet.err}) {
+        EXPECT_THAT(stream, Not(HasSubstr("Simulation stopped by user.")));
+        EXPECT_THAT(stream, Not(HasSubstr("Copyright (c)")));
+    }
+    const FrontEndResult verbose = runFrontEnd({"--run-time", "0.1", "-V"});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_THAT(verbose.out, HasSubstr("Info: /OSCI/SystemC: Simulation stopped by user."));
+    EXPECT_THAT(verbose.err, HasSubstr("Copyright (c)"));
+}
+
 } // namespace
