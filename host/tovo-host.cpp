@@ -176,14 +176,21 @@ public:
     void simKilled() override { runState.end("the simulation was killed"); }
 };
 
-class InstantiationErrors : public host::HostInterface<vuruvi::DoviErrorCallback> {
+// Errors the platform reports: refused parameter values (code 11) while instantiating, and
+// errors of its components at any time, which make the run fail.
+class PlatformErrors : public host::HostInterface<vuruvi::DoviErrorCallback> {
 public:
+    static constexpr int32_t kParameterError = 11;
     void Error(uint32_t severity, int32_t code, uint32_t parameterId, const char* message) override {
         std::cerr << "error from the platform (severity " << severity << ", code " << code << ", parameter "
                   << parameterId << "): " << message << std::endl;
-        ++count;
+        if (code == kParameterError)
+            ++refusedParameters;
+        else if (severity >= vuruvi::DOVIFACT_SEVERITY_ERROR)
+            ++errors;
     }
-    std::atomic<int> count{0};
+    std::atomic<int> refusedParameters{0};
+    std::atomic<int> errors{0};
 };
 
 constexpr int kInterruptedStatus = 128 + SIGINT;
@@ -200,7 +207,7 @@ struct BrokerRelease {
 };
 
 int runBroker(const Options& options, const host::Library& library, vuruvi::DoviBroker* broker,
-              BrokerRelease& release, SimulationEvents& events, InstantiationErrors& errors) {
+              BrokerRelease& release, SimulationEvents& events, PlatformErrors& errors) {
     std::string error;
     if (!applyEngineOptions(library, options.engineArguments, error)) {
         std::cerr << "error: " << error << std::endl;
@@ -230,8 +237,8 @@ int runBroker(const Options& options, const host::Library& library, vuruvi::Dovi
         std::cerr << "error: " << factory->GetName() << " failed to instantiate" << std::endl;
         return 1;
     }
-    if (errors.count) {
-        std::cerr << "error: the platform refused " << errors.count << " parameter value(s)" << std::endl;
+    if (errors.refusedParameters) {
+        std::cerr << "error: the platform refused " << errors.refusedParameters << " parameter value(s)" << std::endl;
         return 2;
     }
     const std::vector<vuruvi::DoviTargetInfo_t> targets = host::targetInfos(*simulation);
@@ -268,7 +275,7 @@ int run(const Options& options) {
     // The callback objects outlive the broker: its release ends the simulation thread, which
     // may still be telling them that the run ended.
     SimulationEvents events;
-    InstantiationErrors errors;
+    PlatformErrors errors;
     vuruvi::DoviBroker* broker = library.createBroker();
     if (!broker) {
         std::cerr << "error: the library did not create its broker" << std::endl;
@@ -281,7 +288,9 @@ int run(const Options& options) {
     const std::vector<std::string> failures = library.runFailures();
     for (const std::string& failure : failures)
         std::cerr << "error: " << failure << std::endl;
-    if (status == 0 && !failures.empty())
+    if (errors.errors)
+        std::cerr << "error: the platform reported " << errors.errors << " error(s)" << std::endl;
+    if (status == 0 && (!failures.empty() || errors.errors))
         status = 1;
     return status;
 }
