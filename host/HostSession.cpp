@@ -1,5 +1,7 @@
 #include "host/HostSession.h"
 
+#include "framework/component/StringUtils.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -29,16 +31,12 @@ bool parseInteger(const std::string& text, int64_t& value) {
     return errno == 0 && end && *end == '\0';
 }
 
+// The platform's own rule ("true", "yes", "on", "1", ... in any case), so the front end takes
+// every word the platform takes.
 bool parseBool(const std::string& text, int64_t& value) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower == "true" || lower == "1")
-        value = 1;
-    else if (lower == "false" || lower == "0")
-        value = 0;
-    else
-        return false;
-    return true;
+    bool bad = false;
+    value = zt::parseBool(text, &bad) ? 1 : 0;
+    return !bad;
 }
 
 // Every record of a list the library hands out in chunks.
@@ -68,8 +66,24 @@ Library::Library(const std::string& path) {
     topComponentName_ = symbol<const char* (*)()>(handle, "getTopComponentName", path);
     // Optional: a library without start-up options knows none.
     engineOptionArgument_ = reinterpret_cast<int (*)(const char*)>(dlsym(handle, "EngineOptionArgument"));
+    runFailures_ = reinterpret_cast<int (*)(char*, size_t)>(dlsym(handle, "EngineRunFailures"));
     applyEngineOption_ = reinterpret_cast<int (*)(const char*, const char*, char*, size_t)>(
         dlsym(handle, "ApplyEngineOption"));
+}
+
+std::vector<std::string> Library::runFailures() const {
+    std::vector<std::string> failures;
+    if (!runFailures_)
+        return failures;
+    std::vector<char> text(1 << 16);
+    const int count = runFailures_(text.data(), text.size());
+    std::string rest = text.data();
+    for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1))
+        failures.push_back(rest.substr(0, end));
+    // Texts cut off by the buffer still count.
+    while (static_cast<int>(failures.size()) < count)
+        failures.push_back("(more failures)");
+    return failures;
 }
 
 int Library::engineOptionArgument(const std::string& name) const {
@@ -109,6 +123,60 @@ vuruvi::Dovi* findTarget(vuruvi::DoviSimulation& simulation, const std::string& 
     return nullptr;
 }
 
+std::vector<std::string> describeParameters(const std::vector<vuruvi::DoviParameterInfo_t>& infos) {
+    struct Columns {
+        std::string name, type, value, range, description;
+    };
+    std::vector<Columns> rows;
+    for (const vuruvi::DoviParameterInfo_t& info : infos) {
+        Columns row{info.name, "", "", "", info.description};
+        switch (info.dataType) {
+        case vuruvi::DOVI_PARAM_STRING:
+            row.type = "string";
+            row.value = std::string("\"") + info.defaultString + "\"";
+            row.range = "text";
+            break;
+        case vuruvi::DOVI_PARAM_BOOL:
+            row.type = "bool";
+            row.value = info.defaultValue ? "true" : "false";
+            row.range = "true/false";
+            break;
+        case vuruvi::DOVI_PARAM_INT:
+            row.type = "int";
+            // A range whose maximum is below its minimum does not limit the value.
+            if (info.maxValue >= info.minValue) {
+                row.value = std::to_string(info.defaultValue);
+                row.range = "[" + std::to_string(info.minValue) + ", " + std::to_string(info.maxValue) + "]";
+            } else {
+                row.value = std::to_string(static_cast<uint64_t>(info.defaultValue));
+                row.range = "any";
+            }
+            break;
+        default:
+            row.type = "?";
+            break;
+        }
+        if (info.isRunTime)
+            row.description += " (can change while running)";
+        rows.push_back(row);
+    }
+    Columns width{"NAME", "TYPE", "DEFAULT", "RANGE", ""};
+    for (const Columns& row : rows)
+        for (auto field : {&Columns::name, &Columns::type, &Columns::value, &Columns::range})
+            if ((row.*field).size() > (width.*field).size())
+                width.*field = row.*field;
+    auto pad = [](const std::string& text, const std::string& widest) {
+        return text + std::string(widest.size() - text.size() + 2, ' ');
+    };
+    std::vector<std::string> lines;
+    lines.push_back(pad("NAME", width.name) + pad("TYPE", width.type) + pad("DEFAULT", width.value) +
+                    pad("RANGE", width.range) + "DESCRIPTION");
+    for (const Columns& row : rows)
+        lines.push_back(pad(row.name, width.name) + pad(row.type, width.type) + pad(row.value, width.value) +
+                        pad(row.range, width.range) + row.description);
+    return lines;
+}
+
 bool parseSetting(const std::string& text, Setting& setting) {
     const size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0)
@@ -140,7 +208,7 @@ bool buildParameterValues(const std::vector<vuruvi::DoviParameterInfo_t>& infos,
             break;
         case vuruvi::DOVI_PARAM_BOOL:
             if (!parseBool(setting.value, value.intValue))
-                return bad("true, false, 1 or 0");
+                return bad("true, false, yes, no, on, off, t, f, y, n, 1 or 0");
             break;
         case vuruvi::DOVI_PARAM_INT: {
             const std::string range = "an integer in [" + std::to_string(info->minValue) + ", " +

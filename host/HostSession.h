@@ -42,7 +42,11 @@ public:
     // False, with the reason in `error`, when the engine refuses the option.
     bool applyEngineOption(const std::string& name, const std::string& value, std::string& error) const;
 
+    // After the run: what made it fail although it ended, one text per failure.
+    std::vector<std::string> runFailures() const;
+
 private:
+    int (*runFailures_)(char*, size_t) = nullptr;
     int (*engineOptionArgument_)(const char*) = nullptr;
     int (*applyEngineOption_)(const char*, const char*, char*, size_t) = nullptr;
     vuruvi::DoviBroker* (*createBroker_)() = nullptr;
@@ -55,6 +59,10 @@ std::vector<vuruvi::DoviParameterInfo_t> parameterInfos(vuruvi::DoviSimulationFa
 std::vector<vuruvi::DoviTargetInfo_t> targetInfos(vuruvi::DoviSimulation& simulation);
 // Null when no target has that instance name.
 vuruvi::Dovi* findTarget(vuruvi::DoviSimulation& simulation, const std::string& instanceName);
+
+// One line per parameter, for a user choosing values: name, type, default and range in aligned
+// columns, then the description.
+std::vector<std::string> describeParameters(const std::vector<vuruvi::DoviParameterInfo_t>& infos);
 
 struct Setting {
     std::string name;

@@ -19,24 +19,27 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tovo-host [--library PATH] [-C INSTANCE.PARAMETER=VALUE]... [--run-time SECONDS] [--list-params]\n"
+    "usage: tovo-host [--library PATH] [-C INSTANCE.PARAMETER=VALUE]... [--run-time SECONDS] [--list-params] [-V]\n"
     "  --library PATH    the platform library (default: " TOVO_DEFAULT_LIBRARY ")\n"
     "  -C NAME=VALUE     set a platform parameter before instantiation (repeatable)\n"
-    "  --run-time S      stop after S seconds of wall-clock time (default: run until stopped, Ctrl-C stops)\n"
-    "  --list-params     list the platform's parameters and exit\n"
+    "  --run-time S      stop after S seconds of wall-clock time (default: run until the simulation ends; Ctrl-C\n"
+    "                    stops it and exits with status 130)\n"
+    "  --list-params     list the platform's parameters with type, default and range, and exit\n"
+    "  -V, --verbose     also show SystemC's banner and its notice that the run stopped\n"
     "  --OPTION [VALUE]  any start-up option of the library's engine, e.g. --list-instances, --list-memory,\n"
-    "                    --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE, --plugin FILE, --stat, --cyclelimit N\n";
+    "                    --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE, --plugin FILE, --stat, --timelimit S\n"
+    "exit status: 0 ran and ended, 1 the run failed (the errors say why), 2 bad command line, 130 Ctrl-C\n";
 
 struct Options {
     std::string library = TOVO_DEFAULT_LIBRARY;
     std::vector<host::Setting> settings;
     double runTime = -1;
     bool listParameters = false;
+    bool verbose = false;
     // Left for the library's engine, which alone knows which of them take a value.
     std::vector<std::string> engineArguments;
 };
 
-// Exit statuses: 0 ran and stopped, 1 the library failed, 2 the command line was wrong.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -72,6 +75,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
         } else if (arg == "--list-params") {
             options.listParameters = true;
+        } else if (arg == "-V" || arg == "--verbose") {
+            // The engine shows the kernel's notices; SystemC's banner is asked for before loading.
+            options.verbose = true;
+            options.engineArguments.push_back("--verbose");
         } else if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
             std::exit(0);
@@ -82,13 +89,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     return true;
 }
 
-// "--name value", "--name=value" or "--name" for an option without value.
+// "--name value", "--name=value", "--name" for an option without value, or the short form
+// "-x value".
 bool applyEngineOptions(const host::Library& library, const std::vector<std::string>& arguments, std::string& error) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
-        const size_t eq = arg.find('=');
-        const std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2, eq == std::string::npos ? eq : eq - 2)
-                                                             : std::string();
+        const bool shortForm = arg.size() == 2 && arg[0] == '-' && arg[1] != '-';
+        const size_t eq = shortForm ? std::string::npos : arg.find('=');
+        const std::string name = shortForm ? arg.substr(1)
+                               : arg.compare(0, 2, "--") == 0 ? arg.substr(2, eq == std::string::npos ? eq : eq - 2)
+                                                              : std::string();
         const int takesValue = name.empty() ? -1 : library.engineOptionArgument(name);
         if (takesValue < 0) {
             error = "unknown option '" + arg + "'";
@@ -110,70 +120,94 @@ bool applyEngineOptions(const host::Library& library, const std::vector<std::str
     return true;
 }
 
-// Why the run ended; the first reason wins.
-class StopReason {
+// Why the run ended, the first reason winning, and whether the simulation still holds its
+// targets: once it has told the host it ended, it releases them, so the host calls a target
+// only under the lock that the end notification takes.
+class RunState {
 public:
-    void set(const char* reason) {
+    void end(const char* reason) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
             if (!reason_)
                 reason_ = reason;
         }
         changed_.notify_all();
     }
+    // Calls `use` unless the simulation has ended; false when it has.
+    template <class Use>
+    bool whileAlive(Use use) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_)
+            return false;
+        use();
+        return true;
+    }
+    // Negative seconds: no limit. The signal handler cannot notify, so the wait polls for it.
     const char* waitFor(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds < 0 ? 0 : seconds);
         std::unique_lock<std::mutex> lock(mutex_);
-        auto stopped = [&] { return reason_ != nullptr || interrupted_.load(); };
-        if (seconds < 0)
-            while (!stopped())
-                changed_.wait_for(lock, std::chrono::milliseconds(100));
-        else
-            changed_.wait_for(lock, std::chrono::duration<double>(seconds), stopped);
+        while (!reason_ && !interrupted_) {
+            if (seconds >= 0 && std::chrono::steady_clock::now() >= deadline) {
+                reason_ = "run-time limit reached";
+                break;
+            }
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        }
         if (!reason_)
-            reason_ = interrupted_ ? "interrupted" : "run-time limit reached";
+            reason_ = "interrupted";
         return reason_;
     }
-    static inline std::atomic<bool> interrupted_{false};
+    static inline volatile std::sig_atomic_t interrupted_ = 0;
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool ended_ = false;
     const char* reason_ = nullptr;
 };
 
-StopReason stopReason;
+RunState runState;
 
 class SimulationEvents : public host::HostInterface<vuruvi::DoviSimulationCallback> {
 public:
     void simMessage(const char* message) override { std::cout << "simulation: " << message << std::endl; }
-    void simShutdown() override { stopReason.set("the simulation asked to shut down"); }
-    void simKilled() override { stopReason.set("the simulation was killed"); }
+    void simShutdown() override { runState.end("the simulation ended"); }
+    void simKilled() override { runState.end("the simulation was killed"); }
 };
 
-class InstantiationErrors : public host::HostInterface<vuruvi::DoviErrorCallback> {
+// Errors the platform reports: refused parameter values (code 11) while instantiating, and
+// errors of its components at any time, which make the run fail.
+class PlatformErrors : public host::HostInterface<vuruvi::DoviErrorCallback> {
 public:
+    static constexpr int32_t kParameterError = 11;
     void Error(uint32_t severity, int32_t code, uint32_t parameterId, const char* message) override {
         std::cerr << "error from the platform (severity " << severity << ", code " << code << ", parameter "
                   << parameterId << "): " << message << std::endl;
-        ++count;
+        if (code == kParameterError)
+            ++refusedParameters;
+        else if (severity >= vuruvi::DOVIFACT_SEVERITY_ERROR)
+            ++errors;
     }
-    std::atomic<int> count{0};
+    std::atomic<int> refusedParameters{0};
+    std::atomic<int> errors{0};
 };
 
-int run(const Options& options) {
-    host::Library library(options.library);
-    std::cout << "loaded " << options.library << ", top component " << library.topComponentName() << std::endl;
-    vuruvi::DoviBroker* broker = library.createBroker();
-    if (!broker) {
-        std::cerr << "error: the library did not create its broker" << std::endl;
-        return 1;
-    }
-    // Every way out releases the broker, which ends the simulation and its thread.
-    struct Release {
-        vuruvi::DoviBroker* broker;
-        ~Release() { broker->Release(); }
-    } release{broker};
+constexpr int kInterruptedStatus = 128 + SIGINT;
 
+// Every way out releases the broker, which ends the simulation and its thread.
+struct BrokerRelease {
+    vuruvi::DoviBroker* broker;
+    void now() {
+        if (broker)
+            broker->Release();
+        broker = nullptr;
+    }
+    ~BrokerRelease() { now(); }
+};
+
+int runBroker(const Options& options, const host::Library& library, vuruvi::DoviBroker* broker,
+              BrokerRelease& release, SimulationEvents& events, PlatformErrors& errors) {
     std::string error;
     if (!applyEngineOptions(library, options.engineArguments, error)) {
         std::cerr << "error: " << error << std::endl;
@@ -187,8 +221,9 @@ int run(const Options& options) {
     }
     const std::vector<vuruvi::DoviParameterInfo_t> infos = host::parameterInfos(*factory);
     if (options.listParameters) {
-        for (const auto& info : infos)
-            std::cout << info.name << "\t" << info.description << std::endl;
+        for (const std::string& line : host::describeParameters(infos))
+            std::cout << line << "\n";
+        std::cout.flush();
         return 0;
     }
     std::vector<vuruvi::DoviParameterValue_t> values;
@@ -197,15 +232,13 @@ int run(const Options& options) {
         return 2;
     }
 
-    SimulationEvents events;
-    InstantiationErrors errors;
     vuruvi::DoviSimulation* simulation = factory->Instantiate(values.data(), &errors, &events, nullptr);
     if (!simulation) {
         std::cerr << "error: " << factory->GetName() << " failed to instantiate" << std::endl;
         return 1;
     }
-    if (errors.count) {
-        std::cerr << "error: the platform refused " << errors.count << " parameter value(s)" << std::endl;
+    if (errors.refusedParameters) {
+        std::cerr << "error: the platform refused " << errors.refusedParameters << " parameter value(s)" << std::endl;
         return 2;
     }
     const std::vector<vuruvi::DoviTargetInfo_t> targets = host::targetInfos(*simulation);
@@ -213,18 +246,53 @@ int run(const Options& options) {
               << " parameter(s) set; debug targets:" << std::endl;
     for (const auto& target : targets)
         std::cout << "  " << target.instanceName << " (" << target.targetName << ")" << std::endl;
-    vuruvi::Dovi* control = targets.empty() ? nullptr : simulation->GetTarget(targets.front().id);
-    if (!control || control->DoviExecContinue() != vuruvi::DOVI_STATUS_OK) {
+    bool running = false;
+    // A run that ended already (a failed start) has released its targets: nothing left to run.
+    const bool alive = runState.whileAlive([&] {
+        vuruvi::Dovi* control = targets.empty() ? nullptr : simulation->GetTarget(targets.front().id);
+        running = control && control->DoviExecContinue() == vuruvi::DOVI_STATUS_OK;
+    });
+    if (alive && !running) {
         std::cerr << "error: the simulation cannot be run" << std::endl;
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    const char* reason = stopReason.waitFor(options.runTime);
-    control->DoviExecStop();
+    const char* reason = runState.waitFor(options.runTime);
+    // Releasing the broker stops a running simulation; the targets are not touched again.
+    release.now();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("ran for %.3f s of wall-clock time; stopped: %s\n", seconds, reason);
     std::fflush(stdout);
-    return 0;
+    return RunState::interrupted_ ? kInterruptedStatus : 0;
+}
+
+
+int run(const Options& options) {
+    if (options.verbose)
+        setenv("SC_COPYRIGHT_MESSAGE", "ENABLE", 1);
+    host::Library library(options.library);
+    std::cout << "loaded " << options.library << ", top component " << library.topComponentName() << std::endl;
+    // The callback objects outlive the broker: its release ends the simulation thread, which
+    // may still be telling them that the run ended.
+    SimulationEvents events;
+    PlatformErrors errors;
+    vuruvi::DoviBroker* broker = library.createBroker();
+    if (!broker) {
+        std::cerr << "error: the library did not create its broker" << std::endl;
+        return 1;
+    }
+    BrokerRelease release{broker};
+    int status = runBroker(options, library, broker, release, events, errors);
+    release.now();
+    // However the run went, what made it fail is said, and fails it.
+    const std::vector<std::string> failures = library.runFailures();
+    for (const std::string& failure : failures)
+        std::cerr << "error: " << failure << std::endl;
+    if (errors.errors)
+        std::cerr << "error: the platform reported " << errors.errors << " error(s)" << std::endl;
+    if (status == 0 && (!failures.empty() || errors.errors))
+        status = 1;
+    return status;
 }
 
 } // namespace
@@ -236,7 +304,11 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error << "\n" << kUsage;
         return 2;
     }
-    std::signal(SIGINT, [](int) { StopReason::interrupted_ = true; });
+    // A second Ctrl-C ends a shutdown that does not end by itself.
+    std::signal(SIGINT, [](int) {
+        RunState::interrupted_ = 1;
+        std::signal(SIGINT, SIG_DFL);
+    });
     try {
         return run(options);
     } catch (const std::exception& e) {

@@ -91,3 +91,18 @@ extern "C" int ApplyEngineOption(const char* name, const char* value, char* erro
     }
     return 1;
 }
+
+// After the run: how many things made it fail though it ended, with their texts one per line
+// in `text` (cut to fit).
+extern "C" int EngineRunFailures(char* text, size_t size) {
+    viz::SimulationEngine* engine = viz::SimulationEngine::findSimulationEngine();
+    const std::vector<std::string> failures = engine ? engine->runFailures() : std::vector<std::string>();
+    std::string all;
+    for (const std::string& failure : failures)
+        all += failure + "\n";
+    if (text && size) {
+        std::strncpy(text, all.c_str(), size - 1);
+        text[size - 1] = '\0';
+    }
+    return static_cast<int>(failures.size());
+}

@@ -18,6 +18,27 @@ void fireIfActive(zt::EventSource<>& source) {
 
 }  // namespace
 
+namespace {
+thread_local MessageCollector* currentCollector = nullptr;
+}  // namespace
+
+MessageCollector::MessageCollector() : previous_(currentCollector) { currentCollector = this; }
+
+MessageCollector::~MessageCollector() { currentCollector = previous_; }
+
+MessageCollector* MessageCollector::current() { return currentCollector; }
+
+void MessageCollector::add(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    messages_.push_back(std::move(message));
+}
+
+std::string MessageCollector::text(const std::string& none) const {
+    std::string all;
+    for (const std::string& message : messages_) all += (all.empty() ? "" : "; ") + message;
+    return all.empty() ? none : all;
+}
+
 BaseCheckpoint::BaseCheckpoint(vuruvi::CAInterface* owner)
     : owner_(owner),
       saveStart_("CHECKPOINT_SAVE_START", "Checkpoint save about to start"),
@@ -64,6 +85,7 @@ std::string BaseCheckpoint::getTargetName() {
 }
 
 void BaseCheckpoint::message(const char* text) {
+    if (MessageCollector* collector = MessageCollector::current()) collector->add(text ? text : "");
     if (message_.isEnabled()) message_.fire(text);
 }
 

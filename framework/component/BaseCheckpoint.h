@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/component/CheckpointInterface.h"
 #include "framework/component/EventSource.h"
@@ -18,6 +19,30 @@ namespace cp {
 
 // Written into every JSON stream and required on restore: major, minor, patch.
 constexpr uint32_t kReleaseNumber[3] = {4, 0, 0};
+
+// While one lives, every message of a checkpoint object saving or restoring on this thread is
+// kept in it as well, so that whoever drives the checkpoint can say why an object failed.
+// Collectors nest; the innermost hears.
+class MessageCollector {
+public:
+    MessageCollector();
+    ~MessageCollector();
+    MessageCollector(const MessageCollector&) = delete;
+    MessageCollector& operator=(const MessageCollector&) = delete;
+
+    const std::vector<std::string>& messages() const { return messages_; }
+    // The messages joined by "; ", or `none` when there were none.
+    std::string text(const std::string& none) const;
+
+    // The collector of this thread, or null.
+    static MessageCollector* current();
+    // Line ends at the end of a message are dropped: the texts are joined on one line.
+    void add(std::string message);
+
+private:
+    MessageCollector* previous_;
+    std::vector<std::string> messages_;
+};
 
 class BaseCheckpoint : public CheckpointInterface, public SerializationInterface::Callback {
 public:

@@ -102,9 +102,18 @@ DoviSimulationFactory::DoviSimulationFactory(const std::string& name, Simulation
                   static_cast<void*>(engine), reinterpret_cast<void*>(resume));
     if (vuruvi::CAInterfaceRegistry* registry = doviSimulationRegistry(engine))
         registry->RegisterInterface("vuruvi.DoviSimulationFactory2", 0, this);
-    parameterInfos_ = engine->getParameterInfos();
-    for (size_t i = 0; i < parameterInfos_.size(); ++i)
-        parameterInfos_[i].id = static_cast<uint32_t>(i);
+}
+
+// Read when first asked for, not when the broker is made: reading them loads the plug-ins,
+// and start-up options given between the two may still add plug-ins.
+const std::vector<vuruvi::DoviParameterInfo_t>& DoviSimulationFactory::parameterInfos() {
+    if (!parameterInfosRead_) {
+        parameterInfosRead_ = true;
+        parameterInfos_ = engine_->getParameterInfos();
+        for (size_t i = 0; i < parameterInfos_.size(); ++i)
+            parameterInfos_[i].id = static_cast<uint32_t>(i);
+    }
+    return parameterInfos_;
 }
 
 DoviSimulationFactory::~DoviSimulationFactory() {}
@@ -125,9 +134,10 @@ vuruvi::DoviReturn_t DoviSimulationFactory::GetParameterInfos(uint32_t start, ui
     *actual = 0;
     if (!infos)
         return vuruvi::DOVI_STATUS_IllegalArgument;
-    if (start < parameterInfos_.size()) {
-        const uint32_t n = std::min<uint32_t>(desired, static_cast<uint32_t>(parameterInfos_.size()) - start);
-        std::copy_n(parameterInfos_.begin() + start, n, infos);
+    const std::vector<vuruvi::DoviParameterInfo_t>& all = parameterInfos();
+    if (start < all.size()) {
+        const uint32_t n = std::min<uint32_t>(desired, static_cast<uint32_t>(all.size()) - start);
+        std::copy_n(all.begin() + start, n, infos);
         *actual = n;
     }
     return vuruvi::DOVI_STATUS_OK;
@@ -138,10 +148,11 @@ vuruvi::DoviSimulation* DoviSimulationFactory::Instantiate(vuruvi::DoviParameter
                                                            vuruvi::DoviSimulationCallback* simulationCallback,
                                                            const char* enable) {
     FACTORY_TRACE("DoviSimulationFactory", "Instantiate()");
+    const std::vector<vuruvi::DoviParameterInfo_t>& all = parameterInfos();
     for (vuruvi::DoviParameterValue_t* value = values; value && value->parameterID != 0xFFFFFFFFu; ++value) {
-        auto info = std::find_if(parameterInfos_.begin(), parameterInfos_.end(),
+        auto info = std::find_if(all.begin(), all.end(),
                                  [&](const vuruvi::DoviParameterInfo_t& i) { return i.id == value->parameterID; });
-        if (info == parameterInfos_.end())
+        if (info == all.end())
             continue;
         if (engine_->setParameter(info->name, valueText(*value)))
             continue;

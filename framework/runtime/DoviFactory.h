@@ -56,7 +56,10 @@ private:
     SimulationEngine* engine_;
     PlainCallback resume_;
     std::string name_;
+    const std::vector<vuruvi::DoviParameterInfo_t>& parameterInfos();
+
     std::vector<vuruvi::DoviParameterInfo_t> parameterInfos_;
+    bool parameterInfosRead_ = false;
     std::unique_ptr<DoviSimulation> simulation_;
 };
 

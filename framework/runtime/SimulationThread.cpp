@@ -10,6 +10,7 @@
 #include <tlm>
 
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -36,6 +37,9 @@ StartupState waitStartupState(Pred pred) {
 
 void simulationThreadMain() {
     setThreadName("QZ Simulation");
+    // SystemC's banner only where asked for (SC_COPYRIGHT_MESSAGE=ENABLE shows it again).
+    if (!QZEnvironmentVariables::is_env_present("SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"))
+        QZEnvironmentVariables::set_env_nonempty("SYSTEMC_DISABLE_COPYRIGHT_MESSAGE", "1");
     if (sc_core::sc_elab_and_sim(0, nullptr) != 0)
         std::fputs("ERROR: Simulation was not successful\n", stderr);
     // However the thread ends, nobody may keep waiting for it to start.
@@ -54,6 +58,18 @@ struct UnloadJoin {
         joinSimulationThread();
     }
 };
+
+// The kernel's notice that sc_stop ended the run ends every run; only a verbose run shows it.
+sc_core::sc_report_handler_proc kernelHandler = nullptr;
+
+void quietKernelHandler(const sc_core::sc_report& report, const sc_core::sc_actions& actions) {
+    const SimulationEngine* engine = SimulationEngine::findSimulationEngine();
+    const bool stopNotice = report.get_severity() == sc_core::SC_INFO &&
+                            std::strcmp(report.get_msg(), "Simulation stopped by user.") == 0;
+    if (stopNotice && !(engine && engine->verbose()))
+        return;
+    (kernelHandler ? kernelHandler : sc_core::sc_report_handler::default_handler)(report, actions);
+}
 
 void applyEnvironmentDefaults() {
     using Env = QZEnvironmentVariables;
@@ -132,6 +148,8 @@ int runSimulationMain(const std::function<std::unique_ptr<sc_core::sc_module>()>
     applyEnvironmentDefaults();
     sc_core::sc_report_handler::force(sc_core::SC_DISPLAY);
     viz_initialize("Tovo4_RD_Halvard", viz_get_default_simcontroller());
+    kernelHandler = sc_core::sc_report_handler::get_handler();
+    sc_core::sc_report_handler::set_handler(quietKernelHandler);
     viz_set_single_evs();
     relaxSystemCActions();
     std::unique_ptr<sc_core::sc_module> platform = buildPlatform();
@@ -150,6 +168,11 @@ int runSimulationMain(const std::function<std::unique_ptr<sc_core::sc_module>()>
     } catch (...) {
         std::cerr << "ERROR: uncaught exception occurred. Terminating program!" << std::endl;
     }
+    // A kernel stopped before its start had completed (a failed restore) or left by an exception
+    // skips the end of simulation; the engine's end must still run, and tell the host, before
+    // the platform goes.
+    if (SimulationEngine* engine = SimulationEngine::findSimulationEngine())
+        engine->end();
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace viz {
 
@@ -55,7 +56,8 @@ const EngineOption* findEngineOption(const std::string& name) {
     for (const auto* table : {&kEngineOptions[0], &kEngineCheckpointOptions[0]}) {
         const int count = table == kEngineOptions ? kEngineOptionCount : 2;
         for (int i = 0; i < count; ++i)
-            if (name == table[i].name)
+            // A single character is the short form ("a" for "-a"); numbers below 20 are none.
+            if (name == table[i].name || (name.size() == 1 && table[i].shortForm >= 20 && name[0] == table[i].shortForm))
                 return &table[i];
     }
     return nullptr;
@@ -94,15 +96,33 @@ bool parseDump(const std::string& value, SimulationEngine::DumpRequest& request)
     return readNumber(address, request.address) && readNumber(rest.substr(comma + 1), request.size);
 }
 
+// The file a plug-in entry names, or empty for a built-in one: parameter groups "|NAME=VALUE|"
+// first, then an optional "INSTANCE=", then "<<internal><NAME>>" or the library's path.
+std::string pluginFile(const std::string& entry) {
+    size_t at = 0;
+    while (at < entry.size() && entry[at] == '|') {
+        const size_t close = entry.find('|', at + 1);
+        if (close == std::string::npos)
+            return std::string();
+        at = close + 1;
+    }
+    std::string rest = entry.substr(at);
+    const size_t eq = rest.find('=');
+    if (eq != std::string::npos && rest.find('/') > eq)
+        rest.erase(0, eq + 1);
+    return rest.compare(0, 2, "<<") == 0 ? std::string() : rest;
+}
+
 } // namespace
 
-bool applyEngineOption(SimulationEngine& engine, const std::string& name, const std::string& value,
+bool applyEngineOption(SimulationEngine& engine, const std::string& given, const std::string& value,
                        std::string& error) {
-    const EngineOption* option = findEngineOption(name);
+    const EngineOption* option = findEngineOption(given);
     if (!option) {
-        error = "unknown option '--" + name + "'";
+        error = "unknown option '" + std::string(given.size() == 1 ? "-" : "--") + given + "'";
         return false;
     }
+    const std::string name = option->name;
     if (option->hasArgument && value.empty()) {
         error = "option '--" + name + "' needs a value";
         return false;
@@ -168,10 +188,22 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& name, const 
         engine.enableDebug(true, false, true);
         if (!QZEnvironmentVariables::is_env_present("SERVER_DOVI_PRINT_PORT"))
             QZEnvironmentVariables::set_env_nonempty("SERVER_DOVI_PRINT_PORT", "1");
+    } else if (name == "verbose") {
+        engine.setVerbose(true);
     } else if (name == "stat") {
         engine.enableStatistics(true);
     } else if (name == "plugin" || name == "trace-plugin") {
-        engine.loadPlugin(value);
+        // A library that is not there would only be reported while loading, and the run go on.
+        const std::string file = pluginFile(value);
+        if (!file.empty() && ::access(file.c_str(), R_OK) != 0) {
+            error = "--" + name + " " + value + ": '" + file + "' cannot be read";
+            return false;
+        }
+        if (!engine.loadPlugin(value)) {
+            error = "--" + name + " " + value +
+                    ": the plug-ins are loaded already; give plug-ins before the platform's parameters are read";
+            return false;
+        }
     } else if (name == "cyclelimit") {
         if (!readNumber(value, number))
             return malformed();

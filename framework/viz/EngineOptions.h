@@ -24,6 +24,7 @@ extern const EngineOption kEngineCheckpointOptions[2];
 // Starts the remote Dovi debug server ("REMOTE_CONNECTION.DoviServer") and prints its port.
 extern const EngineOption kEngineDoviServerOption;
 
+// By long name, or by short form given as its one character.
 const EngineOption* findEngineOption(const std::string& name);
 
 // Applies `--name value` (value empty for an option without argument). False, with the reason in

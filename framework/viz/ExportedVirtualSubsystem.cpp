@@ -1,5 +1,6 @@
 #include "framework/viz/ExportedVirtualSubsystem.h"
 
+#include "framework/component/ParameterLog.h"
 #include "framework/viz/GlobalAccessors.h"
 #include "framework/viz/SimulationEngine.h"
 
@@ -63,6 +64,7 @@ void ExportedVirtualSubsystem::instantiate() {
     if (!factory_ || !prepareParameters())
         return;
     try {
+        ParamsLogger::logParameters(getName(), parameters_);
         top_.reset(factory_->instantiate(getName(), &engine_->simulationContext(), parameters_));
     } catch (const std::exception& e) {
         // The simulation must not start without its platform.

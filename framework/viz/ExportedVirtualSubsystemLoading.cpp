@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace viz {
 
@@ -21,9 +22,17 @@ const char kFile[] = "Framework/viz/VIZExportedVirtualSubsystem";
 
 #define LOAD_TRACE(...) VIZ_TRACE(kId, kFile, __VA_ARGS__)
 
+// A load that did not happen is reported and makes the run fail, so the host ends with an
+// error status instead of having run without it.
 template <class... Args>
-void warn(const char* id, const char* fmt, Args... args) {
+void fail(SimulationEngine* engine, const char* id, const char* fmt, Args... args) {
     getGlobalReportHandler()->report_warning(id, kFile, __LINE__, fmt, args...);
+    const int size = std::snprintf(nullptr, 0, fmt, args...);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0)
+        std::snprintf(&text[0], text.size() + 1, fmt, args...);
+    if (engine)
+        engine->recordRunFailure(std::string(id) + ": " + text);
 }
 
 constexpr uint32_t kChunk = 512;
@@ -63,7 +72,11 @@ void ExportedVirtualSubsystem::loadApplication(const std::string& pattern, const
     LOAD_TRACE("loadApplication('%s.%s', '%s')", name, pattern.c_str(), file.c_str());
     const std::vector<std::string> paths = expandInstancePattern(pattern);
     if (paths.empty() && pattern != "*")
-        warn("target instance not found", "'%s.%s' (application: '%s')", name, pattern.c_str(), file.c_str());
+        fail(engine_, "target instance not found", "'%s.%s' (application: '%s')", name, pattern.c_str(), file.c_str());
+    // Without an instance the application goes to the cores; a platform without one cannot take it.
+    if (paths.empty() && pattern == "*")
+        fail(engine_, "target instance not found", "no instance of '%s' runs software to load '%s' into", name,
+             file.c_str());
     vuruvi::DoviReg_t pc;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (engine_->exitRequested())
@@ -71,34 +84,39 @@ void ExportedVirtualSubsystem::loadApplication(const std::string& pattern, const
         const char* path = paths[i].c_str();
         vuruvi::Dovi* dovi = findDovi(paths[i]);
         if (!dovi)
-            return warn("target instance not found", "'%s.%s' (application: '%s')", name, pattern.c_str(),
+            return fail(engine_, "target instance not found", "'%s.%s' (application: '%s')", name, pattern.c_str(),
                         file.c_str());
         uint32_t count = 0;
         if (i == 0) {
             // Loaded once; the other instances start where the first one does.
             const std::string command = "LoadApp:" + file;
             char response[1024] = {};
-            if (dovi->DoviXfaceBypass(static_cast<uint32_t>(command.size() + 1), command.c_str(), sizeof(response),
-                                      response) != vuruvi::DOVI_STATUS_OK) {
+            const vuruvi::DoviReturn_t status = dovi->DoviXfaceBypass(
+                static_cast<uint32_t>(command.size() + 1), command.c_str(), sizeof(response), response);
+            if (status != vuruvi::DOVI_STATUS_OK) {
                 std::string error;
                 readDoviErrorText(dovi, error);
-                return warn("load application failed", "'%s' (instance '%s.%s'):\n%s", file.c_str(), name, path,
-                            error.empty() ? "Unknown Error" : error.c_str());
+                if (error.empty())
+                    error = status == vuruvi::DOVI_STATUS_CmdNotSupported
+                                ? "the instance does not load applications (only processor cores do)"
+                                : "Unknown Error";
+                return fail(engine_, "load application failed", "'%s' (instance '%s.%s'):\n%s", file.c_str(), name,
+                            path, error.c_str());
             }
             LOAD_TRACE("loadApplication(): '%s' on '%s.%s' done", command.c_str(), name, path);
             if (paths.size() == 1)
                 return;
             vuruvi::DoviTargetFeatures_t features;
             if (dovi->DoviXfaceGetFeatures(&features) != vuruvi::DOVI_STATUS_OK)
-                return warn("load application failed", "'%s' (instance '%s.%s'): cannot retrieve PC register",
+                return fail(engine_, "load application failed", "'%s' (instance '%s.%s'): cannot retrieve PC register",
                             file.c_str(), name, path);
             pc.regNumber = features.nPCRegNum;
             if (dovi->DoviRegRead(1, &pc, &count, false) != vuruvi::DOVI_STATUS_OK || count != 1)
-                return warn("load application failed", "'%s' (instance '%s.%s'): cannot read PC", file.c_str(), name,
+                return fail(engine_, "load application failed", "'%s' (instance '%s.%s'): cannot read PC", file.c_str(), name,
                             path);
         } else {
             if (dovi->DoviRegWrite(1, &pc, &count, false) != vuruvi::DOVI_STATUS_OK || count != 1)
-                return warn("load application failed", "'%s' (instance '%s.%s'): cannot write PC", file.c_str(), name,
+                return fail(engine_, "load application failed", "'%s' (instance '%s.%s'): cannot write PC", file.c_str(), name,
                             path);
             uint64_t value = 0;
             std::memcpy(&value, pc.bytes, sizeof(value));
@@ -122,18 +140,18 @@ void ExportedVirtualSubsystem::loadData(const std::string& pattern, const std::s
     const std::vector<std::string> paths = expandInstancePattern(pattern);
     if (paths.empty()) {
         if (pattern != "*")
-            warn("target instance not found", "'%s.%s' (data: '%s')", name, pattern.c_str(), fileName);
+            fail(engine_, "target instance not found", "'%s.%s' (data: '%s')", name, pattern.c_str(), fileName);
         return;
     }
     const char* path = paths.front().c_str();
     vuruvi::Dovi* dovi = findDovi(paths.front());
     if (!dovi)
-        return warn("target instance not found", "'%s.%s' (data: '%s')", name, pattern.c_str(), fileName);
+        return fail(engine_, "target instance not found", "'%s.%s' (data: '%s')", name, pattern.c_str(), fileName);
     vuruvi::DoviTargetFeatures_t features;
     if (dovi->DoviXfaceGetFeatures(&features) != vuruvi::DOVI_STATUS_OK)
-        return warn("load data failed", "'%s': instance not found: '%s.%s'", fileName, name, path);
+        return fail(engine_, "load data failed", "'%s': instance not found: '%s.%s'", fileName, name, path);
     if (features.nrMemSpaces == 0)
-        return warn("load data failed", "'%s': instance '%s.%s' has no memory", fileName, name, path);
+        return fail(engine_, "load data failed", "'%s': instance '%s.%s' has no memory", fileName, name, path);
 
     vuruvi::DoviAddrComplete_t start;
     const size_t colon = address.find(':');
@@ -143,19 +161,19 @@ void ExportedVirtualSubsystem::loadData(const std::string& pattern, const std::s
         std::vector<vuruvi::DoviMemSpaceInfo_t> spaces(features.nrMemSpaces);
         uint32_t count = 0;
         if (dovi->DoviMemGetSpaces(0, features.nrMemSpaces, &count, spaces.data()) != vuruvi::DOVI_STATUS_OK)
-            return warn("load data failed", "'%s': instance '%s.%s' has no memory spaces", fileName, name, path);
+            return fail(engine_, "load data failed", "'%s': instance '%s.%s' has no memory spaces", fileName, name, path);
         if (count != features.nrMemSpaces)
-            return warn("load data failed", "'%s': instance '%s.%s' reported %u memory spaces while %u was expected",
+            return fail(engine_, "load data failed", "'%s': instance '%s.%s' reported %u memory spaces while %u was expected",
                         fileName, name, path, count, features.nrMemSpaces);
         const vuruvi::DoviMemSpaceInfo_t* found = findMemorySpace(spaces, space);
         if (!found)
-            return warn("load data failed", "'%s': instance '%s.%s': memory space not found: '%s'", fileName, name,
+            return fail(engine_, "load data failed", "'%s': instance '%s.%s': memory space not found: '%s'", fileName, name,
                         path, space.c_str());
         start.location.spaceId = found->memSpaceId;
     }
     std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(fileName, "rb"), &std::fclose);
     if (!in)
-        return warn("load data failed", "'%s': cannot open file", fileName);
+        return fail(engine_, "load data failed", "'%s': cannot open file", fileName);
     uint8_t buffer[kChunk];
     while (!engine_->exitRequested()) {
         const uint32_t got = static_cast<uint32_t>(std::fread(buffer, 1, kChunk, in.get()));
@@ -163,7 +181,7 @@ void ExportedVirtualSubsystem::loadData(const std::string& pattern, const std::s
             break;
         uint32_t written = 0;
         if (dovi->DoviMemWrite(start, got, 1, buffer, &written, false) != vuruvi::DOVI_STATUS_OK || written < got) {
-            warn("load data failed", "'%s': instance '%s.%s': error writing to memory at address 0x%08llX", fileName,
+            fail(engine_, "load data failed", "'%s': instance '%s.%s': error writing to memory at address 0x%08llX", fileName,
                  name, path, static_cast<unsigned long long>(start.location.addr));
             break;
         }

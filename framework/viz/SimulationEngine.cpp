@@ -169,14 +169,15 @@ bool SimulationEngine::isResetComplete() {
     return resetComplete_;
 }
 
-void SimulationEngine::loadPlugin(const std::string& specification) {
+bool SimulationEngine::loadPlugin(const std::string& specification) {
     if (pluginsLoaded_) {
         getGlobalReportHandler()->report_warning(
             specification.c_str(), kFile, __LINE__,
             "plug-in not loaded: viz_get_parameter() or viz_set_parameter() already called?");
-        return;
+        return false;
     }
     pluginRequests_.push_back(specification);
+    return true;
 }
 
 void SimulationEngine::loadPlugins() {
@@ -483,6 +484,8 @@ void SimulationEngine::end() {
     phase(END_OF_SIMULATION);
     if (doviExec_.callbackModeChangeStop.isBound())
         doviExec_.callbackModeChangeStop();
+    // However the run ended (a limit, a quit, a listing run), the host is told.
+    simExecPortSimShutdown();
     quit();
     controller_->remove_callback(this);
     stopLimitThread();
@@ -504,6 +507,10 @@ void SimulationEngine::end() {
         traceManager_ = nullptr;
     }
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.terminate(); }, false);
+    // The components are gone: a host asking for a target from now on finds none rather than
+    // a released one.
+    targetTable_.clear();
+    targetInterfaces_.clear();
     phase(TERMINATE_LEAVE);
     // The simulation's own reference; objects shared through it go once their last user is gone.
     zt::releaseSimulationSingletonRegistry(&context_);
@@ -518,6 +525,23 @@ void SimulationEngine::endDebug() {
     services.deleteCallbackObjects();
     services.deleteCallLoggers();
     services.endAdapterManager();
+}
+
+void SimulationEngine::recordRunFailure(const std::string& text) {
+    // One line each: the host prints them one per line.
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    std::lock_guard<std::mutex> lock(runFailuresLock_);
+    runFailures_.push_back(line);
+}
+
+std::vector<std::string> SimulationEngine::runFailures() const {
+    std::lock_guard<std::mutex> lock(runFailuresLock_);
+    return runFailures_;
 }
 
 uint32_t SimulationEngine::countSoftwareTargets() const {

@@ -20,6 +20,7 @@
 
 #include "vuruvi/DoviBroker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -127,7 +128,8 @@ public:
     bool isSynchronousThread(std::thread::id thread) const;
 
     // Plug-in specifications loaded with those of the environment before the end of elaboration.
-    void loadPlugin(const std::string& specification);
+    // False, with a warning, once the plug-ins are loaded: the specification cannot take effect.
+    bool loadPlugin(const std::string& specification);
     const std::vector<std::string>& pluginRequests() const { return pluginRequests_; }
 
     // Every settable parameter of the simulation: the subsystems' in registration order, their
@@ -298,6 +300,13 @@ public:
     vuruvi::CAInterfaceRegistry& zubRegistry() { return zubRegistry_; }
     const std::string& name() const { return name_; }
     bool exitRequested() const { return exitRequested_; }
+    // What made the run fail although it ended (a dump not written, a checkpoint not saved or
+    // restored, an option that could not take effect): for the host to report after the run.
+    void recordRunFailure(const std::string& text);
+    // Asked for with --verbose: the kernel's own chatter (its stop notice) is shown.
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+    bool verbose() const { return verbose_; }
+    std::vector<std::string> runFailures() const;
     bool isSingleEvs() const { return singleEvs_; }
     void setSingleEvs(bool on) { singleEvs_ = on; }
     bool isResetComplete();
@@ -450,6 +459,10 @@ private:
     bool componentMessage_ = false;
     bool dsoSingleThreaded_ = false;
     bool shutdownRequested_ = false;
+    std::atomic<bool> shutdownNotified_{false};
+    std::atomic<bool> verbose_{false};
+    mutable std::mutex runFailuresLock_;
+    std::vector<std::string> runFailures_;
     bool stopTimerStarted_ = false;
 
     std::deque<zt::AsyncEvent*> events_;

@@ -4,6 +4,7 @@
 #include "framework/component/ComponentFactory.h"
 #include "framework/viz/SimulationEngineTrace.h"
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -36,11 +37,27 @@ const Texts kSaveTexts{"save command failed", "Target %s checkpoint did not save
 const Texts kRestoreTexts{"restore command failed", "Target %s checkpoint did not restore correctly.\n",
                           "Simulation engine checkpoint did not restore correctly.\n"};
 
-// The stream interface closes its files when it goes, before the next object begins.
+// The stream interface closes its files when it goes, before the next object begins. On
+// failure `reason` holds what the object said about it.
+bool runCheckpoint(cp::CheckpointInterface* checkpoint, const std::string& directory, const std::string& object,
+                   bool saving, std::string& reason) {
+    cp::MessageCollector messages;
+    VIZStreamInterface streams(directory, object);
+    bool ok = false;
+    try {
+        ok = saving ? checkpoint->save(&streams) : checkpoint->restore(&streams);
+    } catch (const std::exception& e) {
+        // An object's own fault (a raw stream cut short) fails that object, not the process.
+        messages.add(std::string("Error: ") + e.what());
+    }
+    reason = messages.text("no reason given");
+    return ok;
+}
+
 bool runCheckpoint(cp::CheckpointInterface* checkpoint, const std::string& directory, const std::string& object,
                    bool saving) {
-    VIZStreamInterface streams(directory, object);
-    return saving ? checkpoint->save(&streams) : checkpoint->restore(&streams);
+    std::string reason;
+    return runCheckpoint(checkpoint, directory, object, saving, reason);
 }
 
 } // namespace
@@ -86,12 +103,24 @@ void SimulationEngine::walkCheckpoint(const std::string& directory, bool saving)
         return;
     ensureCheckpointObject();
     const Texts& texts = saving ? kSaveTexts : kRestoreTexts;
+    const std::string failed =
+        std::string("checkpoint ") + (saving ? "save into '" : "restore from '") + directory + "' failed: ";
     std::string error;
     if (!checkCheckpointDirectory(directory, saving, error)) {
         getGlobalReportHandler()->report_warning(texts.id, kFile, __LINE__, "%s", error.c_str());
+        recordRunFailure(failed + error);
+        if (!saving)
+            quit();
         return;
     }
     ENGINE_TRACE("%s('%s')", saving ? "saveCheckpoint" : "restoreCheckpoint", directory.c_str());
+    // Every object is tried and each failure named with its reason; a simulation that could
+    // not be restored whole does not run.
+    bool complete = true;
+    auto fail = [&](const std::string& object, const std::string& reason) {
+        complete = false;
+        recordRunFailure(failed + object + ": " + reason);
+    };
     for (const auto& record : targetRecords_) {
         vuruvi::Dovi* target = GetTarget(record->id);
         auto* checkpoint = target ? static_cast<cp::CheckpointInterface*>(
@@ -99,13 +128,22 @@ void SimulationEngine::walkCheckpoint(const std::string& directory, bool saving)
                                   : nullptr;
         if (!checkpoint)
             continue;
-        if (!staysInDirectory(record->instanceName) ||
-            !runCheckpoint(checkpoint, directory, record->instanceName, saving))
-            getGlobalReportHandler()->report_warning(texts.id, kFile, __LINE__, texts.target, record->instanceName);
+        std::string reason = "its name cannot be a file name";
+        if (staysInDirectory(record->instanceName) &&
+            runCheckpoint(checkpoint, directory, record->instanceName, saving, reason))
+            continue;
+        getGlobalReportHandler()->report_warning(texts.id, kFile, __LINE__, (std::string(texts.target) + "%s\n").c_str(),
+                                                 record->instanceName, reason.c_str());
+        fail(std::string("target '") + record->instanceName + "'", reason);
     }
     // The engine's own object is what its Dovi simulation answers as its checkpoint interface.
-    if (checkpoint_ && !runCheckpoint(checkpoint_.get(), directory, kEngineObject, saving))
-        getGlobalReportHandler()->report_warning(texts.id, kFile, __LINE__, "%s", texts.engine);
+    std::string reason;
+    if (checkpoint_ && !runCheckpoint(checkpoint_.get(), directory, kEngineObject, saving, reason)) {
+        getGlobalReportHandler()->report_warning(texts.id, kFile, __LINE__, "%s%s\n", texts.engine, reason.c_str());
+        fail("the simulation engine", reason);
+    }
+    if (!complete && !saving)
+        quit();
 }
 
 uint32_t SimulationEngine::saveEngineCheckpoint(const std::string& directory) {

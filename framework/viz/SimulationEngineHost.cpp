@@ -179,7 +179,10 @@ void SimulationEngine::simExecPortSimShutdown() {
             quit();
         return;
     }
-    // The host decides when to release the simulation.
+    // The host hears of the end once, whether a component asked for it or the run ended; it
+    // decides when to release the simulation.
+    if (shutdownNotified_.exchange(true))
+        return;
     for (auto& entry : callbacks)
         if (entry.shutdown)
             entry.callback->simShutdown();

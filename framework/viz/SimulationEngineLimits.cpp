@@ -32,6 +32,9 @@ uint64_t cpuMicroseconds() {
     return times.userMicroseconds + times.kernelMicroseconds;
 }
 
+const char kNoCycleTarget[] =
+    "Warning: --cycle-limit: target not found.\n         simulation will run with unlimited cycles.\n";
+
 } // namespace
 
 // The two kinds of start request differ only in their texts and the operation they apply.
@@ -122,8 +125,16 @@ void SimulationEngine::startOfSimulation() {
         performanceIndexEnabled_ = !subsystemOrder_.empty();
         engineServices().startHostInstructionCount();
     }
-    if (debugEnabled_ && !runSimulation_)
+    // A quit during the start (a failed restore) has stopped the kernel: nothing runs.
+    if (exitRequested_)
         return;
+    if (debugEnabled_ && !runSimulation_) {
+        // The host runs the simulation; without a core nothing counts its cycles, which the
+        // cycle-limited run below would have said.
+        if (cycleLimit_ != 0 && countSoftwareTargets() == 0)
+            std::fputs(kNoCycleTarget, stderr);
+        return;
+    }
     if (cycleLimit_ != 0)
         runWithCycleLimit();
     else
@@ -145,8 +156,7 @@ void SimulationEngine::runWithCycleLimit() {
         break;
     }
     if (!dovi) {
-        std::fputs("Warning: --cycle-limit: target not found.\n         simulation will run with unlimited cycles.\n",
-                   stderr);
+        std::fputs(kNoCycleTarget, stderr);
         doviExecPortRun();
         return;
     }

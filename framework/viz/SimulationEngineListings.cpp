@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <tuple>
 #include <sys/resource.h>
 #include <cstdio>
@@ -413,55 +415,72 @@ void SimulationEngine::dumpMemory() {
 }
 
 void SimulationEngine::dumpOne(DumpRequest request) {
-    auto warn = [](const char* fmt, auto... args) {
+    // Each failure is reported as the engine always did and kept for the host, which ends
+    // with a failure status.
+    auto fail = [&](const std::string& why, const char* fmt, auto... args) {
         getGlobalReportHandler()->report_warning("memory dump error", kFile, __LINE__, fmt, args...);
+        recordRunFailure("memory dump into '" + request.file + "' failed: " + why);
     };
     if (request.instance.empty()) {
         const uint32_t cores = countSoftwareTargets();
         if (cores != 1)
-            return warn(cores == 0 ? "--dump: model has no core"
-                                   : "--dump: model has multiple cores. Specify exact instance INST=SPEC to dump "
-                                     "memory\n");
+            return fail(cores == 0 ? "the model has no core; name the instance"
+                                   : "the model has several cores; name the instance",
+                        "%s", cores == 0 ? "--dump: model has no core"
+                                         : "--dump: model has multiple cores. Specify exact instance INST=SPEC to "
+                                           "dump memory\n");
         for (const auto& record : targetRecords_)
             if (record->executesSoftware)
                 request.instance = record->instanceName;
     } else if (singleEvs_ && subsystemOrder_.size() == 1) {
         request.instance = subsystemOrder_.front()->getName() + "." + request.instance;
     }
-    const char* instance = request.instance.c_str();
+    const std::string& name = request.instance;
+    const char* instance = name.c_str();
     const char* file = request.file.c_str();
     auto target = targetTable_.find(request.instance);
     if (target == targetTable_.end() || !target->second)
-        return warn("target instance '%s' not found", instance);
-    // Creates or empties the file even when nothing can be read into it.
-    if (!std::ofstream(request.file))
-        getGlobalReportHandler()->report_error("memory dump error", kFile, __LINE__,
-                                               "file '%s' cannot be opened for writing\n", file);
+        return fail("target instance '" + name + "' not found", "target instance '%s' not found", instance);
     auto* dovi = static_cast<vuruvi::Dovi*>(target->second->ObtainInterface(vuruvi::Dovi::IFNAME(), 0, nullptr));
     vuruvi::DoviTargetFeatures_t features;
     if (!dovi || dovi->DoviXfaceGetFeatures(&features) != vuruvi::DOVI_STATUS_OK)
-        return warn("Failed to get target features from instance '%s'", instance);
+        return fail("instance '" + name + "' does not tell its features",
+                    "Failed to get target features from instance '%s'", instance);
     if (features.nrMemSpaces == 0)
-        return warn("'%s': instance does not have any memory\n", instance);
+        return fail("instance '" + name + "' has no memory", "'%s': instance does not have any memory\n", instance);
     std::vector<vuruvi::DoviMemSpaceInfo_t> spaces;
     uint32_t reported = 0;
     if (!readMemorySpaces(dovi, features.nrMemSpaces, spaces, reported))
-        return warn("No memory space for instance '%s'", instance);
+        return fail("instance '" + name + "' lists no memory space", "No memory space for instance '%s'", instance);
     if (reported != features.nrMemSpaces)
-        return warn("Failed to dump memory from instance '%s': DoviMemGetSpaces() reported '%u' memory spaces while "
+        return fail("instance '" + name + "' lists its memory spaces inconsistently",
+                    "Failed to dump memory from instance '%s': DoviMemGetSpaces() reported '%u' memory spaces while "
                     "'%u' is expected \n",
                     instance, reported, features.nrMemSpaces);
     uint32_t spaceId = 0;
     if (!request.memorySpace.empty()) {
         const vuruvi::DoviMemSpaceInfo_t* chosen = findMemorySpace(spaces, request.memorySpace);
         if (!chosen)
-            return warn("Failed to dump memory from instance '%s': memory space '%s' is not found\n", instance,
+            return fail("instance '" + name + "' has no memory space '" + request.memorySpace + "'",
+                        "Failed to dump memory from instance '%s': memory space '%s' is not found\n", instance,
                         request.memorySpace.c_str());
         spaceId = chosen->memSpaceId;
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file, "wb"), &std::fclose);
-    if (!out)
-        return warn("Cannot open file '%s' to dump memory from instance '%s'\n", file, instance);
+    // Written beside the file and renamed once complete: a failed dump leaves no partial file
+    // and an older file of that name stays as it was.
+    const std::string partial = request.file + ".partial-" + std::to_string(::getpid());
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(partial.c_str(), "wb"), &std::fclose);
+    if (!out) {
+        getGlobalReportHandler()->report_error("memory dump error", kFile, __LINE__,
+                                               "file '%s' cannot be opened for writing\n", file);
+        return fail(std::string("the file cannot be written: ") + std::strerror(errno),
+                    "Cannot open file '%s' to dump memory from instance '%s'\n", file, instance);
+    }
+    auto abandon = [&](const std::string& why, const char* fmt, auto... args) {
+        out.reset();
+        std::remove(partial.c_str());
+        fail(why, fmt, args...);
+    };
     uint8_t buffer[4096];
     for (uint64_t done = 0; done < request.size;) {
         vuruvi::DoviAddrComplete_t start;
@@ -469,12 +488,23 @@ void SimulationEngine::dumpOne(DumpRequest request) {
         start.location.addr = request.address + done;
         const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(sizeof(buffer), request.size - done));
         uint32_t got = 0;
-        if (dovi->DoviMemRead(start, want, 1, buffer, &got, false) != vuruvi::DOVI_STATUS_OK || got == 0)
-            return warn("Failed to dump memory from instance '%s'", instance);
+        if (dovi->DoviMemRead(start, want, 1, buffer, &got, false) != vuruvi::DOVI_STATUS_OK || got == 0) {
+            char where[64];
+            std::snprintf(where, sizeof where, "0x%" PRIx64 "..0x%" PRIx64, start.location.addr,
+                          request.address + request.size - 1);
+            return abandon("instance '" + name + "' cannot read " + where, "Failed to dump memory from instance '%s'",
+                           instance);
+        }
         got = std::min(got, want);
         if (std::fwrite(buffer, 1, got, out.get()) != got)
-            return warn("Failed to write memory dump to file '%s':\n", file);
+            return abandon(std::string("the file cannot be written: ") + std::strerror(errno),
+                           "Failed to write memory dump to file '%s':\n", file);
         done += got;
+    }
+    if (std::fclose(out.release()) != 0 || std::rename(partial.c_str(), file) != 0) {
+        const std::string why = std::string("the file cannot be written: ") + std::strerror(errno);
+        std::remove(partial.c_str());
+        fail(why, "Failed to write memory dump to file '%s':\n", file);
     }
 }
 

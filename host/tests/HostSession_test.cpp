@@ -49,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"memory.fill=256", "bad value '256' for parameter 'memory.fill': expected an integer in [0, 255]", 0},
         SettingCase{"memory.fill=7x", "bad value '7x' for parameter 'memory.fill': expected an integer in [0, 255]", 0},
         SettingCase{"memory.fill=", "bad value '' for parameter 'memory.fill': expected an integer in [0, 255]", 0},
-        SettingCase{"uart.enabled=yes", "bad value 'yes' for parameter 'uart.enabled': expected true, false, 1 or 0", 0},
+        SettingCase{"uart.enabled=yes", nullptr, 1}, SettingCase{"uart.enabled=On", nullptr, 1},
+        SettingCase{"uart.enabled=off", nullptr, 0}, SettingCase{"uart.enabled=N", nullptr, 0},
+        SettingCase{"uart.enabled=maybe",
+                    "bad value 'maybe' for parameter 'uart.enabled': expected true, false, yes, no, on, off, t, f, y, "
+                    "n, 1 or 0",
+                    0},
         SettingCase{"cpu.offset=99999999999999999999",
                     "bad value '99999999999999999999' for parameter 'cpu.offset': expected an integer", 0}));
 
@@ -68,6 +73,24 @@ TEST(SettingText, AStringTooLongForItsRecordIsRefused) {
     EXPECT_FALSE(host::buildParameterValues(platformParameters(), {{"uart.label", std::string(1024, 'x')}}, values,
                                             error));
     EXPECT_NE(error.find("at most 1023 characters"), std::string::npos);
+}
+
+// What a user choosing a value needs, one parameter a line, the columns aligned.
+TEST(ParameterList, ShowsTypeDefaultRangeAndDescription) {
+    const std::vector<vuruvi::DoviParameterInfo_t> infos = {
+        {0, "memory.fill", vuruvi::DOVI_PARAM_INT, "Fill byte", 0, 0, 255, 7, ""},
+        {1, "uart.enabled", vuruvi::DOVI_PARAM_BOOL, "Whether it runs", 0, 0, 1, 1, ""},
+        {2, "uart.label", vuruvi::DOVI_PARAM_STRING, "Shown name", 1, 0, 0, 0, "console"},
+        {3, "cpu.offset", vuruvi::DOVI_PARAM_INT, "Any offset", 0, 0, -1, -1, ""},
+    };
+    const std::vector<std::string> expected = {
+        "NAME          TYPE    DEFAULT               RANGE       DESCRIPTION",
+        "memory.fill   int     7                     [0, 255]    Fill byte",
+        "uart.enabled  bool    true                  true/false  Whether it runs",
+        "uart.label    string  \"console\"             text        Shown name (can change while running)",
+        "cpu.offset    int     18446744073709551615  any         Any offset",
+    };
+    EXPECT_EQ(host::describeParameters(infos), expected);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -161,6 +162,45 @@ vuruvi::DoviBroker* childBroker() {
     if (!broker)
         std::exit(3);
     return broker;
+}
+
+class CountingEvents : public host::HostInterface<vuruvi::DoviSimulationCallback> {
+public:
+    void simMessage(const char*) override {}
+    void simShutdown() override { ++shutdowns; }
+    void simKilled() override {}
+    std::atomic<int> shutdowns{0};
+};
+
+// The engine's own time limit ends the run; the host hears it once and releases the simulation.
+TEST_F(LibraryHost, AnEngineTimeLimitEndsTheRunAndTellsTheHostOnce) {
+    std::string error;
+    ASSERT_TRUE(library.applyEngineOption("timelimit", "0.2", error)) << error;
+    CountingEvents ending;
+    std::vector<vuruvi::DoviParameterValue_t> values;
+    ASSERT_TRUE(host::buildParameterValues(infos, {}, values, error));
+    vuruvi::DoviSimulation* simulation = factory->Instantiate(values.data(), &errors, &ending, nullptr);
+    ASSERT_NE(simulation, nullptr);
+    vuruvi::Dovi* memory = host::findTarget(*simulation, "memory");
+    ASSERT_NE(memory, nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(memory->DoviExecContinue(), vuruvi::DOVI_STATUS_OK);
+    for (int i = 0; i < 1000 && ending.shutdowns == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ending.shutdowns, 1);
+    broker->Release();
+    broker = nullptr;
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Run time has been exceeded."));
+    EXPECT_EQ(ending.shutdowns, 1);
+}
+
+// Once the platform's parameters have been read the plug-ins are loaded; a plug-in named later
+// could not take effect and is refused, saying why.
+TEST_F(LibraryHost, APlugInNamedAfterThePlugInsWereLoadedIsRefused) {
+    std::string error;
+    EXPECT_FALSE(library.applyEngineOption("plugin", TEST_TRACE_PLUGIN, error));
+    EXPECT_THAT(error, HasSubstr("the plug-ins are loaded already"));
 }
 
 // The whole life in one child process: load, instantiate, run, release, then the normal exit

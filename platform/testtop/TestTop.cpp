@@ -6,10 +6,13 @@
 #include "framework/debug/DoviBase.h"
 #include "framework/devud/BusDecoder.h"
 #include "framework/devud/BusSlave.h"
+#include "framework/devud/SlaveMemoryCheckpoint.h"
 #include "framework/timing/ClockDivider.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -61,6 +64,29 @@ vuruvi::DoviReturn_t writeBlock(void* object, uint64_t, uint64_t offset, uint64_
     return copyBlock<true>(object, offset, data, size);
 }
 
+// The memory's checkpoint saves and restores the slave's bytes; it lives from configure to
+// terminate, registered with the memory's debug adaptor, where checkpoints look for it.
+std::map<const zt::DescriptorComponent*, std::unique_ptr<DEVudSlaveMemoryCP>>& memoryCheckpoints() {
+    static std::map<const zt::DescriptorComponent*, std::unique_ptr<DEVudSlaveMemoryCP>> checkpoints;
+    return checkpoints;
+}
+
+zt::DoviBase* memoryDovi(zt::DescriptorComponent& memory) {
+    zt::DoviInterfaceMap own;
+    memory.populateDoviMap(own, "");
+    auto found = own.find(memory.getName());
+    return found == own.end() ? nullptr : dynamic_cast<zt::DoviBase*>(found->second);
+}
+
+void terminateMemory(zt::DescriptorComponent& memory) {
+    auto found = memoryCheckpoints().find(&memory);
+    if (found == memoryCheckpoints().end())
+        return;
+    if (zt::DoviBase* dovi = memoryDovi(memory))
+        dovi->interfaceRegistry().UnregisterInterface(cp::CheckpointInterface::IFNAME());
+    memoryCheckpoints().erase(found);
+}
+
 void configureMemory(zt::DescriptorComponent& memory, const zt::Params& params) {
     pv::BusSlaveControl* control = slaveControl(memory);
     if (!control)
@@ -69,12 +95,12 @@ void configureMemory(zt::DescriptorComponent& memory, const zt::Params& params) 
     control->setFillPattern(fill, fill);
     control->setAccess(0, kTestMemorySize, pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
     // The adaptor exists from configure on, under the memory's own name; the bus slave adds none.
-    zt::DoviInterfaceMap own;
-    memory.populateDoviMap(own, "");
-    auto found = own.find(memory.getName());
-    zt::DoviBase* dovi = found == own.end() ? nullptr : dynamic_cast<zt::DoviBase*>(found->second);
+    zt::DoviBase* dovi = memoryDovi(memory);
     if (!dovi)
         return;
+    auto& checkpoint = memoryCheckpoints()[&memory];
+    checkpoint = std::make_unique<DEVudSlaveMemoryCP>(dovi, control);
+    dovi->interfaceRegistry().RegisterInterface(cp::CheckpointInterface::IFNAME(), 0, checkpoint.get());
     dovi->AddMemorySpace("Memory", "Test memory", 0, 8, kTestMemorySize - 1, true);
     if (zt::DoviMemoryBlock* block = dovi->addMemoryBlock(0, "RAM", "Test memory", 0xFFFF, 0, kTestMemorySize, 1,
                                                           vuruvi::DOVI_MEM_ReadWrite, {1, 2, 4, 8})) {
@@ -88,7 +114,7 @@ zt::ComponentFactory* busDecoderFactory() { return pv::createBusDecoderFactory()
 
 const std::string kMemorySizeText = std::to_string(kTestMemorySize);
 
-const zt::ComponentBehaviours kMemoryBehaviours{nullptr, &configureMemory};
+const zt::ComponentBehaviours kMemoryBehaviours{nullptr, &configureMemory, nullptr, nullptr, nullptr, &terminateMemory};
 
 const CorvanComponent::Property kMemoryProperties[] = {
     {"component_name", "TestMemory", 0}, {"version", "1.0", 0}, {nullptr, nullptr, 0}};

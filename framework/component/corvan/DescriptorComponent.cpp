@@ -6,6 +6,7 @@
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/DescriptorParameterIds.h"
 #include "framework/component/ParameterFilter.h"
+#include "framework/component/ParameterLog.h"
 #include "framework/component/StringUtils.h"
 
 #include <cstdio>
@@ -96,8 +97,10 @@ void DescriptorComponent::createChildren() {
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
         ComponentFactory* factory = row.factory ? row.factory() : nullptr;
-        ComponentBase* created = factory ? factory->instantiate(makeChildInstanceName(row.name), simulationContext, share)
-                                         : nullptr;
+        const std::string childName = makeChildInstanceName(row.name);
+        if (factory)
+            ParamsLogger::logParameters(dottedInstanceName(childName), share);
+        ComponentBase* created = factory ? factory->instantiate(childName, simulationContext, share) : nullptr;
         if (factory)
             factory->release();
         if (!created) {

@@ -180,6 +180,25 @@ TEST_F(CheckpointTest, UnreadableStreamsFailWithOneMessage) {
     }
 }
 
+// Whoever drives a restore hears why it failed without attaching to the trace sources; only
+// the innermost collector hears, and line ends are dropped.
+TEST_F(CheckpointTest, ACollectorHearsTheReasonsOfAFailedRestore) {
+    dir.write("top.dev-root", "{ \"component\" : ");
+    Device d;
+    DeviceCheckpoint checkpoint(d);
+    auto s = streams();
+    cp::MessageCollector outer;
+    {
+        cp::MessageCollector inner;
+        EXPECT_FALSE(checkpoint.restore(&s));
+        EXPECT_EQ(inner.messages(), std::vector<std::string>{"Error: Error parsing JSON"});
+        inner.add("second\n");
+        EXPECT_EQ(inner.text("none"), "Error: Error parsing JSON; second");
+    }
+    EXPECT_EQ(outer.text("none"), "none");
+    EXPECT_EQ(cp::MessageCollector::current(), &outer);
+}
+
 TEST_F(CheckpointTest, PreconditionsAreWrittenAndComparedPerStream) {
     struct Checked : DeviceCheckpoint {
         using DeviceCheckpoint::DeviceCheckpoint;

@@ -294,6 +294,26 @@ TEST(EngineHost, ErrorMessagesReachEveryErrorCallback) {
     EXPECT_EQ(second.calls, first.calls);
 }
 
+// The host hears once that the run is over, whether a component asked for the shutdown first
+// or a limit or quit ended the run. The engine ends once per process: one case per test.
+std::vector<std::string> callsUntilTheEnd(bool shutdownRequestedFirst) {
+    viz::SimulationEngine* engine = startedEngine();
+    RecordingSimulationCallback host;
+    engine->AddCallbackObject(&host, nullptr);
+    if (shutdownRequestedFirst)
+        engine->simExecPortSimShutdown();
+    testing::internal::CaptureStdout();
+    engine->end();
+    testing::internal::GetCapturedStdout();
+    return host.calls;
+}
+
+TEST(EngineHost, TheEndOfARunReachesTheHost) { EXPECT_THAT(callsUntilTheEnd(false), ElementsAre("shutdown")); }
+
+TEST(EngineHost, TheEndAfterAShutdownRequestIsNotToldTwice) {
+    EXPECT_THAT(callsUntilTheEnd(true), ElementsAre("shutdown"));
+}
+
 // Releasing a reference ends the simulation only when asked to, or when it was the last one
 // after the simulation asked to shut down.
 TEST(EngineHost, ReleaseQuitsOnRequestOrAfterTheLastReferenceOfAShutDownSimulation) {

@@ -150,9 +150,11 @@ TEST_F(SubsystemLoading, FailuresAreReportedAndWriteNothing) {
         evs.loadData(c.pattern, c.file, c.address);
         EXPECT_EQ(log.count(c.warning), 1) << c.warning;
     }
-    evs.loadApplication("*", "image.elf");  // no software instance: nothing, silently
+    // No software instance to take it: the user is told instead of nothing happening.
+    evs.loadApplication("*", "image.elf");
     EXPECT_TRUE(writes().empty());
-    EXPECT_EQ(log.count("target instance not found"), 2);
+    EXPECT_EQ(log.count("no instance of 'top' runs software to load 'image.elf' into"), 1);
+    EXPECT_EQ(log.count("target instance not found"), 3);
 }
 
 } // namespace
