@@ -241,8 +241,14 @@ TEST_F(FrontEndFiles, DocumentedOptionsWorkOrSayWhyNot) {
             arguments.insert(arguments.end(), {"--run-time", "0.1"});
         const FrontEndResult result = run(arguments);
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        // Column widths follow the longest name listed, so runs of blanks compare as one.
+        const auto squeeze = [](std::string text) {
+            text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                       text.end());
+            return text;
+        };
         const std::string& stream = std::string(c.stream) == "out" ? result.out : result.err;
-        EXPECT_THAT(stream, HasSubstr(c.text));
+        EXPECT_THAT(squeeze(stream), HasSubstr(squeeze(c.text)));
         if (std::string(c.text).find("cycle-limit") != std::string::npos) {
             EXPECT_EQ(result.err.find("cycle-limit"), result.err.rfind("cycle-limit")) << "said once";
         }
