@@ -1,6 +1,7 @@
 #include "framework/registers/RegisterFile.h"
 
 #include "framework/debug/DoviBase.h"
+#include "framework/trace/ComponentTrace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +33,30 @@ uint32_t attributeOf(Kind kind) {
     }
 }
 
+const trace_source_details::source_decl kRefusalTrace{
+    "RegisterAccessRefused",
+    "A register access the register path refused.\nDISPLAY %{DEBUG:(|debug )}%{READ:(write|read)} at %{OFFSET:x} "
+    "(%{REGISTER:s}) refused: %{KIND:d}",
+    {{"KIND",
+      "Why the access was refused",
+      {{0, "reserved"}, {1, "aborted"}, {2, "unimplemented"}, {3, "wrong direction"}, {4, "state mask"}}},
+     {"READ", "The access is a read"},
+     {"DEBUG", "The access is a debugger's"},
+     {"OFFSET", "Offset in the register window"},
+     {"VALUE", "Written data (0 for reads)"},
+     {"REGISTER", "Register name, empty where no register is"},
+     {"REASON", "The register's reason text"}}};
+
 } // namespace
+
+RefusalTrace::RefusalTrace() : trace_source_t(kRefusalTrace) {}
+
+void RegisterFileBase::addTraceSource(ZTComponentTrace& trace) {
+    if (settings_.traceName && *settings_.traceName)
+        trace_.setName(settings_.traceName);
+    trace_.define();
+    trace.registerEventSource(&trace_);
+}
 
 void serveDevicePort(pv::Device& port, GuardedRegisterAccess& access) {
     struct Serve {
@@ -274,6 +298,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::refuse(Refusal kind, bool isRea
                                row && row->reason ? row->reason : ""};
     const uint32_t k = static_cast<uint32_t>(kind);
     emit(isRead ? reports_->refusedReads[k] : reports_->refusedWrites[k], record);
+    trace_.fire(k, isRead, debug, offset, value, record.name, record.reason);
     if (observer_)
         observer_(record);
     return {reports_->busResult[k], true};

@@ -5,6 +5,7 @@
 // the same guarded path.
 
 #include "framework/component/SerializationInterface.h"
+#include "framework/component/TraceField.h"
 #include "framework/devud/BusPorts.h"
 #include "framework/registers/AccessPolicy.h"
 #include "framework/registers/RegisterRow.h"
@@ -21,6 +22,7 @@
 namespace zt {
 
 class DoviBase;
+class ZTComponentTrace;
 
 namespace registers {
 
@@ -44,11 +46,20 @@ protected:
 // calls) to a guarded access; debug behaviours pass as debug accesses.
 void serveDevicePort(pv::Device& port, GuardedRegisterAccess& access);
 
+// The trace of refused accesses: KIND (the refusal), READ, DEBUG, OFFSET, VALUE (written data),
+// REGISTER and REASON.
+class RefusalTrace
+    : public trace_source_t<void(uint32_t, bool, bool, uint64_t, uint64_t, const char*, const char*)> {
+public:
+    RefusalTrace();
+};
+
 struct BlockSettings {
     std::string path;                        // the owner's name in reports
     AccessPolicy policy = kLaneReadsWordWrites;
     const ReportPolicy* reports = nullptr;   // null: every refusal silent
     const char* group = "Default";           // debug-view group of rows that name none
+    const char* traceName = "RegisterAccessRefused"; // the refusal trace source
 };
 
 constexpr uint32_t kNoExtendedFeatures = 0xFFFFFFFFu;
@@ -73,6 +84,9 @@ public:
     // write the path refuses answers DOVI_STATUS_PermissionDenied.
     void addRegisterView(DoviBase& adaptor, const std::string* extendedFeatures,
                          uint32_t extendedFeaturesId = kNoExtendedFeatures);
+
+    // Publishes the refusal trace source among the component's sources.
+    void addTraceSource(ZTComponentTrace& trace);
 
     // Per-channel rows whose instance count comes from a parameter: clamped to the row's count.
     void setChannelCount(uint32_t rowOffset, uint64_t count);
@@ -136,6 +150,7 @@ private:
     uint32_t diagnostics_ = 0;
     std::function<void(uint32_t, const std::string&)> messageSink_;
     std::function<void(const RefusalRecord&)> observer_;
+    RefusalTrace trace_;
 };
 
 // A device's register file: its table and the device whose member functions the rows name.

@@ -52,6 +52,7 @@ public:
         zt::registers::serveDevicePort(device_, registers_);
         slave_->device.connect(device_);
         registers_.addRegisterView(dovi_, &extendedFeatures_, 1);
+        registers_.addTraceSource(dovi_.componentTrace());
     }
 
     pv::Bus& busPort() { return slave_->devud_s; }

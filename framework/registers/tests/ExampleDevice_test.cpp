@@ -1,5 +1,7 @@
 #include "framework/component/JSONSerialization.h"
+#include "framework/devud/tests/EventRows.h"
 #include "framework/devud/tests/TestMaster.h"
+#include "framework/trace/ComponentTrace.h"
 #include "framework/registers/tests/ExampleDevice.h"
 
 #include <gtest/gtest.h>
@@ -136,8 +138,25 @@ TEST_F(ExampleFixture, TheDebuggerSeesTheRowsAndWritesThroughTheSamePath) {
     device.raise(1);
     EXPECT_EQ(vuruvi::DOVI_STATUS_OK, debugWrite(2, 0x02)) << "IntEnableSet";
     ASSERT_EQ(1u, line.seen.size()) << "a debugger write has the bus effect";
+    pv::testing::EventRows refused;
+    auto* source = static_cast<zt::EventSourceBase*>(
+        device.dovi().componentTrace().findTraceSource("RegisterAccessRefused"));
+    ASSERT_NE(nullptr, source);
+    source->addConsumer(&refused);
     EXPECT_EQ(vuruvi::DOVI_STATUS_PermissionDenied, debugWrite(4, 7)) << "Value is read-only";
     EXPECT_EQ(vuruvi::DOVI_STATUS_PermissionDenied, debugWrite(7, 7)) << "Spare is reserved";
+    // The base refuses the read-only register by its attribute; the register path traces the
+    // reserved one, once: a whole-register debugger write reads nothing first.
+    ASSERT_EQ(1u, refused.rows.size()) << "the refusal keeps its trace";
+    EXPECT_EQ("0", refused.field(0, "KIND"));
+    EXPECT_EQ("5370617265", refused.field(0, "REGISTER")) << "Spare";
+    EXPECT_EQ("1", refused.field(0, "DEBUG"));
+    EXPECT_EQ("0", refused.field(0, "READ"));
+    master.write<uint32_t>(0x030, 9);
+    ASSERT_EQ(2u, refused.rows.size());
+    EXPECT_EQ("0", refused.field(1, "DEBUG"));
+    EXPECT_EQ("9", refused.field(1, "VALUE"));
+    source->removeConsumer(&refused);
     EXPECT_EQ(0x5A5A5A5Au, debugRead(5));
 }
 
