@@ -37,6 +37,7 @@ struct Device {
         Row<Device>(0x40, "SHADOW").reset(0xDEAD), // the first row at an offset stays
         Row<Device>(0x60, "LOCKED").states(0x1, 0x1),
         Row<Device>(0x64, "NODEBUG").debugRule(DebugRule::Refuse),
+        Row<Device>(0x68, "MACLOW").ro().hidden().reset(0xF7000001),
         Row<Device>(0xFF0, "CellID").ro().bits(8).channels(4, 4).resets(kIds),
     };
 };
@@ -213,6 +214,9 @@ TEST_F(Fixture, PerChannelRowsDecodeByStrideAndTheirCountIsClampedWhereItIsSet) 
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "CH2VAL"));
     EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "CH3VAL"));
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "CellID[3]"));
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "MACLOW")) << "hidden from the debug view";
+    file->guardedRead(0x68, 2, v, false);
+    EXPECT_EQ(0xF7000001u, v) << "but not from the bus";
     file->guardedRead(0xFFC, 2, v, false);
     EXPECT_EQ(0xB1u, v) << "identification bytes as rows";
     file->guardedRead(0xFF1, 0, v, false);
@@ -309,6 +313,43 @@ TEST_F(Fixture, ResetRestoresEveryResetValueAndACheckpointRoundTrips) {
     EXPECT_EQ(0xA000000Fu, file->value(0x04));
     EXPECT_EQ(0x99u, file->value(0x48));
     EXPECT_THROW(file->at(0x1C), std::out_of_range);
+}
+
+// A window too wide for a dense index decodes through its sorted instances, with the same rules.
+struct Sparse {
+    static constexpr Row<Sparse> kRows[] = {
+        Row<Sparse>(0x10, "LOW").reset(1),
+        Row<Sparse>(0x200000, "HIGH").bits(64).reset(0x1122334455667788),
+        Row<Sparse>(0x200000, "SHADOW").reset(9),
+        Row<Sparse>(0x8000000, "FAR%u").channels(3, 0x1000).reset(3),
+    };
+};
+
+TEST(SparseWindow, DecodesTheSameWayAsADenseOne) {
+    Sparse owner;
+    RegisterFile<Sparse> file(owner, Sparse::kRows, {"far", kWordsOrDoubles, nullptr, "Default"});
+    struct Case {
+        uint64_t address;
+        uint32_t sizeLog2;
+        bool refused;
+        uint64_t value;
+    } cases[] = {
+        {0x10, 2, false, 1},
+        {0x0C, 2, true, 0},
+        {0x14, 2, true, 0},
+        {0x200000, 3, false, 0x1122334455667788},
+        {0x200004, 2, false, 0x11223344},
+        {0x8002000, 2, false, 3},
+        {0x8003000, 2, true, 0},
+        {0x8001004, 2, true, 0},
+        {~uint64_t(3), 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t v = 0xBAD;
+        const GuardedRegisterAccess::Outcome o = file.guardedRead(c.address, c.sizeLog2, v, false);
+        EXPECT_EQ(c.refused, o.refused) << std::hex << c.address;
+        EXPECT_EQ(c.value, v) << std::hex << c.address;
+    }
 }
 
 } // namespace
