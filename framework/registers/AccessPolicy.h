@@ -16,6 +16,9 @@ enum class Alignment : uint8_t {
 struct DirectionRule {
     uint8_t sizes;  // bit n set: accesses of 2^n bytes are accepted
     Alignment alignment;
+    // Writes: a narrow write carries its data zero-extended to the whole register (and a wide
+    // one its low bytes) instead of changing only its own byte lanes.
+    bool widen = false;
 
     constexpr bool accepts(uint64_t address, uint32_t sizeLog2) const {
         if (sizeLog2 > 3 || !((sizes >> sizeLog2) & 1))
@@ -42,12 +45,13 @@ constexpr AccessPolicy kLaneReadsWordWrites{{kBytes1 | kBytes2 | kBytes4, Alignm
                                             {kBytes4, Alignment::ToSize}};
 // "4 bytes aligned only".
 constexpr AccessPolicy kWordsOnly{{kBytes4, Alignment::ToSize}, {kBytes4, Alignment::ToSize}};
-// "1, 2 or 4 bytes at a multiple of 4": writes carry their low bytes into the word.
+// "1, 2 or 4 bytes at a multiple of 4": a write's data, zero-extended, is the register's value.
 constexpr AccessPolicy kNarrowAtWords{{kBytes1 | kBytes2 | kBytes4, Alignment::ToSize},
-                                      {kBytes1 | kBytes2 | kBytes4, Alignment::ToWord}};
-// "any width at exact offsets": writes of any width reach the register at their exact offset.
+                                      {kBytes1 | kBytes2 | kBytes4, Alignment::ToWord, true}};
+// "any width at exact offsets": writes of any width reach the register at their exact offset
+// with the data of their width (the low bytes of a wider one); hooks see the width.
 constexpr AccessPolicy kAnyWidthExact{{kBytes1 | kBytes2 | kBytes4, Alignment::ToSize},
-                                      {kBytes1 | kBytes2 | kBytes4 | kBytes8, Alignment::Exact}};
+                                      {kBytes1 | kBytes2 | kBytes4 | kBytes8, Alignment::Exact, true}};
 // "4 or 8 bytes", aligned to their size.
 constexpr AccessPolicy kWordsOrDoubles{{kBytes4 | kBytes8, Alignment::ToSize}, {kBytes4 | kBytes8, Alignment::ToSize}};
 // 8, 16 and 32 bits both ways, aligned to their size; narrow writes change only their lanes.

@@ -189,7 +189,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::guardedWrite(uint64_t address, 
     const uint32_t lane = static_cast<uint32_t>(address - in.offset);
     if (lane != 0 && settings_.policy.write.alignment == Alignment::Exact)
         return refuse(Refusal::Unimplemented, false, debug, address, data, nullptr);
-    return writeInstance(in, lane, size, data, debug);
+    return writeInstance(in, lane, size, data, debug, settings_.policy.write.widen);
 }
 
 bool RegisterFileBase::refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind) const {
@@ -245,6 +245,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::readInstance(const Instance& in
         access.offset = in.offset;
         access.channel = in.channel;
         access.value = v;
+        access.size = size;
         access.debug = debug;
         v = callRead(in.row, access);
     }
@@ -253,8 +254,13 @@ GuardedRegisterAccess::Outcome RegisterFileBase::readInstance(const Instance& in
 }
 
 GuardedRegisterAccess::Outcome RegisterFileBase::writeInstance(const Instance& in, uint32_t lane, uint32_t size,
-                                                              uint64_t data, bool debug) {
+                                                              uint64_t data, bool debug, bool widen) {
     const RowInfo& row = *rows_[in.row];
+    const uint32_t accessSize = size;
+    if (widen && lane == 0) {
+        size = row.bytes();
+        data &= laneMask(std::min(accessSize, size));
+    }
     if (lane + size > row.bytes())
         return {Tx_Result::SLVERR, false};
     if (in.channel >= activeCount_[in.row])
@@ -286,6 +292,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::writeInstance(const Instance& i
         access.value = now;
         access.previous = old;
         access.written = written;
+        access.size = accessSize;
         access.debug = debug;
         callWrite(in.row, access);
     }

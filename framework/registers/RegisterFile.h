@@ -128,7 +128,8 @@ private:
 
     int32_t find(uint64_t address) const;
     Outcome readInstance(const Instance& in, uint32_t lane, uint32_t size, uint64_t& value, bool debug);
-    Outcome writeInstance(const Instance& in, uint32_t lane, uint32_t size, uint64_t data, bool debug);
+    Outcome writeInstance(const Instance& in, uint32_t lane, uint32_t size, uint64_t data, bool debug,
+                          bool widen = false);
     Outcome refuse(Refusal kind, bool isRead, bool debug, uint64_t offset, uint64_t value, const RowInfo* row);
     // The refusal a row's kind, state or debug rule gives, if any.
     bool refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind) const;

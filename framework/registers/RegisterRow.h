@@ -38,6 +38,7 @@ struct RegisterAccess {
     uint64_t value = 0;    // read: the stored value; write: the value after the kind's rule
     uint64_t previous = 0; // write: the value before
     uint64_t written = 0;  // write: the data as written, in the register's byte lanes
+    uint32_t size = 0;     // bytes of the bus access (the whole register for a debugger's)
     bool debug = false;
 };
 

@@ -84,10 +84,11 @@ TEST_F(Fixture, EachPolicyAcceptsItsWidthsAndAlignmentsAndReturnsTheRegistersLan
         {"words", &kWordsOnly, true, 0x00, 2, Tx_Result::SLVERR, 0},
         {"words", &kWordsOnly, true, 0x00, 4, Tx_Result::OK, 0x44332211},
         {"words", &kWordsOnly, false, 0x00, 4, Tx_Result::OK, 0xCAFEF00D},
-        {"narrow at words", &kNarrowAtWords, false, 0x00, 1, Tx_Result::OK, 0x443322EE},
-        {"narrow at words", &kNarrowAtWords, false, 0x00, 2, Tx_Result::OK, 0x4433BEEE},
+        {"narrow at words", &kNarrowAtWords, false, 0x00, 1, Tx_Result::OK, 0xEE}, // zero-extended
+        {"narrow at words", &kNarrowAtWords, false, 0x00, 2, Tx_Result::OK, 0xBEEE},
         {"narrow at words", &kNarrowAtWords, false, 0x02, 2, Tx_Result::SLVERR, 0x44332211},
-        {"exact", &kAnyWidthExact, false, 0x00, 1, Tx_Result::OK, 0x443322EE},
+        {"exact", &kAnyWidthExact, false, 0x00, 1, Tx_Result::OK, 0xEE},
+        {"exact", &kAnyWidthExact, false, 0x00, 8, Tx_Result::OK, 0xCAFEBEEE}, // its low 32 bits
         {"exact", &kAnyWidthExact, false, 0x01, 1, Tx_Result::OK, 0x44332211}, // no register at 0x01
         {"exact", &kAnyWidthExact, true, 0x02, 4, Tx_Result::SLVERR, 0},
         {"4 or 8", &kWordsOrDoubles, true, 0x30, 8, Tx_Result::OK, 0x8877665544332211},
@@ -112,7 +113,7 @@ TEST_F(Fixture, EachPolicyAcceptsItsWidthsAndAlignmentsAndReturnsTheRegistersLan
             EXPECT_EQ(c.result, file->guardedWrite(c.address, log2Of(c.size), 0xCAFEBEEE, false).bus);
             if (c.address == 0x30 && c.size == 8)
                 EXPECT_EQ(0xCAFEBEEEu, file->value(0x30));
-            else if (c.address == 0 && c.size == 4)
+            else if (c.address == 0 && c.size >= 4)
                 EXPECT_EQ(0xCAFEBEEEu, file->value(0x00));
             else
                 EXPECT_EQ(c.value, file->value(0x00));
@@ -187,6 +188,7 @@ TEST_F(Fixture, HooksSeeTheRuleAppliedAndNarrowWritesChangeOnlyTheirLanes) {
     EXPECT_EQ(0xA0000000u, a.previous);
     EXPECT_EQ(0xA000FF00u, a.value) << "byte 1 only, within the mask";
     EXPECT_EQ(0xFF00u, a.written);
+    EXPECT_EQ(1u, a.size);
     uint64_t v = 0;
     file->guardedRead(0x28, 2, v, false);
     EXPECT_EQ(0x1000u, v) << "a read hook gives the value";
