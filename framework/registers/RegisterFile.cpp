@@ -167,6 +167,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::guardedRead(uint64_t address, u
     if (!settings_.policy.read.accepts(address, sizeLog2))
         return {Tx_Result::SLVERR, false};
     const int32_t found = find(address);
+    traceAccess(true, debug, address, 0, found);
     if (found < 0)
         return refuse(Refusal::Unimplemented, true, debug, address, 0, nullptr);
     const Instance& in = instances_[found];
@@ -183,6 +184,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::guardedWrite(uint64_t address, 
     const uint32_t size = 1u << sizeLog2;
     const uint64_t data = value & laneMask(size);
     const int32_t found = find(address);
+    traceAccess(false, debug, address, data, found);
     if (found < 0)
         return refuse(Refusal::Unimplemented, false, debug, address, data, nullptr);
     const Instance& in = instances_[found];
@@ -190,6 +192,15 @@ GuardedRegisterAccess::Outcome RegisterFileBase::guardedWrite(uint64_t address, 
     if (lane != 0 && settings_.policy.write.alignment == Alignment::Exact)
         return refuse(Refusal::Unimplemented, false, debug, address, data, nullptr);
     return writeInstance(in, lane, size, data, debug, settings_.policy.write.widen);
+}
+
+// Every access the policy accepts is reported before it has any effect, refusals included.
+void RegisterFileBase::traceAccess(bool isRead, bool debug, uint64_t address, uint64_t value, int32_t found) {
+    const Report& report = isRead ? reports_->everyRead : reports_->everyWrite;
+    if (!report.text)
+        return;
+    const char* name = found < 0 ? "" : rows_[instances_[found].row]->name;
+    emit(report, RefusalRecord{Refusal::Reserved, isRead, debug, address, value, name, ""});
 }
 
 bool RegisterFileBase::refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind) const {
@@ -235,10 +246,6 @@ GuardedRegisterAccess::Outcome RegisterFileBase::readInstance(const Instance& in
     Refusal kind;
     if (refusalOf(in, true, debug, kind))
         return refuse(kind, true, debug, uint64_t(in.offset) + lane, 0, &row);
-    if (reports_->everyRead.text) {
-        const RefusalRecord access{Refusal::Reserved, true, debug, uint64_t(in.offset) + lane, 0, row.name, ""};
-        emit(reports_->everyRead, access);
-    }
     uint64_t v = row.readsZero || in.slot < 0 ? 0 : values_[in.slot];
     if ((hooks_[in.row] & kReadHook) && !(debug && row.debug == DebugRule::Peek)) {
         RegisterAccess access;
@@ -268,10 +275,6 @@ GuardedRegisterAccess::Outcome RegisterFileBase::writeInstance(const Instance& i
     Refusal kind;
     if (refusalOf(in, false, debug, kind))
         return refuse(kind, false, debug, uint64_t(in.offset) + lane, data, &row);
-    if (reports_->everyWrite.text) {
-        const RefusalRecord access{Refusal::Reserved, false, debug, uint64_t(in.offset) + lane, data, row.name, ""};
-        emit(reports_->everyWrite, access);
-    }
     const uint64_t lanes = laneMask(size) << (lane * 8);
     const uint64_t written = (data << (lane * 8)) & lanes;
     const uint64_t m = row.writeMask & row.widthMask() & lanes;
@@ -419,8 +422,10 @@ vuruvi::DoviReturn_t RegisterFileBase::debugRead(uint32_t offset, uint64_t& valu
     const Instance& in = instances_[found];
     value = 0;
     // The view marks write-only registers; the base reads them before every debugger write.
-    if (rows_[in.row]->kind != Kind::WriteOnly)
+    if (rows_[in.row]->kind != Kind::WriteOnly) {
+        traceAccess(true, true, offset, 0, found);
         readInstance(in, 0, rows_[in.row]->bytes(), value, true);
+    }
     return vuruvi::DOVI_STATUS_OK;
 }
 
@@ -429,6 +434,7 @@ vuruvi::DoviReturn_t RegisterFileBase::debugWrite(uint32_t offset, uint64_t valu
     if (found < 0 || instances_[found].offset != offset)
         return vuruvi::DOVI_STATUS_IllegalArgument;
     const Instance& in = instances_[found];
+    traceAccess(false, true, offset, value, found);
     const Outcome o = writeInstance(in, 0, rows_[in.row]->bytes(), value, true);
     return o.refused || o.bus != Tx_Result::OK ? vuruvi::DOVI_STATUS_PermissionDenied : vuruvi::DOVI_STATUS_OK;
 }

@@ -134,6 +134,7 @@ private:
     // The refusal a row's kind, state or debug rule gives, if any.
     bool refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind) const;
     void emit(const Report& report, const RefusalRecord& access);
+    void traceAccess(bool isRead, bool debug, uint64_t address, uint64_t value, int32_t found);
     std::string instanceName(const Instance& in) const;
 
     std::vector<const RowInfo*> rows_;

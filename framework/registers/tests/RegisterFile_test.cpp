@@ -244,13 +244,17 @@ TEST_F(Fixture, RefusalsAndAccessesAreReportedWithTheBlocksTextsThresholdsAndSin
     file->setDiagnostics(4);
     file->guardedWrite(0x1C, 2, 5, false);
     file->guardedRead(0x0, 2, v, false);
-    file->guardedRead(0x40, 2, v, false); // traced before the effect: both messages
+    file->guardedRead(0x48, 2, v, false);
+    file->guardedRead(0x40, 0, v, false); // a bus error: no message
+    file->guardedRead(0x300, 2, v, false); // a traced read of an invalid offset: both messages, trace first
     const std::vector<std::pair<uint32_t, std::string>> expected = {
         {kInfo, "board.dev: read from invalid address 0x100: RAZ \n"},
         {kWarning, "board.dev: write of 0x5 to 0x200 ignored\n"},
         {kWarning, "board.dev: SPARE is reserved: kept for a later revision\n"},
         {kInfo, "board.dev: read from 0x0\n"},
-        {kInfo, "board.dev: read from 0x40\n"},
+        {kInfo, "board.dev: read from 0x48\n"},
+        {kInfo, "board.dev: read from 0x300\n"},
+        {kInfo, "board.dev: read from invalid address 0x300: RAZ \n"},
     };
     EXPECT_EQ(expected, messages);
     EXPECT_EQ("0x040", formatReport("0x{offset3}", "", RefusalRecord{Refusal::Reserved, true, false, 0x40, 0, "", ""}));
