@@ -99,7 +99,7 @@ RegisterFileBase::RegisterFileBase(std::vector<const RowInfo*> rows, std::vector
         activeCount_.push_back(row.count);
         for (uint32_t c = 0; c < row.count; ++c) {
             const uint32_t offset = row.offset + c * row.stride;
-            instances_.push_back({r, c, offset, -1});
+            instances_.push_back({r, c, offset, -1, false});
             first = std::min<uint64_t>(first, offset);
             end = std::max<uint64_t>(end, uint64_t(offset) + row.bytes());
         }
@@ -143,6 +143,9 @@ RegisterFileBase::RegisterFileBase(std::vector<const RowInfo*> rows, std::vector
                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
                       sorted_.end());
     }
+    // A row that lost its offset to an earlier one is neither decoded, shown nor saved.
+    for (int32_t i = 0; i < int32_t(instances_.size()); ++i)
+        instances_[i].live = find(instances_[i].offset) == i;
     reset();
 }
 
@@ -341,7 +344,7 @@ void RegisterFileBase::emit(const Report& report, const RefusalRecord& access) {
 void RegisterFileBase::reset() {
     for (const Instance& in : instances_) {
         const RowInfo& row = *rows_[in.row];
-        if (in.slot < 0 || row.partner != kNoPartner)
+        if (in.slot < 0 || row.partner != kNoPartner || !in.live)
             continue;
         const uint64_t value = row.channelResets ? row.channelResets[in.channel] : row.resetValue;
         values_[in.slot] = value & row.widthMask();
@@ -351,7 +354,7 @@ void RegisterFileBase::reset() {
 void RegisterFileBase::serialize(cp::SerializationInterface* serializer) {
     serializer->start_object("registers");
     for (const Instance& in : instances_) {
-        if (in.slot < 0 || rows_[in.row]->partner != kNoPartner)
+        if (in.slot < 0 || rows_[in.row]->partner != kNoPartner || !in.live)
             continue;
         const std::string name = instanceName(in);
         serializer->field(name.c_str(), &values_[in.slot]);
@@ -387,7 +390,7 @@ std::string RegisterFileBase::instanceName(const Instance& in) const {
 std::vector<std::string> RegisterFileBase::viewNames() const {
     std::vector<std::string> names;
     for (const Instance& in : instances_)
-        if (rows_[in.row]->shown && in.channel < activeCount_[in.row])
+        if (in.live && rows_[in.row]->shown && in.channel < activeCount_[in.row])
             names.push_back(instanceName(in));
     return names;
 }
@@ -444,7 +447,7 @@ void RegisterFileBase::addRegisterView(DoviBase& adaptor, const std::string* ext
     uint32_t position = 0;
     for (const Instance& in : instances_) {
         const RowInfo& row = *rows_[in.row];
-        if (!row.shown || in.channel >= activeCount_[in.row])
+        if (!in.live || !row.shown || in.channel >= activeCount_[in.row])
             continue;
         DoviRegisterDescription d;
         d.name = instanceName(in);

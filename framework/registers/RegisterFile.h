@@ -123,6 +123,7 @@ private:
         uint32_t channel;
         uint32_t offset;
         int32_t slot; // storage index, -1 for none
+        bool live;    // decoded: no earlier row claimed its offset
     };
     enum HookBits : uint8_t { kReadHook = 1, kWriteHook = 2 };
 

@@ -217,6 +217,7 @@ TEST_F(Fixture, PerChannelRowsDecodeByStrideAndTheirCountIsClampedWhereItIsSet) 
     EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "CH3VAL"));
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "CellID[3]"));
     EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "MACLOW")) << "hidden from the debug view";
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "SHADOW")) << "lost its offset to CH0VAL";
     file->guardedRead(0x68, 2, v, false);
     EXPECT_EQ(0xF7000001u, v) << "but not from the bus";
     file->guardedRead(0xFFC, 2, v, false);
@@ -310,6 +311,7 @@ TEST_F(Fixture, ResetRestoresEveryResetValueAndACheckpointRoundTrips) {
     file->serialize(&recorder);
     EXPECT_EQ(0x99u, recorder.saved.at("CH2VAL"));
     EXPECT_EQ(0u, recorder.saved.count("FLAGSCLR")) << "a partner has no value of its own";
+    EXPECT_EQ(0u, recorder.saved.count("SHADOW"));
     file->reset();
     EXPECT_EQ(0xA0000000u, file->value(0x04));
     EXPECT_EQ(7u, file->value(0x48));
