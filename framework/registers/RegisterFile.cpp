@@ -1,5 +1,6 @@
 #include "framework/registers/RegisterFile.h"
 
+#include "framework/component/Assert.h"
 #include "framework/debug/DoviBase.h"
 #include "framework/trace/ComponentTrace.h"
 
@@ -96,6 +97,8 @@ RegisterFileBase::RegisterFileBase(std::vector<const RowInfo*> rows, std::vector
     uint64_t first = ~uint64_t(0), end = 0;
     for (uint32_t r = 0; r < rows_.size(); ++r) {
         const RowInfo& row = *rows_[r];
+        // Registers sit on word boundaries; a table that says otherwise is a defect of the model.
+        ZT_ASSERT(row.offset % 4 == 0 && (row.count < 2 || (row.stride % 4 == 0 && row.stride >= row.bytes())));
         activeCount_.push_back(row.count);
         for (uint32_t c = 0; c < row.count; ++c) {
             const uint32_t offset = row.offset + c * row.stride;
@@ -118,6 +121,8 @@ RegisterFileBase::RegisterFileBase(std::vector<const RowInfo*> rows, std::vector
                 in.slot = other.slot;
                 break;
             }
+        // A set or clear half whose partner holds no value would change nothing.
+        ZT_ASSERT(in.slot >= 0);
     }
     base_ = instances_.empty() ? 0 : first & ~uint64_t(3);
     const uint64_t words = instances_.empty() ? 0 : (end - base_ + 3) / 4;

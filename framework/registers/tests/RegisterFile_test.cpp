@@ -360,4 +360,17 @@ TEST(SparseWindow, DecodesTheSameWayAsADenseOne) {
     }
 }
 
+struct Faulty {
+    static constexpr Row<Faulty> kNoPartner[] = {Row<Faulty>(0x0, "CLR").clear(0x8)};
+    static constexpr Row<Faulty> kUnaligned[] = {Row<Faulty>(0x2, "ODD")};
+    static constexpr Row<Faulty> kOverlapping[] = {Row<Faulty>(0x0, "WIDE%u").bits(64).channels(2, 4)};
+};
+
+TEST(RegisterTableDeathTest, TablesThatCannotBeServedAreDefectsOfTheModel) {
+    Faulty owner;
+    EXPECT_DEATH((RegisterFile<Faulty>(owner, Faulty::kNoPartner, {})), "in.slot >= 0");
+    EXPECT_DEATH((RegisterFile<Faulty>(owner, Faulty::kUnaligned, {})), "row.offset % 4 == 0");
+    EXPECT_DEATH((RegisterFile<Faulty>(owner, Faulty::kOverlapping, {})), "row.stride >= row.bytes");
+}
+
 } // namespace
