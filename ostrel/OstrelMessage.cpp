@@ -1,5 +1,7 @@
 #include "ostrel/OstrelMessage.h"
 
+#include "ostrel/OstrelJson.h"
+
 namespace ostrel::r0main {
 
 namespace {
@@ -101,11 +103,19 @@ OstrelU64JsonWriter& OstrelU64JsonRequestReader::beginResult() {
 
 void OstrelU64JsonRequestReader::setNullResult() { startOwnResponse(); }
 
-void OstrelU64JsonRequestReader::setErrorResponse(int32_t code, const std::string& message) {
+void OstrelU64JsonRequestReader::setErrorResponse(int32_t code, const std::string& message, const std::string& data) {
     startOwnResponse();
     response_.words()[3] = static_cast<uint64_t>(static_cast<int64_t>(code));
     response_.words().resize(4);
     response_.writeString(message);
+    if (data.empty())
+        return;
+    const size_t before = response_.size();
+    try {
+        jsonToU64Json(data, response_);
+    } catch (const OstrelErrorException&) {
+        response_.words().resize(before);
+    }
 }
 
 const std::vector<uint64_t>& OstrelU64JsonRequestReader::finishResponse() {
@@ -147,10 +157,19 @@ void OstrelPendingRequest::setResponse(const uint64_t* words, size_t count) {
         OstrelU64JsonReader reader(response_.data() + 4, response_.data() + response_.size());
         if (code != 0) {
             errorMessage_ = reader.readString();
+            resultBegin_ = resultEnd_ = static_cast<size_t>(reader.position() - response_.data());
+            if (reader.position() < reader.end()) {
+                reader.skipValue();
+                if (reader.position() > reader.end())
+                    throw OstrelErrorU64JsonEncodingError("Out of data.");
+                resultEnd_ = static_cast<size_t>(reader.position() - response_.data());
+            }
             errorCode_ = code;
             return;
         }
         reader.skipValue();
+        if (reader.position() > reader.end())
+            throw OstrelErrorU64JsonEncodingError("Out of data.");
         resultBegin_ = 4;
         resultEnd_ = static_cast<size_t>(reader.position() - response_.data());
         errorCode_ = E_ok;
@@ -158,6 +177,13 @@ void OstrelPendingRequest::setResponse(const uint64_t* words, size_t count) {
         errorCode_ = E_malformatted_response;
         errorMessage_ = error.getMessage();
     }
+}
+
+std::vector<uint64_t> OstrelPendingRequest::getErrorDataWords() const {
+    if (errorCode_ == E_ok)
+        throw OstrelInternalError("Tried to read error data from a non-error response");
+    return std::vector<uint64_t>(response_.begin() + static_cast<std::ptrdiff_t>(resultBegin_),
+                                 response_.begin() + static_cast<std::ptrdiff_t>(resultEnd_));
 }
 
 OstrelU64JsonReader OstrelPendingRequest::getResult() const {

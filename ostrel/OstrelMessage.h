@@ -28,6 +28,13 @@ inline uint64_t messageLengthWords(uint64_t header) {
     return (header >> 60) == 0xE ? header & message::kMaxLength : 0;
 }
 
+// The id word of a request or response; E_u64json_encoding_error for anything else.
+inline uint64_t getMessageId(const uint64_t* words, size_t count) {
+    if (count < 2 || (words[0] >> 60) != 0xE)
+        throw OstrelErrorException(E_u64json_encoding_error);
+    return words[1];
+}
+
 class OstrelInterface {
 public:
     // `count` is how many words the sender holds; a receiver reads no further, whatever the
@@ -90,7 +97,8 @@ public:
     // Success: the caller appends exactly one value to the returned buffer.
     OstrelU64JsonWriter& beginResult();
     void setNullResult();
-    void setErrorResponse(int32_t code, const std::string& message);
+    // `data` is JSON text (relaxed), left out when empty or not readable.
+    void setErrorResponse(int32_t code, const std::string& message, const std::string& data = {});
     // The finished response (also when no handler set one: a Null result).
     const std::vector<uint64_t>& finishResponse();
     // The handler answers later itself; the decoder sends nothing.
@@ -134,6 +142,11 @@ public:
     const std::string& getErrorMessage() const { return errorMessage_; }
     // A reader over the result value; OstrelInternalError on an error response.
     OstrelU64JsonReader getResult() const;
+    // The error data's words, empty when the error answer carries none; OstrelInternalError on a
+    // success answer.
+    std::vector<uint64_t> getErrorDataWords() const;
+    const std::vector<uint64_t>& getRequestWords() const { return request_.words(); }
+    const std::vector<uint64_t>& getResponseWords() const { return response_; }
 
 private:
     OstrelU64JsonWriter request_;

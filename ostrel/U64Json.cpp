@@ -235,6 +235,29 @@ OstrelU64JsonContainerReader::~OstrelU64JsonContainerReader() {
 
 bool OstrelU64JsonContainerReader::atEnd() const { return reader_->p_ >= end_; }
 
+void OstrelU64JsonReader::read(std::map<std::string, OstrelValue>& out) {
+    OstrelU64JsonObjectReader object = openObject();
+    out.clear();
+    std::string name;
+    OstrelValue value;
+    while (object.readNextMember(name, value))
+        out[name] = value;
+}
+
+void OstrelU64JsonObjectReader::rewind() { reader_->setPosition(first_); }
+
+bool OstrelU64JsonObjectReader::hasMember(const std::string& name) {
+    rewind();
+    while (reader_->position() < end_) {
+        if (reader_->readString(true) == name)
+            return true;
+        reader_->skipValue();
+        if (reader_->position() > end_)
+            throw OstrelErrorU64JsonEncodingError("Out of data.");
+    }
+    return false;
+}
+
 bool OstrelU64JsonObjectReader::findMember(const OstrelU64JsonKey& key) {
     OstrelU64JsonReader& r = *reader_;
     r.p_ = first_;
