@@ -208,6 +208,8 @@ OstrelInstance::OstrelInstance(OstrelConnectionInterface* connection, const std:
     // Names in call texts and dumps come from this instance's list of the registry, never
     // filled by the lookup itself.
     logger_.nameResolver = [this](uint64_t instId) {
+        if (registered_ && instId == instId_)
+            return name_;
         std::lock_guard<std::mutex> lock(instanceListLock_);
         if (instId < instanceIndex_.size() && instanceIndex_[instId] != kNoId)
             return instanceList_[instanceIndex_[instId]].instName;

@@ -6,6 +6,7 @@
 #include "ostrel/OstrelLogger.h"
 #include "ostrel/OstrelMessage.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -74,7 +75,8 @@ private:
     OstrelPendingRequestSet pending_;
     OstrelLogger* logger_;
     std::string lastErrorText_;
-    uint32_t requestCounter_ = 0;
+    // Callers on several threads may share one instance.
+    std::atomic<uint32_t> requestCounter_{0};
     uint64_t instIdWord_ = kNoInstIdWord;
 };
 
