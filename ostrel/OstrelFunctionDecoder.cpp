@@ -72,7 +72,7 @@ const uint64_t* objectWords(const OstrelValue& value, size_t& count) {
     return value.getU64JsonDataForObjectOrArray(count);
 }
 
-bool objectHasMember(const OstrelValue& object, const std::string& name) {
+bool findObjectMember(const OstrelValue& object, const std::string& name, OstrelValue& value) {
     size_t count = 0;
     const uint64_t* words = objectWords(object, count);
     if (!words)
@@ -80,11 +80,15 @@ bool objectHasMember(const OstrelValue& object, const std::string& name) {
     OstrelU64JsonReader reader(words, words + count);
     OstrelU64JsonObjectReader members = reader.openObject();
     std::string member;
-    OstrelValue value;
     while (members.readNextMember(member, value))
         if (member == name)
             return true;
     return false;
+}
+
+bool objectHasMember(const OstrelValue& object, const std::string& name) {
+    OstrelValue value;
+    return findObjectMember(object, name, value);
 }
 
 } // namespace
@@ -317,7 +321,14 @@ void OstrelFunctionDecoder::registerProxyFunction(OstrelU64JsonRequestReader& re
                                          "function was already registered, either as a proxy or a non-proxy function");
     if (!owner_)
         throw OstrelInternalError("OstrelFunctionDecoder::registerProxyFunction(): decoder has no instance");
-    const OstrelValue info = owner_->fetchFunctionInfo(target, name);
+    // A synchronous call of the target: its answer comes back while this thread waits.
+    OstrelValue functions;
+    if (const int32_t code = owner_->nonThrowingCaller().instance_getFunctionInfo(target, name, functions))
+        throw OstrelErrorExceptionString(code, "error getting function info for proxy function");
+    OstrelValue info;
+    if (!findObjectMember(functions, name, info))
+        throw OstrelErrorExceptionString(E_unknown_function_name,
+                                         "proxy function " + name + " not known in target instance");
     Entry entry;
     entry.handler = [this](OstrelU64JsonRequestReader& r) { callProxiedFunction(r); };
     entry.functionInfo = info;

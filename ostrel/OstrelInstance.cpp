@@ -486,22 +486,6 @@ const InstanceInfo& OstrelInstance::getInstanceInfo(uint64_t instId) {
     throw OstrelErrorExceptionString(E_unknown_instance_id, "Unknown instance id");
 }
 
-OstrelValue OstrelInstance::fetchFunctionInfo(uint64_t target, const std::string& name) {
-    OstrelValue functions;
-    throwingCaller_.instance_getFunctionInfo(target, name, functions);
-    size_t count = 0;
-    const uint64_t* words = functions.getU64JsonDataForObjectOrArray(count);
-    OstrelU64JsonReader reader(words, words + count);
-    OstrelU64JsonObjectReader object = reader.openObject();
-    std::string member;
-    OstrelValue info;
-    while (object.readNextMember(member, info))
-        if (member == name)
-            return info;
-    throw OstrelErrorExceptionString(E_unknown_function_name, "function '" + name + "' is not supported by the target "
-                                                              "instance");
-}
-
 bool OstrelInstance::isRunning() {
     std::lock_guard<std::mutex> lock(runStateLock_);
     return running_;

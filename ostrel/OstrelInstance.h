@@ -121,8 +121,6 @@ public:
     // Publishes `object` to clients in this process as instance_getCppInterface<name>.
     template <class T>
     void addCppInterface(const std::string& name, T* object, const std::string& description);
-    // The FunctionInfo of `name` at `target`; E_unknown_function_name when it has no such function.
-    OstrelValue fetchFunctionInfo(uint64_t target, const std::string& name);
 
     // Run state as reported by OSTREL_SIMULATION_TIME_EVENT.
     bool isRunning();

@@ -159,10 +159,18 @@ TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
                            "{name:'target_echo',targetInstId:" + std::to_string(target.getInstId()) + "}")),
               "error E_function_already_registered: function was already registered, either as a proxy or a "
               "non-proxy function");
-    EXPECT_EQ(call("instance_registerProxyFunction", proxy.getInstId(), "{name:'nope',targetInstId:" +
-                                                                          std::to_string(target.getInstId()) + "}")
-                  ->getErrorCode(),
-              E_unknown_function_name);
+    EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(),
+                           "{name:'nope',targetInstId:" + std::to_string(target.getInstId()) + "}")),
+              "error E_unknown_function_name: proxy function nope not known in target instance");
+    EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(), "{name:'x',targetInstId:99}")),
+              "error E_unknown_instance_id: error getting function info for proxy function");
+    // Without a target the caller is the target.
+    EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(), "{name:'instance_ping'}")),
+              "error E_function_already_registered: function was already registered, either as a proxy or a "
+              "non-proxy function");
+    tool.getDecoder().registerFunction("tool_only", [](OstrelU64JsonRequestReader& r) { r.beginResult().writeBoolean(true); });
+    EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(), "{name:'tool_only'}")), "null");
+    EXPECT_EQ(result(*call("tool_only", proxy.getInstId())), "true");
 
     auto echoed = call("target_echo", proxy.getInstId(), "{a:1}");
     EXPECT_EQ(result(*echoed), "\"from target\"");
