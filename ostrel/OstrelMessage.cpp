@@ -35,6 +35,21 @@ OstrelU64JsonRequestWriter::OstrelU64JsonRequestWriter(OstrelU64JsonWriter& buff
     params_.writeMember(kInstId, targetInstId);
 }
 
+std::unique_ptr<OstrelU64JsonRequestWriter> OstrelU64JsonRequestWriter::resume(OstrelU64JsonWriter* buffer) {
+    const uint64_t type = buffer && buffer->size() >= 6 ? messageType(buffer->words()[0]) : 0;
+    if (type != message::kRequest && type != message::kNotification) {
+        std::unique_ptr<OstrelU64JsonRequestWriter> detached(
+            new OstrelU64JsonRequestWriter(nullptr, 0, OstrelU64JsonObjectWriter(nullptr, 0, 0)));
+        return detached;
+    }
+    const uint64_t* method = buffer->words().data() + 3;
+    const size_t params = 3 + getU64JsonValueSize(method);
+    std::unique_ptr<OstrelU64JsonRequestWriter> writer(
+        new OstrelU64JsonRequestWriter(buffer, 0, OstrelU64JsonObjectWriter(buffer, params, u64json::kObject)));
+    writer->noResponse_ = type == message::kNotification;
+    return writer;
+}
+
 void OstrelU64JsonRequestWriter::finish() {
     if (!buffer_)
         return;
@@ -130,10 +145,21 @@ OstrelPendingRequest::OstrelPendingRequest(const std::string& method, uint64_t t
     writer_->setNoResponse(false);
 }
 
+OstrelPendingRequest::OstrelPendingRequest() = default;
+
+void OstrelPendingRequest::startRequest(const std::string& method, uint64_t targetInstId) {
+    if (!request_.words().empty())
+        return;
+    writer_ = std::make_unique<OstrelU64JsonRequestWriter>(request_, method, targetInstId);
+    writer_->setNoResponse(!expectsResponse_);
+}
+
 const std::vector<uint64_t>& OstrelPendingRequest::finish(uint64_t requestId) {
     requestId_ = requestId;
-    writer_->finish();
-    request_.words()[1] = expectsResponse_ ? requestId : 0;
+    if (writer_)
+        writer_->finish();
+    if (request_.size() >= 2)
+        request_.words()[1] = expectsResponse_ ? requestId : 0;
     return request_.words();
 }
 

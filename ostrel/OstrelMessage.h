@@ -57,13 +57,19 @@ public:
 class OstrelU64JsonRequestWriter {
 public:
     OstrelU64JsonRequestWriter(OstrelU64JsonWriter& buffer, const std::string& method, uint64_t targetInstId);
+    bool attached() const { return buffer_ != nullptr; }
     ~OstrelU64JsonRequestWriter() { finish(); }
+    // Attaches to a request already in `buffer` (header, id, target, method, params); detached,
+    // with the no-response flag set, when the buffer holds no request.
+    static std::unique_ptr<OstrelU64JsonRequestWriter> resume(OstrelU64JsonWriter* buffer);
     OstrelU64JsonObjectWriter& params() { return params_; }
     void setNoResponse(bool on) { noResponse_ = on; }
     // Closes the params and writes the header; a second call does nothing.
     void finish();
 
 private:
+    OstrelU64JsonRequestWriter(OstrelU64JsonWriter* buffer, size_t header, OstrelU64JsonObjectWriter params)
+        : buffer_(buffer), header_(header), params_(std::move(params)) {}
     static OstrelU64JsonObjectWriter begin(OstrelU64JsonWriter& buffer, const std::string& method,
                                            uint64_t targetInstId);
 
@@ -123,11 +129,15 @@ private:
 class OstrelPendingRequest {
 public:
     OstrelPendingRequest(const std::string& method, uint64_t targetInstId);
+    OstrelPendingRequest();
+    // Starts and closes a request without further arguments in an empty pending request.
+    void startRequest(const std::string& method, uint64_t targetInstId);
     OstrelU64JsonObjectWriter& params() { return writer_->params(); }
     // A notification gets no answer and is not waited for.
     void setExpectsResponse(bool on) {
         expectsResponse_ = on;
-        writer_->setNoResponse(!on);
+        if (writer_)
+            writer_->setNoResponse(!on);
     }
     bool expectsResponse() const { return expectsResponse_; }
     // Finishes the message with `requestId` in its id word; returns the words to send.
