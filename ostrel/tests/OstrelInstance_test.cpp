@@ -68,6 +68,33 @@ TEST_F(Fixture, UnknownFunctionsAreAnsweredOrLoggedForNotifications) {
     EXPECT_NE(log.find("\nCall was: {jsonrpc:\"2.0\", method:\"nope\""), std::string::npos) << log;
 }
 
+// A caller waiting behind a raw channel: what the instance answers to words that are no request.
+struct Recorder : OstrelInterface {
+    OstrelErrorCode ostrelHandleMessage(const uint64_t* words, size_t count) override {
+        received.assign(words, words + count);
+        return E_ok;
+    }
+    std::vector<uint64_t> received;
+};
+
+TEST_F(Fixture, MalformedRequestsAreAnsweredWhenTheirCallerCanBeTold) {
+    Recorder recorder;
+    const uint64_t channelId = global.registerOstrelInterface(&recorder);
+    std::string name = "client.raw";
+    const uint64_t raw = global.registerInstance(name, channelId, false);
+    // A request whose method is followed by no params object.
+    const std::vector<uint64_t> words{0xE020000000000004, (raw << 32) | 9, target.getInstId(), 0x2000000000007801};
+    global.ostrelHandleMessage(words.data(), words.size());
+    ASSERT_GE(recorder.received.size(), 5u);
+    EXPECT_EQ(recorder.received[1], (raw << 32) | 9);
+    EXPECT_EQ(static_cast<int32_t>(recorder.received[3] & 0xFFFFFFFF), E_malformatted_request);
+    EXPECT_EQ(u64JsonToJsonString(recorder.received.data(), recorder.received.size(), JSON_COMPACT),
+              "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string((raw << 32) | 9) +
+                  ",\"error\":{\"code\":-177,\"message\":\"Received malformatted request. Expecting optional id "
+                  "(NumberU64), mandatory method (String), optional params (Object).\"}}");
+    global.unregisterOstrelInterface(channelId);
+}
+
 TEST_F(Fixture, HandlerFailuresBecomeErrorAnswers) {
     target.getDecoder().registerFunction("throws_runtime", [](OstrelU64JsonRequestReader&) {
         throw std::runtime_error("disk on fire");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <future>
 
@@ -38,6 +39,47 @@ struct Registry : testing::Test {
 };
 
 using Names = std::vector<std::string>;
+
+TEST(OstrelRegistryLog, EveryRoutedMessageIsSummarisedWhenAsked) {
+    ::setenv("OSTREL_GLOBAL_INSTANCE_LOG_MESSAGES", "1", 1);
+    testing::internal::CaptureStdout();
+    {
+        OstrelGlobalInstance global;
+        OstrelInstance tool(&global, "client.tool", 0);
+        OstrelValue answer;
+        tool.nonThrowingCaller().instance_ping(0, nullptr, answer);
+    }
+    ::unsetenv("OSTREL_GLOBAL_INSTANCE_LOG_MESSAGES");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("OstrelGI:REQ:0: -> framework.GlobalInstance instanceRegistry_registerInstance(instId:0, "
+                       "instName:\"client.tool\", channelId:1)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("OstrelGlobalInstance: registered new instance 'client.tool' with instId=2\n"), std::string::npos);
+    EXPECT_NE(log.find("OstrelGI:REQ:1: client.tool -> framework.GlobalInstance instance_ping(instId:0)\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("OstrelGI:RES:1: client.tool <- result=null\n"), std::string::npos);
+}
+
+int32_t plugInHandler(void* context, const uint64_t* words) {
+    static_cast<std::vector<uint64_t>*>(context)->push_back(words[2]);
+    return words[2] == 0 ? 0 : E_io_error;
+}
+
+TEST(OstrelRegistryChannels, APlugInsFunctionChannelThrowsItsFailures) {
+    std::vector<uint64_t> seen;
+    OstrelCChannel channel(&plugInHandler, &seen);
+    const std::vector<uint64_t> good{0xE120000000000003, 0, 0};
+    const std::vector<uint64_t> bad{0xE120000000000003, 0, 4};
+    EXPECT_EQ(channel.ostrelHandleMessage(good.data(), good.size()), E_ok);
+    try {
+        channel.ostrelHandleMessage(bad.data(), bad.size());
+        ADD_FAILURE();
+    } catch (const OstrelErrorException& error) {
+        EXPECT_EQ(error.getErrorCode(), E_io_error);
+    }
+    EXPECT_EQ(seen, (std::vector<uint64_t>{0, 4}));
+}
 
 TEST(OstrelRegistryFresh, ListsOnlyItself) {
     OstrelGlobalInstance global;
