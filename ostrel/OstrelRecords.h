@@ -1,13 +1,16 @@
 #pragma once
 // Records that instances exchange, each described by a table of members {key, field, when it is
-// written, mandatory}; one codec reads and writes every record from its table.
+// written, mandatory}; one codec reads and writes every record from its table. A member's value
+// may be a number, Boolean, string, value, word list, map of values, another record, a list of
+// records or a map of records.
 
+#include "ostrel/ResourceInfo.h"
 #include "ostrel/U64Json.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 namespace ostrel::r0main {
@@ -34,14 +37,62 @@ struct CppInterfacePointer {
     uint64_t pid = 0;
 };
 
-enum class WriteWhen { Always, NotNone, NotEmpty, NotNull };
+struct ArgumentInfo {
+    std::string type;
+    std::string description;
+    std::vector<EnumElementInfo> enums;
+    bool optional = false;
+    OstrelValue defval;
+};
+
+struct FunctionInfo {
+    std::string description;
+    std::map<std::string, ArgumentInfo> args;
+    ArgumentInfo retval;
+};
+
+struct EventSourceFieldInfo {
+    std::string name;
+    std::string type;
+    uint64_t size = 0;
+    std::string description;
+    std::vector<EnumElementInfo> enums;
+};
+
+struct EventSourceInfo {
+    std::string name;
+    std::vector<EventSourceFieldInfo> fields;
+    uint64_t evSrcId = kNoId;
+    std::string description;
+    std::string format;
+    bool counter = false;
+    bool hasSideEffects = false;
+    std::map<std::string, ArgumentInfo> options;
+};
+
+struct EventCounterMode {
+    bool overflowReload = false;
+    bool overflowDisableTrace = false;
+    bool overflowStopSim = false;
+    bool overflowTrace = false;
+    bool nonOverflowTrace = false;
+};
+
+struct SimulationTimeObject {
+    uint64_t ticks = 0;
+    uint64_t tickHz = 0;
+    bool running = false;
+};
+
+// When a member is written: always, unless all ones, unless empty, unless Null, unless false.
+enum class WriteWhen { Always, NotNone, NotEmpty, NotNull, WhenTrue };
 
 template <class Record>
 struct RecordMember {
-    using Field = std::variant<uint64_t Record::*, std::string Record::*, OstrelValue Record::*,
-                               std::vector<uint64_t> Record::*, std::map<std::string, OstrelValue> Record::*>;
     OstrelU64JsonKey key;
-    Field field;
+    void (*write)(OstrelU64JsonObjectWriter& object, const OstrelU64JsonKey& key, const Record& record, WriteWhen when);
+    // Mandatory: a missing member raises OstrelErrorUnknownMember. Optional: the record's value stays.
+    void (*read)(OstrelU64JsonObjectReader& object, const OstrelU64JsonKey& key, Record& record, bool mandatory);
     WriteWhen when;
     bool mandatory;
 };
@@ -49,92 +100,266 @@ struct RecordMember {
 template <class Record>
 struct RecordTable;
 
+template <class Record>
+void writeRecord(OstrelU64JsonWriter& writer, const Record& record);
+template <class Record>
+void readRecord(OstrelU64JsonReader& reader, Record& record);
+
+namespace records {
+
+template <class T>
+struct IsRecord {
+    template <class U>
+    static std::true_type test(decltype(&RecordTable<U>::members));
+    template <class U>
+    static std::false_type test(...);
+    static constexpr bool value = decltype(test<T>(nullptr))::value;
+};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsMap : std::false_type {};
+template <class T>
+struct IsMap<std::map<std::string, T>> : std::true_type {};
+
+template <class T>
+bool skipped(const T& value, WriteWhen when) {
+    if constexpr (std::is_same_v<T, uint64_t>)
+        return when == WriteWhen::NotNone && value == kNoId;
+    else if constexpr (std::is_same_v<T, bool>)
+        return when == WriteWhen::WhenTrue && !value;
+    else if constexpr (std::is_same_v<T, OstrelValue>)
+        return when == WriteWhen::NotNull && value.getKind() == U64JSON_NULL;
+    else if constexpr (IsRecord<T>::value)
+        return false;
+    else
+        return when == WriteWhen::NotEmpty && value.empty();
+}
+
+template <class T>
+void writeValue(OstrelU64JsonWriter& writer, const T& value) {
+    if constexpr (std::is_same_v<T, uint64_t>)
+        writer.writeNumberU64(value);
+    else if constexpr (std::is_same_v<T, bool>)
+        writer.writeBoolean(value);
+    else if constexpr (std::is_same_v<T, std::string>)
+        writer.writeString(value);
+    else if constexpr (std::is_same_v<T, OstrelValue>)
+        writer.writeValue(value);
+    else if constexpr (std::is_same_v<T, std::vector<uint64_t>>)
+        writer.writeU64Array(value);
+    else if constexpr (IsRecord<T>::value)
+        writeRecord(writer, value);
+    else if constexpr (IsVector<T>::value) {
+        OstrelU64JsonArrayWriter array = writer.openArray();
+        for (const auto& element : value) {
+            writeValue(writer, element);
+            array.count();
+        }
+    } else {
+        static_assert(IsMap<T>::value, "no U64JSON form for this member type");
+        OstrelU64JsonObjectWriter object = writer.openObject();
+        for (const auto& [name, element] : value)
+            object.member(name, [&](OstrelU64JsonWriter& w) { writeValue(w, element); });
+    }
+}
+
+template <class T>
+void readValue(OstrelU64JsonReader& reader, T& value) {
+    if constexpr (IsRecord<T>::value) {
+        readRecord(reader, value);
+    } else if constexpr (IsVector<T>::value && !std::is_same_v<T, std::vector<uint64_t>>) {
+        OstrelU64JsonArrayReader array = reader.openArray();
+        // Elements take at least a word each: a count beyond the data is not believed.
+        value.resize(array.count() <= static_cast<uint64_t>(reader.end() - reader.position())
+                         ? static_cast<size_t>(array.count())
+                         : 0);
+        for (auto& element : value)
+            readValue(reader, element);
+    } else if constexpr (IsMap<T>::value && !std::is_same_v<T, std::map<std::string, OstrelValue>>) {
+        OstrelU64JsonObjectReader object = reader.openObject();
+        value.clear();
+        while (!object.atEnd()) {
+            const std::string name = reader.readString(true);
+            typename T::mapped_type element{};
+            readValue(reader, element);
+            value[name] = std::move(element);
+        }
+    } else {
+        reader.read(value);
+    }
+}
+
+template <auto Field>
+struct FieldCodec;
+
+template <class Record, class T, T Record::*Field>
+struct FieldCodec<Field> {
+    static void write(OstrelU64JsonObjectWriter& object, const OstrelU64JsonKey& key, const Record& record,
+                      WriteWhen when) {
+        const T& value = record.*Field;
+        if (skipped(value, when))
+            return;
+        object.member(key, [&](OstrelU64JsonWriter& w) { writeValue(w, value); });
+    }
+    static void read(OstrelU64JsonObjectReader& object, const OstrelU64JsonKey& key, Record& record, bool mandatory) {
+        if (!object.findMember(key)) {
+            if (mandatory)
+                throw OstrelErrorUnknownMember(key.name());
+            return;
+        }
+        try {
+            readValue(object.reader(), record.*Field);
+        } catch (OstrelErrorTypeMismatch& error) {
+            error.setMemberName(key.name());
+            throw;
+        }
+    }
+};
+
+} // namespace records
+
+// One row of a record's table.
+template <auto Field>
+struct MemberOf;
+template <class Record, class T, T Record::*Field>
+struct MemberOf<Field> {
+    static constexpr RecordMember<Record> row(const OstrelU64JsonKey& key, WriteWhen when, bool mandatory) {
+        return {key, &records::FieldCodec<Field>::write, &records::FieldCodec<Field>::read, when, mandatory};
+    }
+};
+#define OSTREL_MEMBER(Record, field, name, when, mandatory) \
+    MemberOf<&Record::field>::row(makeU64JsonKey(name), WriteWhen::when, mandatory)
+
 template <>
 struct RecordTable<InstanceInfo> {
     static constexpr RecordMember<InstanceInfo> members[] = {
-        {makeU64JsonKey("instId"), &InstanceInfo::instId, WriteWhen::Always, true},
-        {makeU64JsonKey("instName"), &InstanceInfo::instName, WriteWhen::Always, true},
-        {makeU64JsonKey("properties"), &InstanceInfo::properties, WriteWhen::NotEmpty, false},
+        OSTREL_MEMBER(InstanceInfo, instId, "instId", Always, true),
+        OSTREL_MEMBER(InstanceInfo, instName, "instName", Always, true),
+        OSTREL_MEMBER(InstanceInfo, properties, "properties", NotEmpty, false),
     };
 };
 
 template <>
 struct RecordTable<PingResult> {
     static constexpr RecordMember<PingResult> members[] = {
-        {makeU64JsonKey("payload"), &PingResult::payload, WriteWhen::NotNull, false},
-        {makeU64JsonKey("seqNr"), &PingResult::seqNr, WriteWhen::NotNone, false},
-        {makeU64JsonKey("recursive"), &PingResult::recursive, WriteWhen::NotNone, false},
-        {makeU64JsonKey("numCallsOk"), &PingResult::numCallsOk, WriteWhen::NotNone, false},
-        {makeU64JsonKey("errors"), &PingResult::errors, WriteWhen::NotEmpty, false},
+        OSTREL_MEMBER(PingResult, payload, "payload", NotNull, false),
+        OSTREL_MEMBER(PingResult, seqNr, "seqNr", NotNone, false),
+        OSTREL_MEMBER(PingResult, recursive, "recursive", NotNone, false),
+        OSTREL_MEMBER(PingResult, numCallsOk, "numCallsOk", NotNone, false),
+        OSTREL_MEMBER(PingResult, errors, "errors", NotEmpty, false),
     };
 };
 
 template <>
 struct RecordTable<CppInterfacePointer> {
     static constexpr RecordMember<CppInterfacePointer> members[] = {
-        {makeU64JsonKey("pointer"), &CppInterfacePointer::pointer, WriteWhen::Always, true},
-        {makeU64JsonKey("typeidName"), &CppInterfacePointer::typeidName, WriteWhen::Always, true},
-        {makeU64JsonKey("typeidHashCode"), &CppInterfacePointer::typeidHashCode, WriteWhen::Always, true},
-        {makeU64JsonKey("sizeof"), &CppInterfacePointer::size, WriteWhen::Always, true},
-        {makeU64JsonKey("pid"), &CppInterfacePointer::pid, WriteWhen::Always, true},
+        OSTREL_MEMBER(CppInterfacePointer, pointer, "pointer", Always, true),
+        OSTREL_MEMBER(CppInterfacePointer, typeidName, "typeidName", Always, true),
+        OSTREL_MEMBER(CppInterfacePointer, typeidHashCode, "typeidHashCode", Always, true),
+        OSTREL_MEMBER(CppInterfacePointer, size, "sizeof", Always, true),
+        OSTREL_MEMBER(CppInterfacePointer, pid, "pid", Always, true),
     };
 };
 
-void writeMapValue(OstrelU64JsonWriter& writer, const std::map<std::string, OstrelValue>& map);
+template <>
+struct RecordTable<EnumElementInfo> {
+    static constexpr RecordMember<EnumElementInfo> members[] = {
+        OSTREL_MEMBER(EnumElementInfo, value, "value", Always, true),
+        OSTREL_MEMBER(EnumElementInfo, symbol, "symbol", NotEmpty, false),
+        OSTREL_MEMBER(EnumElementInfo, description, "description", NotEmpty, false),
+    };
+};
+
+template <>
+struct RecordTable<ArgumentInfo> {
+    static constexpr RecordMember<ArgumentInfo> members[] = {
+        OSTREL_MEMBER(ArgumentInfo, type, "type", Always, true),
+        OSTREL_MEMBER(ArgumentInfo, description, "description", NotEmpty, false),
+        OSTREL_MEMBER(ArgumentInfo, enums, "enums", NotEmpty, false),
+        OSTREL_MEMBER(ArgumentInfo, optional, "optional", WhenTrue, false),
+        OSTREL_MEMBER(ArgumentInfo, defval, "defval", NotNull, false),
+    };
+};
+
+template <>
+struct RecordTable<FunctionInfo> {
+    static constexpr RecordMember<FunctionInfo> members[] = {
+        OSTREL_MEMBER(FunctionInfo, description, "description", Always, true),
+        OSTREL_MEMBER(FunctionInfo, args, "args", Always, true),
+        OSTREL_MEMBER(FunctionInfo, retval, "retval", Always, true),
+    };
+};
+
+template <>
+struct RecordTable<EventSourceFieldInfo> {
+    static constexpr RecordMember<EventSourceFieldInfo> members[] = {
+        OSTREL_MEMBER(EventSourceFieldInfo, name, "name", Always, true),
+        OSTREL_MEMBER(EventSourceFieldInfo, type, "type", Always, true),
+        OSTREL_MEMBER(EventSourceFieldInfo, size, "size", Always, true),
+        OSTREL_MEMBER(EventSourceFieldInfo, description, "description", NotEmpty, false),
+        OSTREL_MEMBER(EventSourceFieldInfo, enums, "enums", NotEmpty, false),
+    };
+};
+
+template <>
+struct RecordTable<EventSourceInfo> {
+    static constexpr RecordMember<EventSourceInfo> members[] = {
+        OSTREL_MEMBER(EventSourceInfo, name, "name", Always, true),
+        OSTREL_MEMBER(EventSourceInfo, fields, "fields", Always, true),
+        OSTREL_MEMBER(EventSourceInfo, evSrcId, "evSrcId", Always, true),
+        OSTREL_MEMBER(EventSourceInfo, description, "description", NotEmpty, false),
+        OSTREL_MEMBER(EventSourceInfo, format, "format", NotEmpty, false),
+        OSTREL_MEMBER(EventSourceInfo, counter, "counter", WhenTrue, false),
+        OSTREL_MEMBER(EventSourceInfo, hasSideEffects, "hasSideEffects", WhenTrue, false),
+        OSTREL_MEMBER(EventSourceInfo, options, "options", NotEmpty, false),
+    };
+};
+
+template <>
+struct RecordTable<EventCounterMode> {
+    static constexpr RecordMember<EventCounterMode> members[] = {
+        OSTREL_MEMBER(EventCounterMode, overflowReload, "overflowReload", WhenTrue, false),
+        OSTREL_MEMBER(EventCounterMode, overflowDisableTrace, "overflowDisableTrace", WhenTrue, false),
+        OSTREL_MEMBER(EventCounterMode, overflowStopSim, "overflowStopSim", WhenTrue, false),
+        OSTREL_MEMBER(EventCounterMode, overflowTrace, "overflowTrace", WhenTrue, false),
+        OSTREL_MEMBER(EventCounterMode, nonOverflowTrace, "nonOverflowTrace", WhenTrue, false),
+    };
+};
+
+template <>
+struct RecordTable<SimulationTimeObject> {
+    static constexpr RecordMember<SimulationTimeObject> members[] = {
+        OSTREL_MEMBER(SimulationTimeObject, ticks, "ticks", Always, true),
+        OSTREL_MEMBER(SimulationTimeObject, tickHz, "tickHz", Always, true),
+        OSTREL_MEMBER(SimulationTimeObject, running, "running", Always, true),
+    };
+};
+
+#undef OSTREL_MEMBER
 
 template <class Record>
 void writeRecord(OstrelU64JsonWriter& writer, const Record& record) {
     OstrelU64JsonObjectWriter object = writer.openObject();
-    for (const RecordMember<Record>& member : RecordTable<Record>::members) {
-        std::visit(
-            [&](auto field) {
-                const auto& value = record.*field;
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, uint64_t>) {
-                    if (member.when == WriteWhen::NotNone && value == kNoId)
-                        return;
-                    object.writeMember(member.key, value);
-                } else if constexpr (std::is_same_v<T, OstrelValue>) {
-                    if (member.when == WriteWhen::NotNull && value.getKind() == U64JSON_NULL)
-                        return;
-                    object.writeMember(member.key, value);
-                } else if constexpr (std::is_same_v<T, std::map<std::string, OstrelValue>>) {
-                    if (member.when == WriteWhen::NotEmpty && value.empty())
-                        return;
-                    object.member(member.key, [&](OstrelU64JsonWriter& w) { writeMapValue(w, value); });
-                } else {
-                    if (member.when == WriteWhen::NotEmpty && value.empty())
-                        return;
-                    object.writeMember(member.key, value);
-                }
-            },
-            member.field);
-    }
+    for (const RecordMember<Record>& member : RecordTable<Record>::members)
+        member.write(object, member.key, record, member.when);
 }
 
-// Mandatory members missing raise OstrelErrorUnknownMember; optional ones keep the record's value.
 template <class Record>
 void readRecord(OstrelU64JsonReader& reader, Record& record) {
     OstrelU64JsonObjectReader object = reader.openObject();
-    for (const RecordMember<Record>& member : RecordTable<Record>::members) {
-        std::visit(
-            [&](auto field) {
-                auto& value = record.*field;
-                if (member.mandatory)
-                    object.readMember(member.key, value);
-                else
-                    object.readOptionalMember(member.key, value, value);
-            },
-            member.field);
-    }
+    for (const RecordMember<Record>& member : RecordTable<Record>::members)
+        member.read(object, member.key, record, member.mandatory);
 }
 
 template <class Record>
 void readRecordList(OstrelU64JsonReader& reader, std::vector<Record>& records) {
-    OstrelU64JsonArrayReader array = reader.openArray();
-    records.resize(array.count() < (uint64_t(1) << 20) ? array.count() : 0);
-    for (Record& record : records)
-        readRecord(array.reader(), record);
+    records::readValue(reader, records);
 }
+
+void writeMapValue(OstrelU64JsonWriter& writer, const std::map<std::string, OstrelValue>& map);
 
 } // namespace ostrel::r0main
