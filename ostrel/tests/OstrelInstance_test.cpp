@@ -278,6 +278,37 @@ TEST(OstrelInstanceCalls, ACallBeforeRegistrationSendsNothing) {
     }
 }
 
+// Loses every message and reports a broken transport to a waiting caller.
+struct BrokenTransport : OstrelProxyInterface {
+    OstrelErrorCode proxyOstrelMessage(OstrelInterface*, const uint64_t* words, size_t count) override {
+        lost.assign(words, words + count);
+        return E_ok;
+    }
+    uint32_t processQueuedMessages(bool) override { return E_not_connected; }
+    std::vector<uint64_t> lost;
+};
+
+TEST_F(Fixture, ATransportFailureEndsTheWaitAndALateAnswerIsUnexpected) {
+    BrokenTransport broken;
+    global.setProxyInterface(&broken);
+    OstrelPendingRequest request("instance_ping", target.getInstId());
+    try {
+        tool.call(request);
+        ADD_FAILURE() << "the failure is thrown";
+    } catch (const OstrelErrorException& error) {
+        EXPECT_EQ(error.getErrorCode(), E_not_connected);
+    }
+    global.setProxyInterface(nullptr);
+    ASSERT_FALSE(broken.lost.empty());
+    // The target's late answer finds no record to write into.
+    testing::internal::CaptureStdout();
+    target.getDecoder().ostrelHandleMessage(broken.lost.data(), broken.lost.size());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("but no such request is waiting for a response "
+                                                          "(numPendingRequests=0)"),
+              std::string::npos);
+    EXPECT_FALSE(request.hasResponse());
+}
+
 TEST_F(Fixture, ErrorAnswersBecomeExceptionsWithTheirCallText) {
     OstrelValue info;
     try {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -31,8 +30,14 @@ TEST(OstrelLogger, LinesAndPrefixes) {
     EXPECT_EQ(GetCapturedStdout(), "framework.GlobalInstance:Warning:x\nframework.GlobalInstance:Error:5\n");
 
     logger.flags = OstrelLogger::TIME_STAMP | OstrelLogger::TIME_DELTA;
-    EXPECT_TRUE(std::regex_match(logger.getPrefix(), std::regex("framework\\.GlobalInstance:\\d{3}\\.\\d{6}: *\\d+:")))
-        << logger.getPrefix();
+    // "name:" then seconds within the period "ddd.dddddd:" then microseconds "%6lld:".
+    const std::string prefix = logger.getPrefix();
+    const std::string fields = prefix.substr(std::string("framework.GlobalInstance:").size());
+    ASSERT_EQ(fields.size(), 18u) << prefix;
+    EXPECT_EQ(fields[3], '.');
+    EXPECT_EQ(fields[10], ':');
+    EXPECT_EQ(fields[17], ':');
+    EXPECT_EQ(fields.find_first_not_of("0123456789.: "), std::string::npos) << prefix;
 
     logger.flags = 0;
     const std::vector<uint64_t> words = request("m", 5, 1, false);
