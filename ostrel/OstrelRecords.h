@@ -162,8 +162,8 @@ void writeValue(OstrelU64JsonWriter& writer, const T& value) {
     } else {
         static_assert(IsMap<T>::value, "no U64JSON form for this member type");
         OstrelU64JsonObjectWriter object = writer.openObject();
-        for (const auto& [name, element] : value)
-            object.member(name, [&](OstrelU64JsonWriter& w) { writeValue(w, element); });
+        for (const auto& entry : value)
+            object.member(entry.first, [&](OstrelU64JsonWriter& w) { writeValue(w, entry.second); });
     }
 }
 

@@ -1,4 +1,6 @@
-// Words as a peer sends them: read as a request, as a response, as a value, and written as text.
+// Words as a peer sends them: read as a request, as a response, as a value, written as text, and
+// routed by a global instance to its instances.
+#include "ostrel/OstrelGlobalInstance.h"
 #include "ostrel/OstrelJson.h"
 #include "ostrel/OstrelMessage.h"
 
@@ -33,5 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int format = 0; format <= 4; ++format)
         (void)u64JsonToJsonString(begin, count, format);
+    OstrelGlobalInstance global;
+    OstrelInstance tool(&global, "client.fuzz", 0);
+    try {
+        global.ostrelHandleMessage(begin, count);
+    } catch (const OstrelErrorException&) {
+    }
+    try {
+        tool.getDecoder().ostrelHandleMessage(begin, count);
+    } catch (const OstrelErrorException&) {
+    }
     return 0;
 }
