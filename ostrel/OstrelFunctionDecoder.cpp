@@ -266,11 +266,9 @@ void OstrelFunctionDecoder::send(const std::vector<uint64_t>& words) {
 }
 
 void OstrelFunctionDecoder::checkFunctionSupport(OstrelU64JsonRequestReader& request) {
-    if (!request.params().findMember(kFunctions))
-        throw OstrelErrorUnknownMember("functions");
+    OstrelU64JsonArrayReader functions = readArrayArgument(request, kFunctions);
     bool supported = true;
     try {
-        OstrelU64JsonArrayReader functions = request.params().reader().openArray();
         for (uint64_t i = 0; i < functions.count() && supported; ++i) {
             OstrelU64JsonObjectReader element = functions.reader().openObject();
             std::string name;

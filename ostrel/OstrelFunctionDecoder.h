@@ -114,6 +114,32 @@ T readOptionalArgument(OstrelU64JsonRequestReader& request, const OstrelU64JsonK
     return value;
 }
 
+inline std::string readStringArgument(OstrelU64JsonRequestReader& request, const OstrelU64JsonKey& key) {
+    return readArgument<std::string>(request, key);
+}
+
+inline std::string readOptionalStringArgument(OstrelU64JsonRequestReader& request, const OstrelU64JsonKey& key,
+                                              const std::string& defaultValue) {
+    return readOptionalArgument<std::string>(request, key, defaultValue);
+}
+
+// A mandatory array; the reader over it is positioned at its first element.
+inline OstrelU64JsonArrayReader readArrayArgument(OstrelU64JsonRequestReader& request, const OstrelU64JsonKey& key) {
+    if (!request.params().findMember(key)) {
+        OstrelErrorUnknownMember missing(key.name());
+        missing.setErrorCode(E_missing_mandatory_argument);
+        missing.setMessage("Missing mandatory argument.");
+        throw missing;
+    }
+    try {
+        return request.params().reader().openArray();
+    } catch (OstrelErrorTypeMismatch& mismatch) {
+        mismatch.setErrorCode(E_argument_type_mismatch);
+        mismatch.setMemberName(key.name());
+        throw;
+    }
+}
+
 // True when the argument is there; `value` keeps its content otherwise.
 template <class T>
 bool readOptionalArgument(OstrelU64JsonRequestReader& request, const OstrelU64JsonKey& key, T& value) {

@@ -25,6 +25,17 @@ constexpr OstrelU64JsonKey kFields = makeU64JsonKey("fields");
 constexpr OstrelU64JsonKey kTime = makeU64JsonKey("time");
 constexpr OstrelU64JsonKey kSInstId = makeU64JsonKey("sInstId");
 constexpr OstrelU64JsonKey kSyncEc = makeU64JsonKey("syncEc");
+constexpr OstrelU64JsonKey kName = makeU64JsonKey("name");
+constexpr OstrelU64JsonKey kEvSrcId = makeU64JsonKey("evSrcId");
+constexpr OstrelU64JsonKey kEcInstId = makeU64JsonKey("ecInstId");
+constexpr OstrelU64JsonKey kEcFunc = makeU64JsonKey("ecFunc");
+constexpr OstrelU64JsonKey kCounter = makeU64JsonKey("counter");
+constexpr OstrelU64JsonKey kStartVal = makeU64JsonKey("startVal");
+constexpr OstrelU64JsonKey kCounterMode = makeU64JsonKey("counterMode");
+constexpr OstrelU64JsonKey kDisable = makeU64JsonKey("disable");
+constexpr OstrelU64JsonKey kOptions = makeU64JsonKey("options");
+constexpr OstrelU64JsonKey kMinEsId = makeU64JsonKey("minEsId");
+constexpr OstrelU64JsonKey kIsProxy = makeU64JsonKey("isProxy");
 
 const char kCppInterfacePrefix[] = "instance_getCppInterface";
 
@@ -199,6 +210,52 @@ int32_t OstrelFunctionCaller::instance_ping2(uint64_t target, PingResult& result
                     params.writeMember(key, value);
         },
         [&](OstrelU64JsonReader& reader) { readRecord(reader, result); });
+}
+
+int32_t OstrelFunctionCaller::simulationTime_get(uint64_t target, SimulationTimeObject& result) {
+    return invoke("simulationTime_get", target, noArgs, [&](OstrelU64JsonReader& reader) { readRecord(reader, result); });
+}
+
+int32_t OstrelFunctionCaller::event_getEventSource(uint64_t target, const std::string& name, EventSourceInfo& result) {
+    return invoke(
+        "event_getEventSource", target, [&](OstrelU64JsonObjectWriter& params) { params.writeMember(kName, name); },
+        [&](OstrelU64JsonReader& reader) { readRecord(reader, result); });
+}
+
+int32_t OstrelFunctionCaller::eventStream_create(uint64_t target, const EventStreamRequest& stream, uint64_t& esId) {
+    return invoke(
+        "eventStream_create", target,
+        [&](OstrelU64JsonObjectWriter& params) {
+            params.writeMember(kEvSrcId, stream.evSrcId);
+            params.writeMember(kEcInstId, stream.ecInstId);
+            if (stream.fields)
+                params.member(kFields, [&](OstrelU64JsonWriter& w) { records::writeValue(w, *stream.fields); });
+            if (!stream.ecFunc.empty())
+                params.writeMember(kEcFunc, stream.ecFunc);
+            if (stream.counter)
+                params.writeMember(kCounter, true);
+            if (stream.startVal)
+                params.writeMember(kStartVal, stream.startVal);
+            if (stream.counterMode)
+                params.member(kCounterMode, [&](OstrelU64JsonWriter& w) { writeRecord(w, *stream.counterMode); });
+            if (stream.disable)
+                params.writeMember(kDisable, true);
+            if (stream.syncEc)
+                params.writeMember(kSyncEc, true);
+            if (stream.options)
+                params.member(kOptions, [&](OstrelU64JsonWriter& w) { writeMapValue(w, *stream.options); });
+            if (stream.minEsId)
+                params.writeMember(kMinEsId, stream.minEsId);
+            if (stream.isProxy)
+                params.writeMember(kIsProxy, true);
+        },
+        [&](OstrelU64JsonReader& reader) { esId = reader.readUint64(); });
+}
+
+int32_t OstrelFunctionCaller::eventStream_destroy(uint64_t target, uint64_t esId) {
+    return invoke(
+        "eventStream_destroy", target, [&](OstrelU64JsonObjectWriter& params) { params.writeMember(kEsId, esId); },
+        noResult);
 }
 
 // --- OstrelInstance -------------------------------------------------------------------------

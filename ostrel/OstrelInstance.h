@@ -29,6 +29,22 @@ class OstrelInstanceEvent;
 // and the throwing caller the default.
 enum : uint64_t { OSTREL_REGISTER_UNIQUIFY = 1, OSTREL_REGISTER_THROW = 2 };
 
+// What eventStream_create asks for.
+struct EventStreamRequest {
+    uint64_t evSrcId = kNoId;
+    uint64_t ecInstId = kNoId;
+    const std::vector<std::string>* fields = nullptr;
+    std::string ecFunc;
+    bool counter = false;
+    uint64_t startVal = 0;
+    const EventCounterMode* counterMode = nullptr;
+    bool disable = false;
+    bool syncEc = false;
+    const std::map<std::string, OstrelValue>* options = nullptr;
+    uint64_t minEsId = 0;
+    bool isProxy = false;
+};
+
 // Calls of other instances' functions through one request sender. With `throwOnError` an error
 // answer throws OstrelErrorExceptionRequest; without, its code is returned and its text kept as
 // the sender's last error text.
@@ -49,6 +65,12 @@ public:
     // Numbers of all ones are left out of the request.
     int32_t instance_ping2(uint64_t target, PingResult& result, const OstrelValue* payload, uint64_t recursive,
                            uint64_t nCalls, uint64_t seqNr);
+
+    int32_t simulationTime_get(uint64_t target, SimulationTimeObject& result);
+    int32_t event_getEventSource(uint64_t target, const std::string& name, EventSourceInfo& result);
+    // Members other than evSrcId and ecInstId are sent only when they say something.
+    int32_t eventStream_create(uint64_t target, const EventStreamRequest& stream, uint64_t& esId);
+    int32_t eventStream_destroy(uint64_t target, uint64_t esId);
 
     bool throwsOnError() const { return throwOnError_; }
     const std::string& lastErrorText() const { return sender_->lastErrorText(); }

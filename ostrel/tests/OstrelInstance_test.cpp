@@ -356,6 +356,40 @@ TEST_F(Fixture, PingsReturnTheirPayloadAndPing2CallsBack) {
               "{\"payload\":1,\"recursive\":1,\"numCallsOk\":0,\"errors\":[57622]}");
 }
 
+TEST_F(Fixture, ClientOperationsSendOnlyWhatSaysSomething) {
+    std::vector<std::string> sent;
+    target.getDecoder().registerFunction("eventStream_create", [&](OstrelU64JsonRequestReader& request) {
+        const uint64_t* params = request.words() + 3;
+        params += getU64JsonValueSize(params);
+        sent.push_back(u64JsonToJsonString(params, request.words() + request.length() - params, JSON_COMPACT));
+        request.beginResult().writeNumberU64(7);
+    });
+    uint64_t esId = 0;
+    EventStreamRequest plain;
+    plain.evSrcId = 1;
+    plain.ecInstId = 2;
+    EXPECT_EQ(tool.nonThrowingCaller().eventStream_create(target.getInstId(), plain, esId), E_ok);
+    EXPECT_EQ(esId, 7u);
+    EventCounterMode mode;
+    mode.overflowStopSim = true;
+    const std::vector<std::string> fields{"A"};
+    EventStreamRequest full = plain;
+    full.counterMode = &mode;
+    full.fields = &fields;
+    full.ecFunc = "ec_x";
+    full.minEsId = 3;
+    EXPECT_EQ(tool.nonThrowingCaller().eventStream_create(target.getInstId(), full, esId), E_ok);
+    const std::string id = std::to_string(target.getInstId());
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "{\"instId\":" + id + ",\"evSrcId\":1,\"ecInstId\":2}",
+                        "{\"instId\":" + id + ",\"evSrcId\":1,\"ecInstId\":2,\"fields\":[\"A\"],\"ecFunc\":\"ec_x\","
+                        "\"counterMode\":{\"overflowStopSim\":true},\"minEsId\":3}"}));
+    SimulationTimeObject time;
+    EXPECT_EQ(tool.nonThrowingCaller().simulationTime_get(target.getInstId(), time), E_function_not_supported_by_instance);
+    EXPECT_EQ(result(*call("instance_checkFunctionSupport", target.getInstId(), "{functions:5}")),
+              "error E_argument_type_mismatch: Expected array.");
+}
+
 TEST_F(Fixture, TheInstancePublishesItselfAsAnObjectInterface) {
     auto request = call("instance_getCppInterfaceOstrelInstance", target.getInstId());
     ASSERT_EQ(request->getErrorCode(), E_ok);
