@@ -527,15 +527,12 @@ void OstrelInstance::refillInstanceList() {
 }
 
 const InstanceInfo& OstrelInstance::getInstanceInfo(uint64_t instId) {
+    // An id the list does not know may have come since it was filled: fill it once more.
     for (int attempt = 0; attempt < 2; ++attempt) {
         {
             std::lock_guard<std::mutex> lock(instanceListLock_);
-            if (instId < instanceIndex_.size() && instanceIndex_[instId] != kNoId) {
-                const InstanceInfo& info = instanceList_[instanceIndex_[instId]];
-                // An id released and handed out again is another instance now.
-                if (attempt == 1 || info.instId == instId)
-                    return info;
-            }
+            if (instId < instanceIndex_.size() && instanceIndex_[instId] != kNoId)
+                return instanceList_[instanceIndex_[instId]];
         }
         if (attempt == 0)
             refillInstanceList();
