@@ -220,7 +220,42 @@ struct FieldCodec<Field> {
     }
 };
 
+// A member that is there or not as a flag of the record says.
+template <auto Field, auto Flag>
+struct PresentFieldCodec;
+
+template <class Record, class T, T Record::*Field, bool Record::*Flag>
+struct PresentFieldCodec<Field, Flag> {
+    static void write(OstrelU64JsonObjectWriter& object, const OstrelU64JsonKey& key, const Record& record, WriteWhen) {
+        if (record.*Flag)
+            object.member(key, [&](OstrelU64JsonWriter& w) { writeValue(w, record.*Field); });
+    }
+    static void read(OstrelU64JsonObjectReader& object, const OstrelU64JsonKey& key, Record& record, bool) {
+        record.*Flag = object.findMember(key);
+        if (!(record.*Flag))
+            return;
+        try {
+            readValue(object.reader(), record.*Field);
+        } catch (OstrelErrorTypeMismatch& error) {
+            error.setMemberName(key.name());
+            throw;
+        }
+    }
+};
+
 } // namespace records
+
+template <auto Field, auto Flag>
+struct PresentMemberOf;
+template <class Record, class T, T Record::*Field, bool Record::*Flag>
+struct PresentMemberOf<Field, Flag> {
+    static constexpr RecordMember<Record> row(const OstrelU64JsonKey& key) {
+        return {key, &records::PresentFieldCodec<Field, Flag>::write, &records::PresentFieldCodec<Field, Flag>::read,
+                WriteWhen::Always, false};
+    }
+};
+#define OSTREL_PRESENT_MEMBER(Record, field, flag, name) \
+    PresentMemberOf<&Record::field, &Record::flag>::row(makeU64JsonKey(name))
 
 // One row of a record's table.
 template <auto Field>
@@ -339,7 +374,53 @@ struct RecordTable<SimulationTimeObject> {
     };
 };
 
+template <>
+struct RecordTable<ParameterInfo> {
+    static constexpr RecordMember<ParameterInfo> members[] = {
+        OSTREL_MEMBER(ParameterInfo, defaultData, "defaultData", NotEmpty, false),
+        OSTREL_MEMBER(ParameterInfo, defaultString, "defaultString", NotEmpty, false),
+        OSTREL_MEMBER(ParameterInfo, min, "min", NotEmpty, false),
+        OSTREL_MEMBER(ParameterInfo, max, "max", NotEmpty, false),
+        OSTREL_MEMBER(ParameterInfo, initOnly, "initOnly", WhenTrue, false),
+        OSTREL_MEMBER(ParameterInfo, topology, "topology", WhenTrue, false),
+    };
+};
+
+template <>
+struct RecordTable<RegisterInfo> {
+    static constexpr RecordMember<RegisterInfo> members[] = {
+        OSTREL_PRESENT_MEMBER(RegisterInfo, canonicalRn, hasCanonicalRn, "canonicalRn"),
+        OSTREL_MEMBER(RegisterInfo, lsbOffset, "lsbOffset", NotNone, false),
+        OSTREL_MEMBER(RegisterInfo, writeMask, "writeMask", NotEmpty, false),
+        OSTREL_MEMBER(RegisterInfo, resetData, "resetData", NotEmpty, false),
+        OSTREL_MEMBER(RegisterInfo, resetString, "resetString", NotEmpty, false),
+        OSTREL_PRESENT_MEMBER(RegisterInfo, addressOffset, hasAddressOffset, "addressOffset"),
+    };
+};
+
+// Resources are written by writeResourceInfo (whose rscId rule is its own) and read from this table.
+template <>
+struct RecordTable<ResourceInfo> {
+    static constexpr RecordMember<ResourceInfo> members[] = {
+        OSTREL_MEMBER(ResourceInfo, rscId, "rscId", NotNone, false),
+        OSTREL_MEMBER(ResourceInfo, name, "name", Always, true),
+        OSTREL_MEMBER(ResourceInfo, cname, "cname", Always, true),
+        OSTREL_MEMBER(ResourceInfo, description, "description", NotEmpty, false),
+        OSTREL_MEMBER(ResourceInfo, format, "format", NotEmpty, false),
+        OSTREL_MEMBER(ResourceInfo, bitWidth, "bitWidth", Always, true),
+        OSTREL_MEMBER(ResourceInfo, type, "type", NotEmpty, false),
+        OSTREL_MEMBER(ResourceInfo, enums, "enums", NotEmpty, false),
+        OSTREL_MEMBER(ResourceInfo, rwMode, "rwMode", NotEmpty, false),
+        OSTREL_MEMBER(ResourceInfo, subRscId, "subRscId", NotNone, false),
+        OSTREL_MEMBER(ResourceInfo, tags, "tags", NotEmpty, false),
+        OSTREL_MEMBER(ResourceInfo, parentRscId, "parentRscId", NotNone, false),
+        OSTREL_PRESENT_MEMBER(ResourceInfo, parameterInfo, isParameter, "parameterInfo"),
+        OSTREL_PRESENT_MEMBER(ResourceInfo, registerInfo, isRegister, "registerInfo"),
+    };
+};
+
 #undef OSTREL_MEMBER
+#undef OSTREL_PRESENT_MEMBER
 
 template <class Record>
 void writeRecord(OstrelU64JsonWriter& writer, const Record& record) {

@@ -71,4 +71,37 @@ TEST(OstrelRecords, ReadingNamesMissingOrMistypedMembers) {
     EXPECT_EQ(list[1].properties.at("p").asNumberU64(), 1u);
 }
 
+TEST(OstrelRecords, ResourcesReadBackAsTheyWereWritten) {
+    ResourceInfo resource;
+    resource.rscId = 4;
+    resource.name = "R0";
+    resource.cname = "R0";
+    resource.bitWidth = 32;
+    resource.type = "numeric";
+    resource.enums = {{OstrelValue::numberU64(1), "on", ""}};
+    resource.tags = {{"t", OstrelValue::boolean(true)}};
+    resource.isRegister = true;
+    resource.registerInfo.hasAddressOffset = true;
+    resource.registerInfo.addressOffset = 0;
+    resource.registerInfo.lsbOffset = 3;
+    OstrelU64JsonWriter words;
+    writeResourceInfo(words, resource);
+    OstrelU64JsonReader reader(words.words().data(), words.words().data() + words.size());
+    ResourceInfo read;
+    readRecord(reader, read);
+    EXPECT_EQ(read.rscId, 4u);
+    EXPECT_EQ(read.enums.at(0).symbol, "on");
+    EXPECT_TRUE(read.tags.at("t").getAsBool());
+    EXPECT_FALSE(read.isParameter);
+    EXPECT_TRUE(read.isRegister);
+    EXPECT_TRUE(read.registerInfo.hasAddressOffset);
+    EXPECT_FALSE(read.registerInfo.hasCanonicalRn);
+    EXPECT_EQ(read.registerInfo.lsbOffset, 3u);
+    EXPECT_EQ(read.subRscId, kNoId);
+    OstrelU64JsonWriter again;
+    writeResourceInfo(again, read);
+    EXPECT_EQ(again.words(), words.words());
+    EXPECT_THROW(parsed<ResourceInfo>("{name:'x',cname:'x'}"), OstrelErrorUnknownMember) << "bitWidth is mandatory";
+}
+
 } // namespace
