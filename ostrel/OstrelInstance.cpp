@@ -42,7 +42,7 @@ const char kCppInterfacePrefix[] = "instance_getCppInterface";
 // A ping2 request from any client makes up to nCalls blocking calls, each level of `recursive` one
 // stack of calls deeper on the delivering thread: both are bounded.
 constexpr uint64_t kMaxPing2Calls = 1000000;
-constexpr uint64_t kMaxPing2Depth = 64;
+constexpr uint64_t kMaxPing2Depth = 16;
 
 const char kGetPropertiesInfo[] = R"({
   "description": "Gets detailed information about an instance. This information is inherent to the instance and does not change, for example the type of a component or whether certain features are supported or not.",
@@ -62,7 +62,7 @@ const char kPingInfo[] = R"({
 })";
 
 const char kPing2Info[] = R"({
-  "description": "Ping instance. This function differs from instance_ping() in the following ways: It returns a PingResult object which contains the payload and the other arguments. With 'recursive' set the target pings the caller back ('reverse ping'), 'nCalls' times per level, and each of these pings is recursive with 'recursive' - 1, so that whole trees of calls between two instances can be benchmarked. E_io_error is recorded in 'errors' when a returned payload does not match the one sent. At most 1000000 calls and 64 levels are made; larger requests return E_unsupported_argument_value.",
+  "description": "Ping instance. This function differs from instance_ping() in the following ways: It returns a PingResult object which contains the payload and the other arguments. With 'recursive' set the target pings the caller back ('reverse ping') with 'recursive' - 1, and so on down to level 1, which pings its caller 'nCalls' times; the result counts the pings that succeeded ('numCallsOk'). E_io_error is recorded in 'errors' when a returned payload does not match the one sent. At most 1000000 calls and 16 levels are made; larger requests return E_unsupported_argument_value.",
   "args": {
     "instId": {"description": "Opaque number uniquely identifying the instance.", "type": "NumberU64"},
     "payload": {"description": "Arbitrary value which is returned unchanged.", "type": "Value", "optional": true},
@@ -406,7 +406,7 @@ void OstrelInstance::ping2(OstrelU64JsonRequestReader& request) {
         // Each level is one more blocking call nested on the delivering thread.
         if (recursive > kMaxPing2Depth || (nCalls != kNoId && nCalls > kMaxPing2Calls))
             throw OstrelErrorExceptionString(E_unsupported_argument_value,
-                                             "instance_ping2: at most 1000000 calls and 64 levels");
+                                             "instance_ping2: at most 1000000 calls and 16 levels");
         result.numCallsOk = 0;
         const uint64_t count = recursive == 1 && nCalls != kNoId ? nCalls : 1;
         const uint64_t caller = request.isNotification() ? 0 : request.getRequestId() >> 32;

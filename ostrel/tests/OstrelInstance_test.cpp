@@ -341,9 +341,9 @@ TEST_F(Fixture, PingsReturnTheirPayloadAndPing2CallsBack) {
         {"{recursive:1,nCalls:0}", "{\"recursive\":1,\"numCallsOk\":0}"},
         {"{recursive:1,nCalls:3,seqNr:7,payload:'p'}", "{\"payload\":\"p\",\"seqNr\":7,\"recursive\":1,\"numCallsOk\":3}"},
         {"{recursive:3,nCalls:2}", "{\"recursive\":3,\"numCallsOk\":4}"},
-        {"{recursive:65}", "error E_unsupported_argument_value: instance_ping2: at most 1000000 calls and 64 levels"},
+        {"{recursive:17}", "error E_unsupported_argument_value: instance_ping2: at most 1000000 calls and 16 levels"},
         {"{recursive:1,nCalls:1000001}",
-         "error E_unsupported_argument_value: instance_ping2: at most 1000000 calls and 64 levels"},
+         "error E_unsupported_argument_value: instance_ping2: at most 1000000 calls and 16 levels"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(result(*call("instance_ping2", target.getInstId(), c.params)), c.result) << c.params;
