@@ -79,7 +79,7 @@ TEST_F(DoviServerHost, ADebuggerFindsThePortAndTheTargetsAndBindsMemory) {
     ASSERT_TRUE(client.send(words({7}) + text("memory")));
     EXPECT_EQ(client.read(), words({7, 0}));
     ASSERT_TRUE(client.send(words({0, 25})));
-    EXPECT_EQ(client.read(), words({0, 25, 2}));
+    EXPECT_EQ(client.read(), words({0, 25, 3}));
     vuruvi::Dovi* memory = host::findTarget(*simulation, "memory");
     ASSERT_NE(memory, nullptr);
     ASSERT_EQ(memory->DoviExecContinue(), vuruvi::DOVI_STATUS_OK);
