@@ -120,21 +120,27 @@ public:
     vuruvi::DoviReturn_t DoviMemWrite(vuruvi::DoviAddrComplete_t s, uint32_t units, uint32_t size, const void* data,
                                       uint32_t* written, bool side) override {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        note("DoviMemWrite", s.location.addr, units, size, int(bytes[0]), int(bytes[units * size - 1]), side);
+        const uint64_t length = uint64_t{units} * size;
+        note("DoviMemWrite", s.location.addr, units, size, length ? int(bytes[0]) : -1,
+             length ? int(bytes[length - 1]) : -1, side);
         *written = units;
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviRegGetGroups(uint32_t start, uint32_t desired, uint32_t* actual,
                                           vuruvi::DoviRegGroup_t* groups) override {
         note("DoviRegGetGroups", start, desired);
-        groups[0].groupID = 9;
-        vuruvi::setDoviText(groups[0].name, "Core");
-        *actual = 1;
+        *actual = 0;
+        if (desired) {
+            groups[0].groupID = 9;
+            vuruvi::setDoviText(groups[0].name, "Core");
+            *actual = 1;
+        }
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviRegRead(uint32_t count, vuruvi::DoviReg_t* regs, uint32_t* read, bool side) override {
-        note("DoviRegRead", count, regs[0].regNumber, side);
-        regs[0].bytes[0] = 0x42;
+        note("DoviRegRead", count, count ? regs[0].regNumber : 0, side);
+        if (count)
+            regs[0].bytes[0] = 0x42;
         *read = count + 3;
         return vuruvi::DOVI_STATUS_OK;
     }
@@ -148,7 +154,7 @@ public:
     vuruvi::DoviReturn_t DoviCacheRead(vuruvi::DoviAddrComplete_t a, uint32_t lines, uint8_t* data, uint8_t* tags,
                                        bool* dirty, bool* valid, uint32_t* read, bool side) override {
         note("DoviCacheRead", a.overlay, a.location.spaceId, a.location.addr, lines, side);
-        for (uint32_t i = 0; i < lines * 4; ++i)
+        for (uint64_t i = 0; i < uint64_t{lines} * 4; ++i)
             data[i] = static_cast<uint8_t>(i);
         tags[0] = 7;
         dirty[0] = true;
@@ -157,14 +163,17 @@ public:
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviGetParameterValues(uint32_t count, uint32_t* read, vuruvi::DoviParameterValue_t* values) override {
-        note("DoviGetParameterValues", count, values[0].parameterID, values[0].dataType);
-        values[0].intValue = 11;
-        *read = 1;
+        *read = 0;
+        note("DoviGetParameterValues", count, count ? values[0].parameterID : 0, count ? values[0].dataType : 0);
+        if (count) {
+            values[0].intValue = 11;
+            *read = 1;
+        }
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviSetParameters(uint32_t count, vuruvi::DoviParameterValue_t* values,
                                            vuruvi::DoviFactoryErrorMessage_t*) override {
-        note("DoviSetParameters", count, values[0].parameterID, values[0].intValue);
+        note("DoviSetParameters", count, count ? values[0].parameterID : 0, count ? values[0].intValue : 0);
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviGetTargetInfo(vuruvi::DoviTargetInfo_t* info) override {
@@ -186,8 +195,11 @@ public:
         return vuruvi::DOVI_STATUS_OK;
     }
     vuruvi::DoviReturn_t DoviExecGetLoadedApplications(uint32_t start, uint32_t desired, uint32_t* actual, char* files,
-                                                       uint32_t fileLength, char* params, uint32_t) override {
+                                                       uint32_t fileLength, char* params, uint32_t parametersLength) override {
         note("DoviExecGetLoadedApplications", start, desired, fileLength);
+        *actual = 0;
+        if (desired < 2 || fileLength < 6 || parametersLength < 3)
+            return vuruvi::DOVI_STATUS_OK;
         std::strcpy(files, "a.elf");
         std::strcpy(files + fileLength, "b.elf");
         std::strcpy(params, "-v");
