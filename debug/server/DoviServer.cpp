@@ -34,9 +34,8 @@ void DoviServer::setTarget(Dovi* target, DoviWrapperHostInterface* wrapper) {
 }
 
 void DoviServer::detachFromTarget() {
-    if (target_ && callbacksAdded_)
+    if (target_ && callbacksAdded_.exchange(false))
         target_->DoviXfaceRemoveCallback(static_cast<DoviCallbackObj*>(this));
-    callbacksAdded_ = false;
 }
 
 DoviDisassembler* DoviServer::getTargetDisassembler() { return target_ ? target_->DoviGetDisassembler() : nullptr; }
@@ -297,11 +296,10 @@ uint32_t DoviServer::lookupSymbol(uint32_t symbolLength, const char* symbol, uin
 }
 
 void DoviServer::simShutdown() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (target_ && callbacksAdded_) {
+    // Not under the server lock: a target holds its own lock while it calls back into this one.
+    if (target_ && callbacksAdded_.exchange(false))
         target_->DoviXfaceRemoveCallback(static_cast<DoviCallbackObj*>(this));
-        callbacksAdded_ = false;
-    }
+    std::lock_guard<std::mutex> hold(lock_);
     for (auto& each : simulationCallbacks_)
         each->simShutdown();
 }

@@ -117,7 +117,8 @@ private:
     std::vector<std::unique_ptr<DoviServerSimulationCallback>> simulationCallbacks_;
     std::mutex lock_;
     DoviSimulation* simulation_ = nullptr;
-    bool callbacksAdded_ = false;
+    // Read by requests while a callback may clear it.
+    std::atomic<bool> callbacksAdded_{false};
     std::map<IChannel*, std::string> pendingInputNames_;
     Dovi* target_ = nullptr;
     DoviWrapperHostInterface* wrapper_ = nullptr;

@@ -563,6 +563,24 @@ struct DoviCalls {
         lineSize = info.cacheLineSize;
         return true;
     }
+    // Data, tags and flags of a cache call; when memory runs out the reply is count 0 and
+    // DOVI_STATUS_InsufficientResources.
+    struct CacheBuffers {
+        std::unique_ptr<uint8_t[]> data, tags;
+        std::unique_ptr<bool[]> dirty, valid;
+        bool allocate(DoviRequest& r, uint32_t lines, uint32_t lineSize) {
+            data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(lines) * lineSize + 1]());
+            tags.reset(new (std::nothrow) uint8_t[lines + size_t{1}]());
+            dirty.reset(new (std::nothrow) bool[lines + size_t{1}]());
+            valid.reset(new (std::nothrow) bool[lines + size_t{1}]());
+            if (data && tags && dirty && valid)
+                return true;
+            std::perror("DoviServer::handleRequest: cannot allocate data buffer");
+            r.put(0u);
+            r.status(DOVI_STATUS_InsufficientResources);
+            return false;
+        }
+    };
     static Outcome cacheRead(DoviRequest& r) {
         const DoviAddr_t addr = r.record<DoviAddr_t>();
         uint32_t lines = r.in.u32();
@@ -573,14 +591,19 @@ struct DoviCalls {
         if (!cacheLineSize(r, addr.spaceId, lineSize))
             return Outcome::Reply;
         lines = clampToReply(lines, static_cast<size_t>(lineSize) + 3);
-        std::vector<uint8_t> data(static_cast<size_t>(lines) * lineSize + 1), tags(lines + 1u);
-        std::unique_ptr<bool[]> dirty(new bool[lines + 1u]()), valid(new bool[lines + 1u]());
+        CacheBuffers buffers;
+        if (!buffers.allocate(r, lines, lineSize))
+            return Outcome::Reply;
+        uint8_t* data = buffers.data.get();
+        uint8_t* tags = buffers.tags.get();
+        bool* dirty = buffers.dirty.get();
+        bool* valid = buffers.valid.get();
         uint32_t read = 0;
-        const DoviReturn_t status = target(r).DoviCacheRead(DoviAddrComplete_t{0, addr}, lines, data.data(), tags.data(),
-                                                            dirty.get(), valid.get(), &read, sideEffects);
+        const DoviReturn_t status =
+            target(r).DoviCacheRead(DoviAddrComplete_t{0, addr}, lines, data, tags, dirty, valid, &read, sideEffects);
         read = std::min(read, lines);
         r.put(read);
-        r.out.raw(data.data(), static_cast<size_t>(read) * lineSize);
+        r.out.raw(data, static_cast<size_t>(read) * lineSize);
         for (uint32_t i = 0; i < read; ++i) {
             r.out.u8(tags[i]);
             r.out.u8(dirty[i]);
@@ -600,9 +623,14 @@ struct DoviCalls {
         const uint64_t bytes = static_cast<uint64_t>(lines) * (static_cast<uint64_t>(lineSize) + 3);
         if (bytes > r.in.remaining())
             return Outcome::Bad;
-        std::vector<uint8_t> data(static_cast<size_t>(lines) * lineSize + 1), tags(lines + 1u);
-        std::unique_ptr<bool[]> dirty(new bool[lines + 1u]()), valid(new bool[lines + 1u]());
-        r.in.raw(data.data(), static_cast<size_t>(lines) * lineSize);
+        CacheBuffers buffers;
+        if (!buffers.allocate(r, lines, lineSize))
+            return Outcome::Reply;
+        uint8_t* data = buffers.data.get();
+        uint8_t* tags = buffers.tags.get();
+        bool* dirty = buffers.dirty.get();
+        bool* valid = buffers.valid.get();
+        r.in.raw(data, static_cast<size_t>(lines) * lineSize);
         for (uint32_t i = 0; i < lines; ++i) {
             tags[i] = r.in.u8();
             dirty[i] = r.in.boolean();
@@ -612,8 +640,8 @@ struct DoviCalls {
         if (!r.in.ok())
             return Outcome::Bad;
         uint32_t written = 0;
-        const DoviReturn_t status = target(r).DoviCacheWrite(DoviAddrComplete_t{0, addr}, lines, data.data(), tags.data(),
-                                                             dirty.get(), valid.get(), &written, sideEffects);
+        const DoviReturn_t status =
+            target(r).DoviCacheWrite(DoviAddrComplete_t{0, addr}, lines, data, tags, dirty, valid, &written, sideEffects);
         r.put(written);
         r.status(status);
         return Outcome::Reply;

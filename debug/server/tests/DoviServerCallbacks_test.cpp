@@ -250,6 +250,30 @@ TEST_P(Input, WaitsForTheNotificationWhetherItComesBeforeOrAfterTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Delays, Input, testing::Values(0, 200));
 
+TEST_F(Callbacks, AnInputReplyIsCutToTheBufferAndToTheBytesItCarries) {
+    Debugger debugger(port, "memory", "7.0");
+    debugger.bypass("AcceptsAppliInput");
+    debugger.addCallback(flagsExcept({}));
+    struct Case {
+        uint32_t announced;
+        Bytes carried;
+        uint32_t expected;
+        std::string text;
+    };
+    for (const Case& c : {Case{9, text("abcdefgh", false), 4, "abcd"}, Case{9, text("ab", false), 2, "ab"},
+                          Case{0xFFFFFFFF, {}, 0xFFFFFFFF, ""}}) {
+        auto read = std::async(std::launch::async, [&] {
+            char buffer[8] = {};
+            uint32_t count = 0;
+            server->appliInput(2, 4, &count, buffer);
+            return std::make_pair(count, std::string(buffer));
+        });
+        EXPECT_EQ(debugger.client.read(), words({1, 1, 2, 4}));
+        EXPECT_TRUE(debugger.client.send(words({2, 1, c.announced}) + c.carried));
+        EXPECT_EQ(read.get(), std::make_pair(c.expected, c.text));
+    }
+}
+
 TEST_F(Callbacks, InputFallsBackToTheConsoleWhenTheDebuggerGoes) {
     Debugger debugger(port, "memory", "7.1");
     debugger.addCallback(flagsExcept({}));
