@@ -555,7 +555,8 @@ struct DoviCalls {
         DoviCacheInfo_t info{};
         const DoviReturn_t status = target(r).DoviGetCacheInfo(space, &info);
         if (status != DOVI_STATUS_OK) {
-            std::perror("DoviServer::handleRequest: cannot get cache len size");
+            // No system error lies behind it, so no errno text follows the line.
+            std::fputs("DoviServer::handleRequest: cannot get cache len size\n", stderr);
             r.put(0u);
             r.status(status);
             return false;

@@ -212,3 +212,14 @@ TEST_F(Dispatch, ReleaseTellsTheWrapperAfterTheReplyOnlyBelow71) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Dispatch, ACacheCallWithoutGeometrySaysSoAndAnswersCountZero) {
+    Channel channel(port, "memory", "7.0");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(channel.ask(words({0, 100, 9}) + u64(0) + words({1})), words({0, 100, 0, vuruvi::DOVI_STATUS_ArgNotSupported}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "DoviServer::handleRequest: cannot get cache len size\n");
+}
+
+} // namespace
