@@ -102,7 +102,10 @@ TEST_F(DoviServerHost, RequestsInALoopWhileTheSimulationEndsLeaveNoHang) {
         client.read();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int i = 0; i < 100000 && std::chrono::steady_clock::now() < end; ++i) {
-            if (!client.send(words({0, static_cast<uint32_t>(i % 200)})) || !client.read(2000)) {
+            const uint32_t callType = static_cast<uint32_t>(i % 200);
+            if (callType == 161 || callType == 165)
+                continue;  // answered by no reply at all
+            if (!client.send(words({0, callType})) || !client.read(2000)) {
                 closed = true;
                 return;
             }
