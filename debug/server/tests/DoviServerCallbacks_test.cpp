@@ -414,6 +414,18 @@ TEST_F(Broker, SelectionListsTargetsStatusFirstAndForwardsSimulationCallbacksWit
     EXPECT_THAT(host.shutdowns, testing::ElementsAre(true));
 }
 
+TEST_F(Broker, ErrorCallbacksFollowTheVersion) {
+    Debugger old(port, "_BROKER_CHANNEL_", ""), recent(port, "_BROKER_CHANNEL_", "6.0");
+    EXPECT_EQ(old.ask(words({0, 163, 0, 0x11, 0x22}) + u8s({1, 1, 1})),
+              words({0, 163, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&simulation))}));
+    EXPECT_EQ(recent.ask(words({0, 163, 0}) + u64(0x33) + u64(0x44) + u8s({1, 1, 1})),
+              words({0, 163}) + u64(reinterpret_cast<uintptr_t>(&simulation)));
+    brokerServer()->Error(2, -7, 9, "bad");
+    // 2.0: a 4-byte handle, the third value and the message; 6.0: all three values.
+    EXPECT_EQ(old.client.read(), words({1, 166, 0x11, 9}) + counted("bad"));
+    EXPECT_EQ(recent.client.read(), words({1, 166}) + u64(0x33) + words({2, 0xFFFFFFF9, 9}) + counted("bad"));
+}
+
 TEST_F(Broker, AFactoryInstantiatesOnceAndOnlyWhenTheListEnds) {
     Debugger debugger(port, "_BROKER_CHANNEL_", "7.0");
     const Bytes terminator = words({0xFFFFFFFF, 0}) + u64(0) + text("");
