@@ -85,7 +85,12 @@ TEST_P(Calls, ReachTheTargetAndAnswerByteForByte) {
     Channel channel(port, c.channel, c.version);
     memory.target.takeCalls();
     const Bytes header = c.sequenced ? words({3, 41, 0, c.callType}) : words({0, c.callType});
-    EXPECT_EQ(channel.ask(header + c.request), header + c.reply);
+    if (c.callType == 161 || c.callType == 165) {
+        // Never answered.
+        ASSERT_TRUE(channel.client.send(header + c.request));
+        EXPECT_EQ(channel.client.read(300), std::nullopt);
+    } else
+        EXPECT_EQ(channel.ask(header + c.request), header + c.reply);
     EXPECT_EQ(memory.target.takeCalls(), c.calls);
 }
 
@@ -174,7 +179,81 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"target infos before any selection", "7.0", "_BROKER_CHANNEL_", u64(0) + words({0, 4}), 164, {},
                  words({1, 0})},
         CallCase{"unknown factory", "7.0", "_BROKER_CHANNEL_", u64(0xDEAD) + words({0, 4}), 170, {}, words({1, 0})},
-        CallCase{"console notification on another channel", "7.0", "memory", words({0}), 107, {}, words({4})}),
+        CallCase{"console notification on another channel", "7.0", "memory", words({0}), 107, {}, words({4})},
+        // The remaining call types, each against a target that supports little: the reply's shape.
+        CallCase{"addref", "7.0", "memory", {}, 0, {}, u16(2) + words({0})},
+        CallCase{"features at 3.0", "3.0", "memory", {}, 2, {"DoviXfaceGetFeatures()"},
+                 text("T") + text("") + words({0}) + u8s({0, 0}) + Bytes(32, 0xFF) + words({0, 0, 0, 0, 0, 0, 0xFFFFFFFF}) +
+                     words({0})},
+        CallCase{"remove callback", "7.0", "memory", {}, 5, {}, words({0})},
+        CallCase{"breakpoint list unsupported", "7.0", "memory", words({0, 4}), 7, {}, words({0, 4})},
+        CallCase{"breakpoint clear", "7.0", "memory", words({1}), 9, {}, words({4})},
+        CallCase{"breakpoint configure", "7.0", "memory", words({1, 1}), 10, {}, words({4})},
+        CallCase{"reset levels", "7.0", "memory", words({0, 4}), 12, {}, words({0, 4})},
+        CallCase{"set mode", "7.0", "memory", words({1}), 13, {}, words({4})},
+        CallCase{"reset", "7.0", "memory", words({0}), 16, {}, words({4})},
+        CallCase{"continue", "7.0", "memory", {}, 17, {}, words({4})},
+        CallCase{"stop", "7.0", "memory", {}, 18, {}, words({4})},
+        CallCase{"exceptions", "7.0", "memory", words({0, 4}), 19, {}, words({0, 4})},
+        CallCase{"assert exception", "7.0", "memory", words({1, 2}), 20, {}, words({4})},
+        CallCase{"pipe stages", "7.0", "memory", words({0, 4}), 21, {}, words({0, 4})},
+        CallCase{"spaces", "7.0", "memory", words({0, 4}), 22, {}, words({0, 4})},
+        CallCase{"blocks", "7.0", "memory", words({1, 0, 4}), 23, {}, words({0, 4})},
+        CallCase{"overlays", "7.0", "memory", words({0, 4}), 26, {}, words({0, 4})},
+        CallCase{"map with nothing puts the status first", "7.0", "memory", words({0, 0, 4}), 28, {}, words({0, 4})},
+        CallCase{"compound", "7.0", "memory", words({1, 0, 4}), 29, {}, words({0, 4})},
+        CallCase{"register write takes four side-effect bytes", "2.0", "memory", words({1, 6}) + Bytes(16, 0) + words({1}),
+                 30, {}, words({0, 4})},
+        CallCase{"profile setup without profiling", "7.0", "memory", words({1, 1, 1, 2, 3}) + u64(4) + u64(5), 32, {},
+                 words({4})},
+        CallCase{"profile control", "7.0", "memory", words({1}), 33, {}, words({4})},
+        CallCase{"trace control", "7.0", "memory", words({1, 2, 3}), 34, {}, words({4})},
+        CallCase{"execution profile", "7.0", "memory", words({0, 4}), 35, {}, words({0, 0, 4})},
+        CallCase{"memory profile", "7.0", "memory", words({0, 4}), 36, {}, words({0, 0, 4})},
+        CallCase{"trace", "7.0", "memory", words({0, 4}), 37, {}, words({0, 4})},
+        CallCase{"parameters", "7.0", "memory", words({0, 4}), 102, {}, words({0, 4})},
+        CallCase{"input channels", "7.0", "memory", words({0, 4}), 104, {}, words({0, 4})},
+        CallCase{"send input", "7.0", "memory", words({0, 2, 1, 2}), 105, {}, words({4})},
+        CallCase{"console channels", "7.0", "memory", words({0, 4}), 106, {}, words({0, 4})},
+        CallCase{"console notification", "7.0", "memory", words({0xFFFFFFFF}), 107, {}, words({0})},
+        CallCase{"exec while at 7.0", "7.0", "memory", u64(1) + u64(2), 109, {}, words({4})},
+        CallCase{"pipe stage fields at 5.0", "5.0", "memory", words({0, 4}), 110, {}, words({0, 4})},
+        CallCase{"application parameters", "7.0", "memory", words({3}) + text("-v"), 112, {}, words({4})},
+        CallCase{"instruction count", "2.0", "memory", {}, 113, {}, words({0, 4})},
+        CallCase{"cycle count", "7.0", "memory", u8s({1}), 114, {}, u64(0) + words({4})},
+        CallCase{"program counter and its kind", "7.0", "memory", {}, 116, {}, u8s({0}) + u64(0)},
+        CallCase{"to virtual", "7.0", "memory", kAddr100, 118, {}, words({0, 0}) + u64(0)},
+        CallCase{"get reg accesses at 5.0", "5.0", "memory", words({1, 2}), 119, {}, words({0, 4})},
+        CallCase{"set reg accesses", "7.0", "memory", words({1, 1, 2}) + u64(3) + u64(4), 120, {}, words({0, 4})},
+        CallCase{"get mem accesses", "7.0", "memory", kAddr100 + words({4}), 121, {}, words({0, 4})},
+        CallCase{"set mem accesses", "7.0", "memory", kAddr100 + words({1}) + u64(1) + u64(2) + u64(3), 122, {},
+                 words({0, 4})},
+        CallCase{"get addr frequency", "2.0", "memory", words({0x100, 4}), 123, {}, words({0, 4})},
+        CallCase{"set addr frequency", "2.0", "memory", words({0x100, 1, 9}), 124, {}, words({0, 4})},
+        CallCase{"init instruction results", "7.0", "memory", words({4}), 126, {}, words({0, 4})},
+        CallCase{"set instruction frequency at 6.1", "6.1", "memory", words({1, 7}) + u64(9), 128, {}, words({0, 4})},
+        CallCase{"breakpoint read", "2.0", "memory", words({1}), 138, {}, words({0, 0, 0, 0}) + Bytes(256, 0) + words({4})},
+        CallCase{"unload application", "7.0", "memory", counted("a.elf"), 141, {}, words({4})},
+        CallCase{"commited pcs", "7.0", "memory", words({0, 4}), 142, {}, words({0, 4})},
+        CallCase{"parameter info at 5.0", "5.0", "memory", counted("p"), 143, {}, words({4})},
+        CallCase{"register resource at 5.0", "5.0", "memory", counted("bus"), 146, {}, words({4})},
+        CallCase{"unregister resource", "7.0", "memory", counted("bus"), 147, {}, words({4})},
+        CallCase{"profile callback", "7.0", "memory", {}, 148, {}, words({4})},
+        CallCase{"profile callback off", "7.0", "memory", {}, 149, {}, words({4})},
+        CallCase{"profiling callback as a request", "7.0", "memory", {}, 150, {}, words({2})},
+        CallCase{"disassembler type", "7.0", "memory", {}, 152, {}, words({1})},
+        CallCase{"disassembler type at 6.0", "6.0", "memory", {}, 152, {}, {}},
+        CallCase{"disassembler modes", "7.0", "memory", {}, 153, {}, words({2})},
+        CallCase{"disassembler mode", "7.0", "memory", {}, 155, {}, words({1})},
+        CallCase{"source reference", "7.0", "memory", words({1}) + u64(0x80), 156, {},
+                 words({1}) + u64(0x80) + counted("main.c") + words({12, 0})},
+        CallCase{"address for source", "6.0", "memory", counted("main.c") + words({3}), 157, {}, words({1}) + u64(12)},
+        CallCase{"instruction type", "7.0", "memory", words({1}) + u64(0x80), 159, {}, words({1, 0})},
+        CallCase{"simulation release on a target channel", "7.0", "memory", u64(0) + u8s({0}), 165, {}, {}},
+        CallCase{"factory parameters on a target channel", "7.0", "memory", u64(1) + words({0, 4}), 170, {}, words({4, 0})},
+        CallCase{"instantiate on a target channel", "7.0", "memory", u64(1) + words({0xFFFFFFFF, 0}) + u64(0) + text("") +
+                     u64(1) + u64(2) + u8s({1, 1, 1}), 171, {}, u64(0)},
+        CallCase{"factory parameters", "7.0", "_BROKER_CHANNEL_", u64(0) + words({0, 4}), 170, {}, words({1, 0})}),
     [](const testing::TestParamInfo<CallCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
