@@ -251,6 +251,10 @@ TEST_F(DoviServerHost, ShutdownFromTheBrokerChannelEndsTheRun) {
     EXPECT_NE(wordAt(selected, 2), 0u) << "the simulation's handle";
     ASSERT_TRUE(client.send(words({0, 161, 1})));
     EXPECT_TRUE(client.closedWithin(10000));
+    // The host that instantiated the simulation hears of the end too, so it can let go of it.
+    for (int i = 0; i < 500 && events.shutdowns == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(events.shutdowns, 1);
 }
 
 TEST_F(DoviServerHost, WithoutTheOptionNothingListens) {
