@@ -66,6 +66,9 @@ public:
     void intParameter(const char* name, int64_t minimum, int64_t maximum, int64_t fallback, const char* text) {
         addIntParameter(name, minimum, maximum, fallback, false, text);
     }
+    void stringParameter(const char* name, const char* fallback, const char* text) {
+        addStringParameter(name, fallback, false, text);
+    }
 
 protected:
     void describe() override {

@@ -275,7 +275,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::readInstance(const Instance& in
     }
     value = (v >> (lane * 8)) & laneMask(size);
     if (accessObserver_)
-        accessObserver_(AccessRecord{true, debug, viewAccess_, uint64_t(in.offset) + lane, v, v, row.name});
+        accessObserver_(AccessRecord{true, debug, viewAccess_, uint64_t(in.offset) + lane, v, v, v, row.name});
     return {Tx_Result::OK, false};
 }
 
@@ -326,7 +326,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::writeInstance(const Instance& i
         callWrite(in.row, access);
     }
     if (accessObserver_)
-        accessObserver_(AccessRecord{false, debug, viewAccess_, uint64_t(in.offset) + accessLane, written,
+        accessObserver_(AccessRecord{false, debug, viewAccess_, uint64_t(in.offset) + accessLane, written, old,
                                      in.slot < 0 ? now : values_[in.slot], row.name});
     return {Tx_Result::OK, false};
 }
@@ -367,12 +367,23 @@ void RegisterFileBase::emit(const Report& report, const RefusalRecord& access) {
 
 // --- State ---
 
+void RegisterFileBase::setResetValue(uint32_t offset, uint64_t value) {
+    const int32_t found = find(offset);
+    if (found < 0 || instances_[found].offset != offset)
+        throw std::out_of_range("no register at offset " + std::to_string(offset));
+    resetOverrides_.resize(instances_.size());
+    resetOverrides_[found] = {true, value};
+}
+
 void RegisterFileBase::reset() {
-    for (const Instance& in : instances_) {
+    for (size_t i = 0; i < instances_.size(); ++i) {
+        const Instance& in = instances_[i];
         const RowInfo& row = *rows_[in.row];
         if (in.slot < 0 || row.partner != kNoPartner || !in.live)
             continue;
-        const uint64_t value = row.channelResets ? row.channelResets[in.channel] : row.resetValue;
+        uint64_t value = row.channelResets ? row.channelResets[in.channel] : row.resetValue;
+        if (i < resetOverrides_.size() && resetOverrides_[i].first)
+            value = resetOverrides_[i].second;
         values_[in.slot] = value & row.widthMask();
     }
 }

@@ -70,6 +70,7 @@ struct AccessRecord {
     bool view;        // from the debugger's register view
     uint64_t offset;  // of the access, low bits included
     uint64_t value;   // read: the register's whole value; write: the written data in its lanes
+    uint64_t before;  // write: the stored value before the access
     uint64_t after;   // write: the stored value once every hook has run
     const char* name; // the register's row name
 };
@@ -100,6 +101,9 @@ public:
     // Publishes the refusal trace source among the component's sources.
     void addTraceSource(ZTComponentTrace& trace);
 
+    // A reset value that only the device knows (from a parameter), replacing its row's for the
+    // register at this offset from the next reset on.
+    void setResetValue(uint32_t offset, uint64_t value);
     // Per-channel rows whose instance count comes from a parameter: clamped to the row's count.
     void setChannelCount(uint32_t rowOffset, uint64_t count);
     // The owner's current states, compared with each row's read and write states.
@@ -161,6 +165,7 @@ private:
     std::vector<uint32_t> activeCount_;
     std::vector<Instance> instances_;
     std::vector<uint64_t> values_;
+    std::vector<std::pair<bool, uint64_t>> resetOverrides_; // per instance
     // Dense: one entry per word of the window; sparse: instances sorted by offset.
     std::vector<int32_t> dense_;
     std::vector<std::pair<uint64_t, int32_t>> sorted_;

@@ -303,35 +303,47 @@ TEST(MessageHandlingUnit, DebuggerSeesSenderThenReceiverAndTheFourteenTraces) {
     uint32_t got = 0;
     ASSERT_EQ(vuruvi::DOVI_STATUS_OK, dovi.DoviRegGetMap(0, 0, uint32_t(infos.size()), &got, infos.data()));
     ASSERT_GT(got, 2u);
+    // Register numbers by name: the sender's instance of a name comes first, the receiver's second.
+    std::map<std::string, std::vector<uint32_t>> numbers;
+    for (uint32_t i = 0; i < got; ++i)
+        numbers[infos[i].name].push_back(infos[i].regNumber);
     EXPECT_STREQ("ch_st[0]", infos[0].name);
-    EXPECT_EQ(0u, infos[0].regNumber);
-    bool receiverSeen = false;
-    for (uint32_t i = 0; i < got; ++i) {
-        if (infos[i].regNumber >= 0x10000)
-            receiverSeen = true;
-        else
-            EXPECT_FALSE(receiverSeen) << "sender registers come first: " << infos[i].name;
-    }
+    ASSERT_EQ(2u, numbers["ch_st[0]"].size());
+    ASSERT_EQ(1u, numbers["ch_set[0]"].size());
+    EXPECT_LT(numbers["ch_set[0]"][0], numbers["ch_st[0]"][1]) << "sender registers come first";
+    EXPECT_LT(numbers["iidr"][0], numbers["ch_st_msk[0]"][0]);
 
+    auto viewWrite = [&](uint32_t number, uint64_t value) {
+        vuruvi::DoviReg_t entry{};
+        entry.regNumber = number;
+        std::memcpy(entry.bytes, &value, sizeof(value));
+        uint32_t done = 0;
+        return dovi.DoviRegWrite(1, &entry, &done, true);
+    };
+    auto viewRead = [&](uint32_t number) {
+        vuruvi::DoviReg_t entry{};
+        entry.regNumber = number;
+        uint32_t done = 0;
+        EXPECT_EQ(vuruvi::DOVI_STATUS_OK, dovi.DoviRegRead(1, &entry, &done, true));
+        uint64_t value = 0;
+        std::memcpy(&value, entry.bytes, sizeof(value));
+        return value;
+    };
     // A debugger write to the sender's ch_set stores only; a blocked ch_st reads its value.
-    vuruvi::DoviReg_t entry{};
-    entry.regNumber = ch(0, kChSet);
-    uint64_t value = 0x5;
-    std::memcpy(entry.bytes, &value, sizeof(value));
-    uint32_t done = 0;
-    EXPECT_EQ(vuruvi::DOVI_STATUS_OK, dovi.DoviRegWrite(1, &entry, &done, true));
+    EXPECT_EQ(vuruvi::DOVI_STATUS_OK, viewWrite(numbers["ch_set[0]"][0], 0x5));
+    EXPECT_EQ(0u, u.sread(kAccessRequest));
     EXPECT_EQ(0u, u.rread(ch(0, kRecChSt)));
     u.swrite(kAccessRequest, 1);
     u.swrite(ch(0, kChSet), 0x2);
     u.swrite(kAccessRequest, 0);
-    entry.regNumber = ch(0, kSndChSt);
-    EXPECT_EQ(vuruvi::DOVI_STATUS_OK, dovi.DoviRegRead(1, &entry, &done, true));
-    std::memcpy(&value, entry.bytes, sizeof(value));
-    EXPECT_EQ(0x2u, value);
-    entry.regNumber = 0x10000 + ch(0, kRecChSt);
-    EXPECT_EQ(vuruvi::DOVI_STATUS_OK, dovi.DoviRegRead(1, &entry, &done, true));
-    std::memcpy(&value, entry.bytes, sizeof(value));
-    EXPECT_EQ(0x2u, value) << "receiver registers sit at 0x10000 and up";
+    EXPECT_EQ(0x2u, viewRead(numbers["ch_st[0]"][0]));
+    EXPECT_EQ(0x2u, viewRead(numbers["ch_st[0]"][1]));
+    EXPECT_EQ(2u, viewRead(numbers["mhu_cfg"][1]));
+    EXPECT_EQ(vuruvi::DOVI_STATUS_PermissionDenied, viewWrite(numbers["mhu_cfg"][0], 7));
+    EXPECT_EQ(2u, u.sread(kMhuCfg));
+    // The view's access-request write acts as a bus write does.
+    EXPECT_EQ(vuruvi::DOVI_STATUS_OK, viewWrite(numbers["access_request"][0], 1));
+    EXPECT_EQ(1u, u.sread(kAccessReady));
 
     zt::ZTComponentTrace& trace = dovi.componentTrace();
     EXPECT_EQ(14u, trace.getNumberOfTraceSources());

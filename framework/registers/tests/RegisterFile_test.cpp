@@ -438,7 +438,15 @@ TEST(GatedBlock, TheDevicesGateRefusesAsItSaysAndTheViewPassesWithItsIdBase) {
     EXPECT_EQ(0x05u, seen[0].offset);
     EXPECT_EQ(0x100u, seen[0].after);
     EXPECT_STREQ("DOOR", seen[1].name);
+    EXPECT_EQ(0x77u, seen[1].before);
     EXPECT_FALSE(device.writes.back().view);
+
+    // A reset value the device learns from a parameter replaces its row's.
+    file.setResetValue(0x04, 0x1234);
+    file.reset();
+    EXPECT_EQ(0x1234u, file.value(0x04));
+    EXPECT_EQ(0u, file.value(0x10));
+    EXPECT_THROW(file.setResetValue(0x08, 1), std::out_of_range);
 }
 
 } // namespace
