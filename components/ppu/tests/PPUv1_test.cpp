@@ -1,3 +1,4 @@
+#include "components/ppu/PChannelListener.h"
 #include "components/ppu/PPUv1.h"
 #include "framework/devud/tests/EventRows.h"
 #include "framework/devud/tests/TestMaster.h"
@@ -309,6 +310,37 @@ TEST(PPUv1, CapabilitiesComeFromTheParameters) {
     EXPECT_EQ(0x1u, u.read(Regs::AISR)) << "LOGIC_RET unsupported";
     u.write(Regs::PWPR, 0x40008);
     EXPECT_EQ(0x1u, u.read(Regs::AISR)) << "operating mode 4 above the three configured";
+}
+
+TEST(PPUv1, AListenerAcceptsWhatAWakeRequestAsksForUnderADynamicPolicy) {
+    PPUv1NS::PPUv1ComponentFactory<PPUv1NS::PPUv1BaseRegisters> factory;
+    std::unique_ptr<PPU> ppu(static_cast<PPU*>(factory.instantiate(
+        "top.ppu", &simulation().context, {{"dynamic_on", "true"}, {"dynamic_off", "true"}})));
+    PChannelListener_Component::PChannelListenerFactory listenerFactory;
+    std::unique_ptr<PChannelListener_Component::PChannelListener> listener(
+        static_cast<PChannelListener_Component::PChannelListener*>(
+            listenerFactory.instantiate("top.listener", &simulation().context, {})));
+    ASSERT_TRUE(ppu->findPort("devpactive").connect(listener->findPort("dev_pchannel_s")));
+    pv::testing::TestMaster master;
+    ASSERT_TRUE(master.port.connect(ppu->findPort("devud_s")));
+    Signal wake;
+    ASSERT_TRUE(wake.connect(ppu->findPort("wakerequest")));
+    pv::testing::EventRows accepted;
+    listener->staticTrace().addConsumer(&accepted);
+
+    ppu->resetRegisters();
+    master.write<uint32_t>(Regs::PWCR, 0x7FF00);
+    master.write<uint32_t>(Regs::PWPR, kDyn | 0);
+    wake.setValue(Signal::Set);
+    EXPECT_EQ(8u, master.read<uint32_t>(Regs::PWSR) & 0xF);
+    EXPECT_EQ(8u, listener->currentPstate());
+    ASSERT_EQ(1u, accepted.rows.size());
+    EXPECT_EQ("8", accepted.field(0, "NEW_STATE"));
+    wake.setValue(Signal::Clear);
+    EXPECT_EQ(0u, master.read<uint32_t>(Regs::PWSR) & 0xF) << "back to the policy";
+    listener->staticTrace().removeConsumer(&accepted);
+    wake.disconnectAll();
+    master.port.disconnectPeer(ppu->findPort("devud_s"));
 }
 
 TEST(PPUv1, FactoryPublishesTwentyThreeParameters) {
