@@ -247,6 +247,11 @@ TEST(MessageHandlingUnit, WidthsLanesAbortsAndUnmergedNarrowWrites) {
     EXPECT_EQ(Tx_Result::SLVERR, r);
     u.snd.read<uint32_t>(kMhuCfg + 2, &r);
     EXPECT_EQ(Tx_Result::SLVERR, r);
+    std::string past = captured([&] {
+        EXPECT_EQ(0u, u.rec.read<uint32_t>(0x1000, &r));
+        EXPECT_EQ(Tx_Result::OK, r);
+    });
+    EXPECT_EQ("WARNING: MHUv2 RegisterInterface : register is Reserved\n", past) << "past the block, inside the window";
 
     // Blocked with resp_cfg 1: the channel registers abort.
     u.swrite(kRespCfg, 1);

@@ -343,6 +343,50 @@ TEST(PPUv1, AListenerAcceptsWhatAWakeRequestAsksForUnderADynamicPolicy) {
     master.port.disconnectPeer(ppu->findPort("devud_s"));
 }
 
+TEST(PPUv1, HeldStaticMovesEdgesWarmResetAndEmulationExits) {
+    Unit u({{"default_power_state_on", "true"}, {"off_emu", "1"}});
+    u.ppu->resetRegisters();
+    u.write(Regs::ISR, 0xFFFFFFFF);
+    u.write(Regs::PWCR, 0x1 | (1u << (8 + 8))); // DEVREQEN, device-active input 8 enabled
+
+    // A move down is held while an enabled input above the policy is active, resumed when it drops.
+    u.device.active(1u << 8);
+    u.write(Regs::PWPR, 0);
+    EXPECT_EQ(8u, u.status());
+    u.device.active(0);
+    EXPECT_EQ(0u, u.status());
+    u.write(Regs::PWPR, 8);
+
+    // Rising edges of input 8 raise PPU_ISR bit 16; clearing the field withdraws it.
+    u.write(Regs::ISR, 0xFFFFFFFF);
+    u.write(Regs::IESR, 1u << 16);
+    u.device.active(1u << 8);
+    EXPECT_EQ(1u << 16, u.read(Regs::ISR));
+    EXPECT_TRUE(u.irq.set());
+    u.write(Regs::IESR, 0);
+    EXPECT_EQ(0u, u.read(Regs::ISR));
+    EXPECT_FALSE(u.irq.set());
+
+    // ON to WARM_RST needs no handshake while WARM_RST_DEVREQEN is 0.
+    const size_t sent = u.device.requests.size();
+    u.write(Regs::PWPR, 9);
+    EXPECT_EQ(9u, u.status());
+    EXPECT_EQ(sent, u.device.requests.size());
+    u.write(Regs::PTCR, 1);
+    u.write(Regs::PWPR, 8);
+    EXPECT_EQ(0x8u, u.device.requests.back());
+
+    // The emulation exit raises only its own bit (unmasked here).
+    u.device.active(0);
+    u.write(Regs::PWPR, 1);
+    EXPECT_EQ(1u, u.status());
+    u.write(Regs::ISR, 0xFFFFFFFF);
+    u.write(Regs::IMR, 0);
+    u.write(Regs::PWPR, 0);
+    EXPECT_EQ(0u, u.status());
+    EXPECT_EQ(0x8u, u.read(Regs::ISR));
+}
+
 TEST(PPUv1, FactoryPublishesTwentyThreeParameters) {
     PPUv1NS::PPUv1ComponentFactory<PPUv1NS::PPUv1BaseRegisters> factory;
     ASSERT_EQ(1u, factory.getNumberOfTargetInfos());
