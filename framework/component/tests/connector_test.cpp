@@ -188,8 +188,8 @@ TEST_F(ConnectorTest, DefaultRunsOnlyUntilSomethingIsReachable) {
 TEST_F(ConnectorTest, CallIdBindingsSeeSuccessiveSequences) {
     Slave x;
     std::vector<uint64_t> seen;
-    x.bindWithCallId(&seen, [](void* target, zt::CallId* id, int) {
-        static_cast<std::vector<uint64_t>*>(target)->push_back(id->sequence);
+    x.bindWithCallId(&seen, [](void* target, zt::CallRoute route, int) {
+        static_cast<std::vector<uint64_t>*>(target)->push_back(route.serial);
         return 5;
     });
     x.bind(kA, &named);
@@ -375,7 +375,7 @@ struct AnsweringChain : zt::InvocationChain, zt::ConnectionAdaptor {
     std::vector<uint64_t> sequences;
 
     static int answer(void* target, zt::CallFrame<int, int>* frame) {
-        static_cast<AnsweringChain*>(target)->sequences.push_back(frame->callId->sequence);
+        static_cast<AnsweringChain*>(target)->sequences.push_back(frame->route->serial);
         return std::get<0>(frame->arguments) * 2;
     }
     const zt::InvocationLink* next(const zt::InvocationLink* previous) override {
