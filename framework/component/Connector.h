@@ -63,25 +63,14 @@ public:
             bool& flag;
             ~Guard() { flag = false; }
         } guard{forwarding_ = true};
-        R result = zeroResult<R>();
-        auto remember = [&result](auto&& call) {
-            if constexpr (std::is_void_v<R>)
-                call();
-            else
-                result = call();
-        };
         // Rebinding during a call invalidates the list; the walk stops there.
-        for (size_t i = 0; this->active_ == list && i < list->callId.size(); ++i) {
-            const BehaviourBinding entry = list->callId[i];
-            if (entry != own)
-                remember([&] { return Typed::callWithRoute(entry, route, args...); });
-        }
-        for (size_t i = 0; this->active_ == list && i < list->normal.size(); ++i) {
-            const BehaviourBinding entry = list->normal[i];
-            remember([&] { return Typed::callNormal(entry, args...); });
-        }
-        if constexpr (!std::is_void_v<R>)
+        if constexpr (std::is_void_v<R>) {
+            walkRelayed(list, own, route, [](auto&& call) { call(); }, args...);
+        } else {
+            R result = zeroResult<R>();
+            walkRelayed(list, own, route, [&result](auto&& call) { result = call(); }, args...);
             return result;
+        }
     }
 
 protected:
@@ -94,6 +83,20 @@ protected:
     }
 
 private:
+    template <class Keep>
+    void walkRelayed(BehaviourList* list, const BehaviourBinding& own, const CallRoute& route, Keep keep,
+                     Args&... args) {
+        for (size_t i = 0; this->active_ == list && i < list->callId.size(); ++i) {
+            const BehaviourBinding entry = list->callId[i];
+            if (entry != own)
+                keep([&] { return Typed::callWithRoute(entry, route, args...); });
+        }
+        for (size_t i = 0; this->active_ == list && i < list->normal.size(); ++i) {
+            const BehaviourBinding entry = list->normal[i];
+            keep([&] { return Typed::callNormal(entry, args...); });
+        }
+    }
+
     static constexpr bool kDirected = std::is_base_of_v<DirectedConnectorBase, Kind>;
 
     BehaviourBinding hookBinding() {
