@@ -152,19 +152,24 @@ private:
 
     // Implementations may change the graph while being called; indexing into the list the
     // connector still dispatches over keeps the walk within live memory.
+    // Any change that could move the list first invalidates the connector, so the entries stay
+    // valid for as long as the connector still dispatches over the list.
     static R callAll(void* target, Args... args) {
         ConcreteConnectorBase& c = self(target);
         const BehaviourList* list = c.dispatchList_;
-        c.inCall_ = 1;
+        const BehaviourBinding* entry = list->normal.data();
+        const BehaviourBinding* const end = entry + list->normal.size();
+        uint8_t& inCall = *c.inCallFlag_;
+        inCall = 1;
         if constexpr (std::is_void_v<R>) {
-            for (size_t i = 0; c.dispatchList_ == list && i < list->normal.size(); ++i)
-                callNormal(list->normal[i], args...);
-            c.inCall_ = 0;
+            for (; entry != end && c.dispatchList_ == list; ++entry)
+                callNormal(*entry, args...);
+            inCall = 0;
         } else {
             R result = zeroResult<R>();
-            for (size_t i = 0; c.dispatchList_ == list && i < list->normal.size(); ++i)
-                result = callNormal(list->normal[i], args...);
-            c.inCall_ = 0;
+            for (; entry != end && c.dispatchList_ == list; ++entry)
+                result = callNormal(*entry, args...);
+            inCall = 0;
             return result;
         }
     }
@@ -227,6 +232,8 @@ private:
     Function fastFunction_ = nullptr;
     bool callIdMarker_ = true;
     const BehaviourList* dispatchList_ = nullptr;
+    // The flag lives in the virtual base; the fan-outs reach it without the base's offset.
+    uint8_t* const inCallFlag_ = &inCall_;
 };
 
 } // namespace zt
