@@ -12,15 +12,20 @@
 #include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/SimulationEngine.h"
 #include "platform/testtop/TestTop.h"
+#include "vuruvi/Dovi2Proxy.h"
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
 const char* const kTopName = Tovo4_RD_Halvard_NMS::kTopComponentName;
+
+// Nothing inside calls the proxy's exported members; this keeps them in the library for hosts.
+[[gnu::used]] const std::type_info* const kExportedProxy = &typeid(vuruvi::Dovi2Proxy);
 
 std::unique_ptr<sc_core::sc_module> buildPlatform() {
     return std::make_unique<Tovo4_RD_Halvard_NMS::viz_evs_Tovo4_RD_Halvard_lumbra>(kTopName,

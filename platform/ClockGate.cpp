@@ -32,7 +32,7 @@ const zt::ComponentDescriptor kClockGate = describe();
 Component__ClockGate::Component__ClockGate(const std::string& instanceName, zt::SimulationContext* context,
                                            const zt::Params& params)
     : zt::DescriptorComponent(kClockGate, instanceName.c_str(), context, params) {
-    static_cast<Signal_93*>(lookupPort("clk_enable"))->setValue.bind<&Component__ClockGate::enable>(this);
+    portAs<Signal_93>(*this, "clk_enable")[proto::Signal::setValue].bind<&Component__ClockGate::enable>(this);
     clkRateCtl_.connect(*child("divider")->lookupPort("rate"));
 }
 
@@ -47,15 +47,15 @@ void Component__ClockGate::enable(zt::Signal::State state) {
     const std::string path = zt::getInstancePathBelowTop(*this);
     const bool set = state == zt::Signal::Set;
     trace(path, set ? "Set" : "Clear");
-    clkRateCtl_.set(1, 1);
-    auto& halt = static_cast<Signal_93*>(lookupPort("halt"))->setValue;
+    clkRateCtl_[proto::ClockRateControl::set](1, 1);
+    auto& halt = portAs<Signal_93>(*this, "halt")[proto::Signal::setValue];
     if (!set) {
         trace(path, "raising halt signal");
         if (halt.isBound())
             halt(zt::Signal::Set);
         return;
     }
-    clkRateCtl_.set(1, 1);
+    clkRateCtl_[proto::ClockRateControl::set](1, 1);
     trace(path, "lowering halt signal");
     if (halt.isBound())
         halt(zt::Signal::Clear);

@@ -4,7 +4,7 @@
 // running; consumers that must stop watch halt.
 
 #include "platform/GeneratedComponent.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 namespace Tovo4_RD_Halvard_NMS {
 

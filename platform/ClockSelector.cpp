@@ -43,8 +43,8 @@ uint64_t truncated(double rate) { return rate > 0.0 ? static_cast<uint64_t>(rate
 Component__ClockSelector::Component__ClockSelector(const std::string& instanceName, zt::SimulationContext* context,
                                                    const zt::Params& params)
     : zt::DescriptorComponent(kClockSelector, instanceName.c_str(), context, params) {
-    static_cast<Signal_93*>(lookupPort("clk_sel"))->setValue.bind<&Component__ClockSelector::selectBySignal>(this);
-    static_cast<Value_93*>(lookupPort("clk_sel_num"))->setValue.bind<&Component__ClockSelector::selectByNumber>(this);
+    portAs<Signal_93>(*this, "clk_sel")[proto::Signal::setValue].bind<&Component__ClockSelector::selectBySignal>(this);
+    portAs<Value_93>(*this, "clk_sel_num")[proto::Value::setValue].bind<&Component__ClockSelector::selectByNumber>(this);
     clkRateCtl_.connect(*static_cast<zt::ComponentBase*>(child("clkdivider"))->lookupPort("rate"));
     for (uint32_t k = 0; k < kInputs; ++k)
         clkMon_[k].connect(*child(dividerName(k))->lookupPort("clk_out"));
@@ -53,18 +53,18 @@ Component__ClockSelector::Component__ClockSelector(const std::string& instanceNa
 Component__ClockSelector::~Component__ClockSelector() = default;
 
 // Rates travel as full 64-bit values: a 5 GHz input must not wrap to its low 32 bits.
-uint64_t Component__ClockSelector::inputRate(uint32_t input) { return truncated(clkMon_[input].rateInHz()); }
+uint64_t Component__ClockSelector::inputRate(uint32_t input) { return truncated(clkMon_[input][proto::ClockSignal::rateInHz]()); }
 
 void Component__ClockSelector::selectBySignal(zt::Signal::State state) {
     const std::string path = zt::getInstancePathBelowTop(*this);
     if (diagnostics())
         std::cout << path << "::clk_sel " << (state == zt::Signal::Set ? "Set" : "Clear") << std::endl;
-    clkRateCtl_.set(1, 1);
+    clkRateCtl_[proto::ClockRateControl::set](1, 1);
     if (state == zt::Signal::Set)
         return;
     const uint64_t f0 = inputRate(0);
     const uint64_t f1 = inputRate(1);
-    clkRateCtl_.set64(f1, f0);
+    clkRateCtl_[proto::ClockRateControl::set64](f1, f0);
 }
 
 void Component__ClockSelector::selectByNumber(uint32_t number) {
@@ -79,7 +79,7 @@ void Component__ClockSelector::selectByNumber(uint32_t number) {
         std::fflush(stdout);
     }
     if (rate != 0)
-        clkRateCtl_.set64(rate, inputRate(0));
+        clkRateCtl_[proto::ClockRateControl::set64](rate, inputRate(0));
     if (diagnostics())
         std::cout << path << "::clk_sel_num selected a clock rate of " << rate << "Hz" << std::endl;
 }

@@ -4,7 +4,7 @@
 // at 1:1 only let the selector read each input's rate.
 
 #include "platform/GeneratedComponent.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 namespace Tovo4_RD_Halvard_NMS {
 

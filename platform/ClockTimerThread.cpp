@@ -45,11 +45,12 @@ const zt::ComponentDescriptor kClockTimerThread = describe<TimerControl_93, Time
 // Binds a timer_control port's four behaviours to the component's forwarding functions.
 template <class Port, class T, auto Cancel, auto Set, auto IsSet, auto Remaining>
 void bindTimerControl(zt::DescriptorComponent& c, T* self) {
-    auto* port = static_cast<Port*>(c.lookupPort("timer_control"));
-    port->cancel.template bind<Cancel>(self);
-    port->set.template bind<Set>(self);
-    port->isSet.template bind<IsSet>(self);
-    port->remaining.template bind<Remaining>(self);
+    using P = typename Port::Descriptor;
+    Port& port = portAs<Port>(c, "timer_control");
+    port[P::cancel].template bind<Cancel>(self);
+    port[P::set].template bind<Set>(self);
+    port[P::isSet].template bind<IsSet>(self);
+    port[P::remaining].template bind<Remaining>(self);
 }
 
 } // namespace
@@ -57,8 +58,8 @@ void bindTimerControl(zt::DescriptorComponent& c, T* self) {
 Component__ClockTimerThread64::Component__ClockTimerThread64(const std::string& instanceName,
                                                              zt::SimulationContext* context, const zt::Params& params)
     : zt::DescriptorComponent(kClockTimerThread64, instanceName.c_str(), context, params) {
-    threadControl_.threadProc.bind<&Component__ClockTimerThread64::threadBody>(this);
-    timerCallback_.signal.bind<&Component__ClockTimerThread64::expired>(this);
+    threadControl_[proto::SchedulerThreadControl::threadProc].bind<&Component__ClockTimerThread64::threadBody>(this);
+    timerCallback_[proto::TimerCallback64::signal].bind<&Component__ClockTimerThread64::expired>(this);
     threadControl_.connect(*child("thread")->lookupPort("control"));
     eventControl_.connect(*child("thread_event")->lookupPort("control"));
     child("timer")->lookupPort("timer_callback")->connect(timerCallback_);
@@ -72,26 +73,26 @@ Component__ClockTimerThread64::~Component__ClockTimerThread64() = default;
 // The child timer stops here; the thread restarts it with the owner's answer.
 uint64_t Component__ClockTimerThread64::expired() {
     fired_ = true;
-    eventControl_.notify();
+    eventControl_[proto::SchedulerThreadEventControl::notify]();
     return 0;
 }
 
 void Component__ClockTimerThread64::threadBody(uint32_t, void*) {
-    auto& signal = static_cast<TimerCallback64_93*>(lookupPort("timer_callback"))->signal;
+    auto& signal = portAs<TimerCallback64_93>(*this, "timer_callback")[proto::TimerCallback64::signal];
     for (;;) {
         if (!fired_)
-            eventControl_.wait();
+            eventControl_[proto::SchedulerThreadEventControl::wait]();
         fired_ = false;
         const uint64_t next = signal();
         if (next != 0)
-            timerControl_.set(next);
+            timerControl_[proto::TimerControl64::set](next);
     }
 }
 
 Component__ClockTimerThread::Component__ClockTimerThread(const std::string& instanceName,
                                                          zt::SimulationContext* context, const zt::Params& params)
     : zt::DescriptorComponent(kClockTimerThread, instanceName.c_str(), context, params) {
-    timerCallback_.signal.bind<&Component__ClockTimerThread::expired>(this);
+    timerCallback_[proto::TimerCallback64::signal].bind<&Component__ClockTimerThread::expired>(this);
     child("timer")->lookupPort("timer_callback")->connect(timerCallback_);
     timerControl_.connect(*child("timer")->lookupPort("timer_control"));
     using Self = Component__ClockTimerThread;
@@ -101,7 +102,7 @@ Component__ClockTimerThread::Component__ClockTimerThread(const std::string& inst
 Component__ClockTimerThread::~Component__ClockTimerThread() = default;
 
 uint64_t Component__ClockTimerThread::expired() {
-    return static_cast<TimerCallback_93*>(lookupPort("timer_callback"))->signal();
+    return portAs<TimerCallback_93>(*this, "timer_callback")[proto::TimerCallback::signal]();
 }
 
 zt::ComponentFactory* ClockTimerThread64_ComponentFactoryClass_new() {

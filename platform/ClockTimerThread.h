@@ -3,7 +3,7 @@
 // own, so the owner may wait inside it (for time, events or bus transactions).
 
 #include "platform/GeneratedComponent.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 namespace Tovo4_RD_Halvard_NMS {
 
@@ -16,10 +16,10 @@ public:
 private:
     uint64_t expired();
     void threadBody(uint32_t value, void* data);
-    void cancel() { timerControl_.cancel(); }
-    void set(uint64_t ticks) { timerControl_.set(ticks); }
-    bool isSet() { return timerControl_.isSet(); }
-    uint64_t remaining() { return timerControl_.remaining(); }
+    void cancel() { timerControl_[proto::TimerControl64::cancel](); }
+    void set(uint64_t ticks) { timerControl_[proto::TimerControl64::set](ticks); }
+    bool isSet() { return timerControl_[proto::TimerControl64::isSet](); }
+    uint64_t remaining() { return timerControl_[proto::TimerControl64::remaining](); }
 
     // An expiry while the thread is busy in signal is kept here: the event does not remember it.
     bool fired_ = false;
@@ -38,10 +38,10 @@ public:
 
 private:
     uint64_t expired();
-    void cancel() { timerControl_.cancel(); }
-    void set(uint32_t ticks) { timerControl_.set(ticks); }
-    bool isSet() { return timerControl_.isSet(); }
-    uint32_t remaining() { return static_cast<uint32_t>(timerControl_.remaining()); }
+    void cancel() { timerControl_[proto::TimerControl64::cancel](); }
+    void set(uint32_t ticks) { timerControl_[proto::TimerControl64::set](ticks); }
+    bool isSet() { return timerControl_[proto::TimerControl64::isSet](); }
+    uint32_t remaining() { return static_cast<uint32_t>(timerControl_[proto::TimerControl64::remaining]()); }
 
     TimerCallback64_93 timerCallback_;
     TimerControl64_93 timerControl_;

@@ -49,8 +49,7 @@ constexpr uint64_t kMaxChunk = 0xFFFFFFFF;
 Component__CounterModule::Component__CounterModule(const std::string& instanceName, zt::SimulationContext* context,
                                                    const zt::Params& params)
     : zt::DescriptorComponent(kCounterModule, instanceName.c_str(), context, params) {
-    static_cast<TimerCallback_93*>(lookupPort("timer_callback_handler"))
-        ->signal.bind<&Component__CounterModule::expired>(this);
+    portAs<TimerCallback_93>(*this, "timer_callback_handler")[proto::TimerCallback::signal].bind<&Component__CounterModule::expired>(this);
 }
 
 Component__CounterModule::~Component__CounterModule() = default;
@@ -60,7 +59,7 @@ TimerControl_93& Component__CounterModule::timerControl() {
 }
 
 void Component__CounterModule::sendInterrupt(zt::Signal::State state) {
-    auto& setValue = static_cast<Signal_93*>(lookupPort("intr_out"))->setValue;
+    auto& setValue = portAs<Signal_93>(*this, "intr_out")[proto::Signal::setValue];
     if (setValue.isBound())
         setValue(state);
 }
@@ -96,14 +95,14 @@ void Component__CounterModule::restartCount() {
     const uint64_t count = uint64_t(load) << prescaleShift;
     remainingTicks = count;
     if (!enabled) {
-        timerControl().cancel();
+        timerControl()[proto::TimerControl::cancel]();
         return;
     }
-    timerControl().set(takeChunk(count));
+    timerControl()[proto::TimerControl::set](takeChunk(count));
 }
 
 uint64_t Component__CounterModule::currentValue() {
-    return (remainingTicks + timerControl().remaining()) >> prescaleShift;
+    return (remainingTicks + timerControl()[proto::TimerControl::remaining]()) >> prescaleShift;
 }
 
 uint32_t Component__CounterModule::expired() {

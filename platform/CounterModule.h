@@ -4,7 +4,7 @@
 // writes the mode fields directly and calls the operations below.
 
 #include "platform/GeneratedComponent.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 #include <functional>
 #include <vector>

@@ -59,8 +59,8 @@ Component__FrequencyProbe::Component__FrequencyProbe(const std::string& instance
                                                      const zt::Params& params)
     : zt::DescriptorComponent(kFrequencyProbe, instanceName.c_str(), context, params),
       observer_(zt::getInstancePathBelowTop(*this)) {
-    static_cast<ClockSignal_93*>(lookupPort("clk_in"))->setClock.bind<&Component__FrequencyProbe::setClock>(this);
-    static_cast<ValueState_93*>(lookupPort("freq_changed"))->getValue.bind<&Component__FrequencyProbe::getValue>(this);
+    portAs<ClockSignal_93>(*this, "clk_in")[proto::ClockSignal::setClock].bind<&Component__FrequencyProbe::setClock>(this);
+    portAs<ValueState_93>(*this, "freq_changed")[proto::ValueState::getValue].bind<&Component__FrequencyProbe::getValue>(this);
 }
 
 Component__FrequencyProbe::~Component__FrequencyProbe() = default;
@@ -83,7 +83,7 @@ void Component__FrequencyProbe::reportFrequency(double hz) {
         text << zt::getInstancePathBelowTop(*this) << ": frequency = " << hz / 1000000 << "MHz\n";
         message(text.str(), zt::kSeverityInfo);
     }
-    auto& setValue = static_cast<ValueState_93*>(lookupPort("freq_changed"))->setValue;
+    auto& setValue = portAs<ValueState_93>(*this, "freq_changed")[proto::ValueState::setValue];
     if (setValue.isBound())
         setValue(wholeHz(hz));
 }

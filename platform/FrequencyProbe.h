@@ -3,9 +3,11 @@
 // after the first reset, at every change.
 
 #include "platform/GeneratedComponent.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 namespace Tovo4_RD_Halvard_NMS {
+
+using FrequencySource = zt::v1_scheduler::FrequencySource;
 
 class Component__FrequencyProbe : public zt::DescriptorComponent {
 public:

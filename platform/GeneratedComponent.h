@@ -6,10 +6,19 @@
 #include "framework/component/corvan/DescriptorComponent.h"
 #include "framework/component/corvan/DescriptorFactory.h"
 #include "framework/component/ParameterFilter.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 #include <string>
 
 namespace Tovo4_RD_Halvard_NMS {
+
+namespace proto = glue::proto;
+
+// A published port of a component, as the port class its descriptor row made it.
+template <class PortClass>
+PortClass& portAs(zt::DescriptorComponent& component, const char* name) {
+    return *static_cast<PortClass*>(component.lookupPort(name));
+}
 
 // Creates T, a DescriptorComponent of Descriptor with hooks of its own, and publishes the
 // descriptor's targets.

@@ -4,7 +4,7 @@
 #include "platform/ClockGate.h"
 #include "platform/ClockSelector.h"
 #include "platform/GeneratedComponent.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 namespace Tovo4_RD_Halvard_NMS {
 

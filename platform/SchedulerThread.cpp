@@ -91,7 +91,7 @@ void Component__SchedulerThread::Runnable::threadProc() {
         owner_.scheduler->wait(uint64_t(0));
         owner_.deleteFinished();
     }
-    auto& body = owner_.control().threadProc;
+    auto& body = owner_.control()[proto::SchedulerThreadControl::threadProc];
     if (body.isBound())
         body(value_, data_);
     finished = true;
@@ -100,8 +100,8 @@ void Component__SchedulerThread::Runnable::threadProc() {
 Component__SchedulerThread::Component__SchedulerThread(const std::string& instanceName, zt::SimulationContext* context,
                                                        const zt::Params& params)
     : zt::DescriptorComponent(kSchedulerThread, instanceName.c_str(), context, params) {
-    control().waitTicks.bind<&Component__SchedulerThread::waitTicks>(this);
-    control().setupThread.bind<&Component__SchedulerThread::setupThread>(this);
+    control()[proto::SchedulerThreadControl::waitTicks].bind<&Component__SchedulerThread::waitTicks>(this);
+    control()[proto::SchedulerThreadControl::setupThread].bind<&Component__SchedulerThread::setupThread>(this);
 }
 
 // A thread still suspended in its body is left suspended by the scheduler, never resumed.
@@ -113,7 +113,7 @@ SchedulerThreadControl_93& Component__SchedulerThread::control() {
     return *static_cast<SchedulerThreadControl_93*>(lookupPort("control"));
 }
 
-bool Component__SchedulerThread::clocked() { return clkIn().getClock.isBound(); }
+bool Component__SchedulerThread::clocked() { return clkIn()[proto::ClockSignal::getClock].isBound(); }
 
 void Component__SchedulerThread::onInit() {
     scheduler = zt::getSchedulerInterface(simulationContext, "behavior init", zt::getInstancePathBelowTop(*this));
@@ -134,7 +134,7 @@ void Component__SchedulerThread::setupThread(uint32_t value, void* data,
 
 void Component__SchedulerThread::waitTicks(uint64_t ticks) {
     if (clocked() && scheduler)
-        scheduler->wait(zt::convertTicksToTime(ticks, clkIn().getClock(), scheduler));
+        scheduler->wait(zt::convertTicksToTime(ticks, clkIn()[proto::ClockSignal::getClock](), scheduler));
     deleteFinished();
 }
 
@@ -148,8 +148,8 @@ Component__SchedulerThreadEvent::Component__SchedulerThreadEvent(const std::stri
                                                                  const zt::Params& params)
     : zt::DescriptorComponent(kSchedulerThreadEvent, instanceName.c_str(), context, params) {
     auto* control = static_cast<SchedulerThreadEventControl_93*>(lookupPort("control"));
-    control->wait.bind<&Component__SchedulerThreadEvent::wait>(this);
-    control->notify.bind<&Component__SchedulerThreadEvent::notify>(this);
+    (*control)[proto::SchedulerThreadEventControl::wait].bind<&Component__SchedulerThreadEvent::wait>(this);
+    (*control)[proto::SchedulerThreadEventControl::notify].bind<&Component__SchedulerThreadEvent::notify>(this);
 }
 
 Component__SchedulerThreadEvent::~Component__SchedulerThreadEvent() = default;

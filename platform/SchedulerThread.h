@@ -3,7 +3,7 @@
 // such threads wait on. Both find the scheduler at init.
 
 #include "platform/GeneratedComponent.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 #include <memory>
 #include <vector>

@@ -19,7 +19,7 @@ template <class R, class... Args>
 struct CallFrame {
     Connectable* self;
     void* value;
-    CallId* callId;
+    CallRoute* route;
     std::tuple<Args&...> arguments;
 };
 
@@ -41,7 +41,7 @@ class ConcreteConnectorBase<R(Args...)> : public virtual ConnectorBase {
 
 public:
     using Function = R (*)(void*, Args...);
-    using CallIdFunction = R (*)(void*, CallId*, Args...);
+    using CallIdFunction = R (*)(void*, CallRoute, Args...);
     using LinkFunction = R (*)(void*, CallFrame<R, Args...>*);
 
     ConcreteConnectorBase() { resetFastCall(); }
@@ -77,6 +77,8 @@ public:
             else if (list->normal.size() == 1)
                 setFastCall(list->normal.front().target, reinterpret_cast<Function>(list->normal.front().function));
         }
+        if (!callIdMarker_)
+            currentRoute_ = {nextRoute_.origin, nextRoute_.serial - 1};
     }
 
     bool usesCallIds() const { return callIdMarker_; }
@@ -106,7 +108,7 @@ public:
 
 protected:
     // The invocation hook: a call-id behaviour that hands the call to an adaptor's chain.
-    static R invokeThroughHook(InvokeBase& hook, CallId* id, Args&... args) {
+    static R invokeThroughHook(InvokeBase& hook, CallRoute route, Args&... args) {
         InvocationState& state = hook.invocationState();
         if (!state.chain || !state.chain->next(nullptr)) {
             if (ConnectionAdaptor* adaptor = hook.adaptor()) {
@@ -117,7 +119,7 @@ protected:
         }
         if (!state.present || !state.chain)
             return zeroResult<R>();
-        CallFrame<R, Args...> frame{hook.owner(), state.value, id, std::tuple<Args&...>(args...)};
+        CallFrame<R, Args...> frame{hook.owner(), state.value, &route, std::tuple<Args&...>(args...)};
         if constexpr (std::is_void_v<R>) {
             for (const InvocationLink* link = state.chain->next(nullptr); link; link = state.chain->next(link))
                 reinterpret_cast<LinkFunction>(link->function)(link->target, &frame);
@@ -150,44 +152,64 @@ private:
 
     // Implementations may change the graph while being called; indexing into the list the
     // connector still dispatches over keeps the walk within live memory.
+    // Any change that could move the list first invalidates the connector, so the entries stay
+    // valid for as long as the connector still dispatches over the list.
     static R callAll(void* target, Args... args) {
         ConcreteConnectorBase& c = self(target);
         const BehaviourList* list = c.dispatchList_;
+        const BehaviourBinding* entry = list->normal.data();
+        const BehaviourBinding* const end = entry + list->normal.size();
+        uint8_t& inCall = *c.inCallFlag_;
+        inCall = 1;
         if constexpr (std::is_void_v<R>) {
-            for (size_t i = 0; c.dispatchList_ == list && i < list->normal.size(); ++i)
-                callNormal(list->normal[i], args...);
+            for (; entry != end && c.dispatchList_ == list; ++entry)
+                callNormal(*entry, args...);
+            inCall = 0;
         } else {
-            R result{};
-            for (size_t i = 0; c.dispatchList_ == list && i < list->normal.size(); ++i)
-                result = callNormal(list->normal[i], args...);
+            R result = zeroResult<R>();
+            for (; entry != end && c.dispatchList_ == list; ++entry)
+                result = callNormal(*entry, args...);
+            inCall = 0;
             return result;
         }
     }
 
+    // Each call takes the current route and moves on to the next one; the taken route is not
+    // put back.
     static R callWithIds(void* target, Args... args) {
         ConcreteConnectorBase& c = self(target);
-        CallId id = c.nextCallId_;
-        ++c.nextCallId_.sequence;
+        const CallRoute route = c.currentRoute_;
+        c.currentRoute_ = c.nextRoute_;
+        ++c.nextRoute_.serial;
         const BehaviourList* list = c.dispatchList_;
+        c.inCall_ = 1;
         if constexpr (std::is_void_v<R>) {
             for (size_t i = 0; c.dispatchList_ == list && i < list->callId.size(); ++i)
-                reinterpret_cast<CallIdFunction>(list->callId[i].function)(list->callId[i].target, &id, args...);
+                callWithRoute(list->callId[i], route, args...);
             for (size_t i = 0; c.dispatchList_ == list && i < list->normal.size(); ++i)
                 callNormal(list->normal[i], args...);
+            c.inCall_ = 0;
         } else {
-            R result{};
+            R result = zeroResult<R>();
             for (size_t i = 0; c.dispatchList_ == list && i < list->callId.size(); ++i)
-                result = reinterpret_cast<CallIdFunction>(list->callId[i].function)(list->callId[i].target, &id, args...);
+                result = callWithRoute(list->callId[i], route, args...);
             for (size_t i = 0; c.dispatchList_ == list && i < list->normal.size(); ++i)
                 result = callNormal(list->normal[i], args...);
+            c.inCall_ = 0;
             return result;
         }
+    }
+
+protected:
+    static R callWithRoute(const BehaviourBinding& binding, CallRoute route, Args&... args) {
+        return reinterpret_cast<CallIdFunction>(binding.function)(binding.target, route, args...);
     }
 
     static R callNormal(const BehaviourBinding& binding, Args&... args) {
         return reinterpret_cast<Function>(binding.function)(binding.target, args...);
     }
 
+private:
     static R undefinedBehaviour(void* target, Args...) {
         std::cerr << "*** Call to undefined behaviour:\n";
         self(target).dump();
@@ -210,6 +232,8 @@ private:
     Function fastFunction_ = nullptr;
     bool callIdMarker_ = true;
     const BehaviourList* dispatchList_ = nullptr;
+    // The flag lives in the virtual base; the fan-outs reach it without the base's offset.
+    uint8_t* const inCallFlag_ = &inCall_;
 };
 
 } // namespace zt

@@ -29,6 +29,50 @@ public:
     void bindInvocationHook() override { this->bindCallIdBehaviour(hookBinding()); }
     void unbindInvocationHook() override { this->unbindCallIdBehaviour(hookBinding()); }
 
+    // Makes this connector a relay: connectors that reach it call its forwarding entry, which
+    // calls every behaviour behind it, as when a composite's port stands for a child's port.
+    void bindSelfAsCallIdBehaviour() {
+        if constexpr (kDirected)
+            this->setRelay(true);
+        this->bindCallIdBehaviour(relayBinding());
+    }
+    void unbindSelfAsCallIdBehaviour() {
+        if constexpr (kDirected)
+            this->setRelay(false);
+        this->unbindCallIdBehaviour(relayBinding());
+    }
+
+    // The forwarding entry of a relay. Call-id behaviours behind it receive the route
+    // {identity (0 for peers), all ones}, which a relaying peer takes as already relayed.
+    R forwardCall(CallRoute incoming, Args... args) {
+        if constexpr (!kDirected) {
+            if (incoming.serial == kRelayedSerial)
+                return zeroResult<R>();
+        }
+        // A relay reached again while it forwards is a loop of relays.
+        if (forwarding_)
+            return zeroResult<R>();
+        BehaviourList* list = this->getActiveBehaviours();
+        if (!list || list->empty())
+            return zeroResult<R>();
+        this->active_ = list;
+        const CallRoute route{kDirected ? reinterpret_cast<uintptr_t>(static_cast<ConnectorBase*>(this)) : 0,
+                              kRelayedSerial};
+        const BehaviourBinding own = relayBinding();
+        struct Guard {
+            bool& flag;
+            ~Guard() { flag = false; }
+        } guard{forwarding_ = true};
+        // Rebinding during a call invalidates the list; the walk stops there.
+        if constexpr (std::is_void_v<R>) {
+            walkRelayed(list, own, route, [](auto&& call) { call(); }, args...);
+        } else {
+            R result = zeroResult<R>();
+            walkRelayed(list, own, route, [&result](auto&& call) { result = call(); }, args...);
+            return result;
+        }
+    }
+
 protected:
     // Declares this connector as a behaviour of a port, with the port as the default's target.
     void declareIn(Port* port, const char* behaviour) { port->addConnector(behaviour, this); }
@@ -39,12 +83,36 @@ protected:
     }
 
 private:
+    template <class Keep>
+    void walkRelayed(BehaviourList* list, const BehaviourBinding& own, const CallRoute& route, Keep keep,
+                     Args&... args) {
+        for (size_t i = 0; this->active_ == list && i < list->callId.size(); ++i) {
+            const BehaviourBinding entry = list->callId[i];
+            if (entry != own)
+                keep([&] { return Typed::callWithRoute(entry, route, args...); });
+        }
+        for (size_t i = 0; this->active_ == list && i < list->normal.size(); ++i) {
+            const BehaviourBinding entry = list->normal[i];
+            keep([&] { return Typed::callNormal(entry, args...); });
+        }
+    }
+
+    static constexpr bool kDirected = std::is_base_of_v<DirectedConnectorBase, Kind>;
+
     BehaviourBinding hookBinding() {
         return {this, reinterpret_cast<UntypedFunction>(&hookTrampoline)};
     }
-    static R hookTrampoline(void* target, CallId* id, Args... args) {
-        return Typed::invokeThroughHook(*static_cast<TypedConnector*>(target), id, args...);
+    static R hookTrampoline(void* target, CallRoute route, Args... args) {
+        return Typed::invokeThroughHook(*static_cast<TypedConnector*>(target), route, args...);
     }
+    BehaviourBinding relayBinding() {
+        return {this, reinterpret_cast<UntypedFunction>(&relayTrampoline)};
+    }
+    static R relayTrampoline(void* target, CallRoute route, Args... args) {
+        return static_cast<TypedConnector*>(target)->forwardCall(route, std::forward<Args>(args)...);
+    }
+
+    bool forwarding_ = false;
 };
 
 template <class Signature>

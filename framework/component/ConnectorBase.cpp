@@ -1,6 +1,8 @@
 #include "framework/component/ConnectorBase.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 namespace zt {
 
@@ -10,7 +12,10 @@ void removeFirstBinding(std::vector<BehaviourBinding>& list, const BehaviourBind
         list.erase(it);
 }
 
-ConnectorBase::ConnectorBase() : nextCallId_{this, 1} { setName("(unused connector)"); }
+ConnectorBase::ConnectorBase()
+    : currentRoute_{reinterpret_cast<uintptr_t>(this), 1}, nextRoute_{reinterpret_cast<uintptr_t>(this), 2} {
+    setName("(unused connector)");
+}
 
 ConnectorBase::~ConnectorBase() = default;
 
@@ -30,6 +35,8 @@ void ConnectorBase::unbindCallIdBehaviour(const BehaviourBinding& binding) {
 }
 
 void ConnectorBase::bindBehaviourObject(std::unique_ptr<BehaviourObjectBase> object) {
+    if (!object)
+        throw std::invalid_argument("no behaviour object to bind to connector '" + getName() + "'");
     BehaviourBinding binding = object->binding();
     ownedObjects_.push_back(std::move(object));
     bindings_.normal.push_back(binding);

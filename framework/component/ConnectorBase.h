@@ -13,7 +13,7 @@ class ConnectorBase;
 using UntypedFunction = void (*)();
 
 // An implementation bound to a connector: called as function(target, arguments...), or
-// function(target, CallId*, arguments...) for a call-id binding.
+// function(target, CallRoute, arguments...) for a call-id binding.
 struct BehaviourBinding {
     void* target = nullptr;
     UntypedFunction function = nullptr;
@@ -42,10 +42,13 @@ struct BehaviourList {
 // Removes the first binding equal to the given one, if any.
 void removeFirstBinding(std::vector<BehaviourBinding>& list, const BehaviourBinding& binding);
 
-struct CallId {
-    ConnectorBase* connector = nullptr;
-    uint64_t sequence = 0;
+// Which call a call-id behaviour serves: the connector it started from and its count there.
+// A serial of all ones marks a route written by a relaying connector.
+struct CallRoute {
+    uint64_t origin = 0;
+    uint64_t serial = 0;
 };
+constexpr uint64_t kRelayedSerial = ~uint64_t(0);
 
 // A heap object owned by a connector that serves one element of a port array.
 class BehaviourObjectBase {
@@ -74,6 +77,7 @@ public:
     void bindBehaviour(const BehaviourBinding& binding);
     void bindCallIdBehaviour(const BehaviourBinding& binding);
     void unbindCallIdBehaviour(const BehaviourBinding& binding);
+    // Refuses a null object, binding nothing.
     void bindBehaviourObject(std::unique_ptr<BehaviourObjectBase> object);
     void unbindBehaviourObject(const BehaviourObjectBase& object);
     void bindDefaultBehaviour(const BehaviourBinding& binding);
@@ -86,12 +90,20 @@ public:
     const BehaviourList& localBindings() const { return bindings_; }
     const BehaviourList& defaultBindings() const { return defaults_; }
 
+    const CallRoute& currentRoute() const { return currentRoute_; }
+    const CallRoute& nextRoute() const { return nextRoute_; }
+    void setCurrentRoute(const CallRoute& route) { currentRoute_ = route; }
+    // 1 while a fan-out of this connector walks its behaviours; set and cleared, not counted.
+    uint8_t inCall() const { return inCall_; }
+
 protected:
     BehaviourList* active_ = nullptr;
     BehaviourList bindings_;
     std::vector<std::unique_ptr<BehaviourObjectBase>> ownedObjects_;
     BehaviourList defaults_;
-    CallId nextCallId_;
+    CallRoute currentRoute_;
+    CallRoute nextRoute_;
+    uint8_t inCall_ = 0;
 };
 
 } // namespace zt

@@ -15,7 +15,14 @@ R callIndexedMember(C* object, int32_t index, Args... args) {
     return (object->*Method)(index, std::forward<Args>(args)...);
 }
 
-// The connector owns the behaviour object; the signature must match the connector's.
+// Binds a member function of a component as a normal behaviour.
+template <auto Method, class R, class... Args, class C>
+void bindMemberBehaviour(ConcreteConnectorBase<R(Args...)>& connector, C* component) {
+    connector.template bind<Method>(component);
+}
+
+// The connector owns the behaviour object; the signature must match the connector's. When the
+// object cannot be made, the failure propagates and nothing is bound.
 template <auto Method, class R, class... Args, class C>
 void bindIndexedMemberBehaviour(ConcreteConnectorBase<R(Args...)>& connector, int32_t index, C* component) {
     connector.bindBehaviourObject(std::make_unique<BehaviourObject<R(Args...), C>>(

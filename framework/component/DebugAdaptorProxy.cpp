@@ -7,6 +7,14 @@
 
 namespace vuruvi {
 
+Dovi2Proxy::Dovi2Proxy(Dovi* target) : DoviForwarder(target) {}
+Dovi2Proxy::Dovi2Proxy(const Dovi2Proxy& other) : DoviForwarder(other) {}
+Dovi2Proxy& Dovi2Proxy::operator=(const Dovi2Proxy& other) {
+    target_ = other.target_;
+    return *this;
+}
+Dovi2Proxy::~Dovi2Proxy() = default;
+
 // The one operation not passed on.
 DoviReturn_t Dovi2Proxy::DoviGetCacheInfo(uint32_t, DoviCacheInfo_t*) { return DOVI_STATUS_CmdNotSupported; }
 

@@ -104,8 +104,11 @@ BehaviourList* DirectedConnectorBase::getActiveBehaviours() {
     if (!local_) {
         const std::list<LinkEntry>& feeders = role_ == 1 ? slaves_ : masters_;
         for (const LinkEntry& link : feeders) {
-            if (!link.other->resolving_)
-                gathered_.append(*link.other->getActiveBehaviours());
+            if (link.other->resolving_)
+                continue;
+            // Resolving the relay too keeps later changes behind it invalidating this cache.
+            const BehaviourList* behind = link.other->getActiveBehaviours();
+            gathered_.append(link.other->relay_ ? link.other->precall_ : *behind);
         }
     }
     resolving_ = false;

@@ -18,6 +18,10 @@ public:
     int32_t role() const { return role_; }
     bool isLocal() const { return local_; }
     void setLocal(bool local);
+    // A relay stands for everything behind it: connectors that gather through it see only its
+    // own bindings (its forwarding entry among them).
+    void setRelay(bool relay) { relay_ = relay; }
+    bool isRelay() const { return relay_; }
 
     bool connectPeer(Connectable& peer) override;
     bool connectPeerWithAdaptor(Connectable& peer, ConnectionState* state) override;
@@ -57,6 +61,7 @@ private:
     std::list<LinkEntry> masters_;
     int32_t role_;
     bool local_ = false;
+    bool relay_ = false;
     bool resolved_ = true;
     bool resolving_ = false;
     BehaviourList precall_;

@@ -154,8 +154,7 @@ void Port::dump() const {
     std::cout << "<<< Port: " << getHierarchicalName() << "\n";
     for (const Behaviour& entry : behaviours_)
         entry.connector->dump();
-    if (!protocolId_.empty())
-        std::cout << "ProtocolID : " << "Protocol[" << protocolId_ << "]" << "\n";
+    std::cout << "ProtocolID : " << protocolId_ << "\n";
     std::cout << ">>> Port: " << getHierarchicalName() << "\n";
 }
 

@@ -38,7 +38,7 @@ TEST(ClockGate, EnableDrivesHaltWhileTheClockKeepsRunning) {
     };
     for (const Case& c : cases) {
         CaptureStdout();
-        f.enable.setValue(c.enable);
+        f.enable[proto::Signal::setValue](c.enable);
         EXPECT_EQ(GetCapturedStdout(), c.printed);
         EXPECT_EQ(f.halt.values.back(), c.halt);
         EXPECT_EQ(f.consumer.rate(), 1000.0);
@@ -50,7 +50,7 @@ TEST(ClockGate, DividerParametersHoldUntilTheFirstEnable) {
     Fixture f({{"divider.mul", "2"}, {"diagnostics", "0"}});
     EXPECT_EQ(f.consumer.rate(), 2000.0);
     CaptureStdout();
-    f.enable.setValue(zt::Signal::Set);
+    f.enable[proto::Signal::setValue](zt::Signal::Set);
     EXPECT_EQ(GetCapturedStdout(), "");
     EXPECT_EQ(f.consumer.rate(), 1000.0);
 }

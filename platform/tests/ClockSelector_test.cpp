@@ -36,12 +36,12 @@ struct Fixture : ClockTree {
 TEST(ClockSelector, SignalSelectsInputZeroOrOne) {
     Fixture f({100000000, 50000000});
     EXPECT_EQ(f.consumer.rate(), 100000000.0);
-    f.sel.setValue(zt::Signal::Clear);
+    f.sel[proto::Signal::setValue](zt::Signal::Clear);
     EXPECT_EQ(f.consumer.rate(), 50000000.0);
     // Clear passes through 1:1 on its way to f1:f0.
     EXPECT_EQ(f.consumer.rates.back(), 50000000.0);
     EXPECT_EQ(f.consumer.rates.at(f.consumer.rates.size() - 2), 100000000.0);
-    f.sel.setValue(zt::Signal::Set);
+    f.sel[proto::Signal::setValue](zt::Signal::Set);
     EXPECT_EQ(f.consumer.rate(), 100000000.0);
 }
 
@@ -52,14 +52,14 @@ TEST(ClockSelector, NumberSelectsAnyInputKeepingFullRates) {
         double hz;
     } cases[] = {{2, 3000.0}, {3, 5000000000.0}, {4, 7000.0}, {0, 1000.0}};
     for (const Case& c : cases) {
-        f.selNum.setValue(c.number);
+        f.selNum[proto::Value::setValue](c.number);
         EXPECT_EQ(f.consumer.rate(), c.hz) << c.number;
     }
 }
 
 TEST(ClockSelector, UnknownSourcesAndUnclockedInputsLeaveTheRatio) {
     Fixture f({1000, 2000});
-    f.selNum.setValue(1);
+    f.selNum[proto::Value::setValue](1);
     struct Case {
         uint32_t number;
         const char* printed;
@@ -70,7 +70,7 @@ TEST(ClockSelector, UnknownSourcesAndUnclockedInputsLeaveTheRatio) {
     };
     for (const Case& c : cases) {
         CaptureStdout();
-        f.selNum.setValue(c.number);
+        f.selNum[proto::Value::setValue](c.number);
         EXPECT_EQ(GetCapturedStdout(), c.printed);
         EXPECT_EQ(f.consumer.rate(), 2000.0) << c.number;
     }
@@ -79,7 +79,7 @@ TEST(ClockSelector, UnknownSourcesAndUnclockedInputsLeaveTheRatio) {
 TEST(ClockSelector, ParentMapCannotChangeTheMonitorDividers) {
     Fixture f({1000, 2000, 3000, 4000}, {{"clkdiv3.mul", "5"}, {"clkdivider.div", "7"}});
     EXPECT_EQ(f.consumer.rate(), 1000.0);
-    f.selNum.setValue(3);
+    f.selNum[proto::Value::setValue](3);
     EXPECT_EQ(f.consumer.rate(), 4000.0);
 }
 
@@ -87,8 +87,8 @@ TEST(ClockSelector, ParentMapCannotChangeTheMonitorDividers) {
 TEST(ClockSelector, DiagnosticsAboveTheRangeStillTraceTheSelection) {
     Fixture f({1000, 2000}, {{"diagnostics", "9"}});
     CaptureStdout();
-    f.selNum.setValue(1);
-    f.sel.setValue(zt::Signal::Clear);
+    f.selNum[proto::Value::setValue](1);
+    f.sel[proto::Signal::setValue](zt::Signal::Clear);
     EXPECT_EQ(GetCapturedStdout(),
               "sel::clk_sel_num is 1\nsel::clk_sel_num selected a clock rate of 2000Hz\nsel::clk_sel Clear\n");
     EXPECT_EQ(dynamic_cast<zt::DescriptorComponent&>(*f.made.component).intParameter("diagnostics"), 4);
@@ -97,7 +97,7 @@ TEST(ClockSelector, DiagnosticsAboveTheRangeStillTraceTheSelection) {
 TEST(ClockSelector, ClosingTraceReportsZeroForAnUnknownSource) {
     Fixture f({1000}, {{"diagnostics", "1"}});
     CaptureStdout();
-    f.selNum.setValue(12);
+    f.selNum[proto::Value::setValue](12);
     EXPECT_EQ(GetCapturedStdout(), "sel::clk_sel_num is 12\nError: sel:  unknown source 12 selected\n"
                                    "sel::clk_sel_num selected a clock rate of 0Hz\n");
 }

@@ -24,7 +24,7 @@ struct Owner {
     // simulation there.
     Owner(Simulation& sim, zt::ComponentFactory* (*factory)(), Clock& clock) : made(sim, factory, "t", {}) {
         control.connect(made.port("timer_control"));
-        callback.signal.template bind<&Owner::signal>(this);
+        callback[Callback::Descriptor::signal].template bind<&Owner::signal>(this);
         made.port("timer_callback").connect(callback);
         clock.out().connect(made.port("clk_in"));
         std::vector<std::unique_ptr<Clock>> none;
@@ -56,12 +56,12 @@ TEST(ClockTimerThread64, SignalMayWaitAndTheRestartCountsFromItsReturn) {
     std::vector<bool> setInsideSignal;
     int calls = 0;
     o.onSignal = [&]() -> uint64_t {
-        setInsideSignal.push_back(o.control.isSet());
+        setInsideSignal.push_back(o.control[proto::TimerControl64::isSet]());
         f.sim.scheduler()->wait(uint64_t(50));
         return ++calls == 1 ? 100 : 0;
     };
     f.sim.run([&] {
-        o.control.set(10);
+        o.control[proto::TimerControl64::set](10);
         waitTicks(500);
     });
     EXPECT_EQ(o.signalledAt, (std::vector<uint64_t>{10, 160}));
@@ -74,13 +74,13 @@ TEST(ClockTimerThread64, AnExpiryWhileSignalIsBusyIsNotLost) {
     int calls = 0;
     o.onSignal = [&]() -> uint64_t {
         if (++calls == 1) {
-            o.control.set(5);
+            o.control[proto::TimerControl64::set](5);
             f.sim.scheduler()->wait(uint64_t(10));
         }
         return 0;
     };
     f.sim.run([&] {
-        o.control.set(3);
+        o.control[proto::TimerControl64::set](3);
         waitTicks(100);
     });
     EXPECT_EQ(o.signalledAt, (std::vector<uint64_t>{3, 13}));
@@ -90,10 +90,10 @@ TEST(ClockTimerThread64, CancelBeforeExpiryCallsNothing) {
     Fixture f;
     Owner64 o(f.sim, &ClockTimerThread64_ComponentFactoryClass_new, f.clock);
     f.sim.run([&] {
-        o.control.set(10);
+        o.control[proto::TimerControl64::set](10);
         waitTicks(4);
-        EXPECT_EQ(o.control.remaining(), 6u);
-        o.control.cancel();
+        EXPECT_EQ(o.control[proto::TimerControl64::remaining](), 6u);
+        o.control[proto::TimerControl64::cancel]();
         waitTicks(50);
     });
     EXPECT_TRUE(o.signalledAt.empty());
@@ -106,9 +106,9 @@ TEST(ClockTimerThread, CountsThirtyTwoBitTicks) {
     int calls = 0;
     o.onSignal = [&] { return ++calls == 1 ? 2u : 0u; };
     f.sim.run([&] {
-        o.control.set(0xFFFFFFFFu);
+        o.control[proto::TimerControl64::set](0xFFFFFFFFu);
         waitTicks(1);
-        remaining = o.control.remaining();
+        remaining = o.control[proto::TimerControl64::remaining]();
         waitTicks(0xFFFFFFFFull + 3);
     });
     EXPECT_EQ(remaining, 0xFFFFFFFEu);
@@ -118,7 +118,7 @@ TEST(ClockTimerThread, CountsThirtyTwoBitTicks) {
 // An owner of a scheduler thread component: its body runs on the thread.
 struct ThreadOwner {
     ThreadOwner(Simulation& sim, Clock* clock) : thread(sim, &SchedulerThread_ComponentFactoryClass_new, "top:th", {}) {
-        control.threadProc.bind<&ThreadOwner::run>(this);
+        control[proto::SchedulerThreadControl::threadProc].bind<&ThreadOwner::run>(this);
         control.connect(thread.port("control"));
         std::vector<std::unique_ptr<Clock>> none;
         if (clock) {
@@ -129,7 +129,7 @@ struct ThreadOwner {
     }
     void run(uint32_t, void*) {
         started = now();
-        control.waitTicks(ticks);
+        control[proto::SchedulerThreadControl::waitTicks](ticks);
         woke = now();
     }
     Made thread;
@@ -166,15 +166,15 @@ TEST(SchedulerThreadEvent, ANotifyWithoutAWaiterIsNotRemembered) {
     viz_test::Runnable waiter;
     uint64_t woke = 0;
     waiter.body = [&] {
-        control.wait();
+        control[proto::SchedulerThreadEventControl::wait]();
         woke = now();
     };
     std::unique_ptr<zt::v1_scheduler::SchedulerThread> thread(sim.scheduler()->createThread("waiter", &waiter));
     sim.run([&] {
-        control.notify(); // nobody waits yet
+        control[proto::SchedulerThreadEventControl::notify](); // nobody waits yet
         thread->start();
         waitTicks(10);
-        control.notify();
+        control[proto::SchedulerThreadEventControl::notify]();
         waitTicks(10);
     });
     EXPECT_EQ(woke, 10u);

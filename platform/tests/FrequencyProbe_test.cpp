@@ -20,7 +20,7 @@ struct Fixture {
             clocks.push_back(std::make_unique<Clock>(sim, hz));
             clocks[0]->out().connect(probe.port("clk_in"));
         }
-        values.setValue.bind<&Fixture::record>(this);
+        values[proto::ValueState::setValue].bind<&Fixture::record>(this);
         probe.port("freq_changed").connect(values);
         reader.connect(probe.port("freq_changed"));
         engine.port.message.bind<&Fixture::message>(this);
@@ -49,7 +49,7 @@ TEST(FrequencyProbe, WithoutAClockReportsZero) {
     Fixture f(0, {}, false);
     f.lifeCycleTo(true);
     EXPECT_EQ(f.sent, (std::vector<uint32_t>{0}));
-    EXPECT_EQ(f.reader.getValue(), 0u);
+    EXPECT_EQ(f.reader[proto::ValueState::getValue](), 0u);
 }
 
 TEST(FrequencyProbe, ReportsAtResetAndThenEveryChange) {
@@ -59,7 +59,7 @@ TEST(FrequencyProbe, ReportsAtResetAndThenEveryChange) {
     f.clocks[0]->setRate(50000000, 1);
     EXPECT_EQ(f.sent, (std::vector<uint32_t>{100000000, 50000000}));
     EXPECT_EQ(f.messages, (std::vector<std::string>{"1 probe: frequency = 100MHz\n", "1 probe: frequency = 50MHz\n"}));
-    EXPECT_EQ(f.reader.getValue(), 50000000u);
+    EXPECT_EQ(f.reader[proto::ValueState::getValue](), 50000000u);
 }
 
 TEST(FrequencyProbe, ChangesBeforeTheFirstResetAreKeptNotSent) {
@@ -67,7 +67,7 @@ TEST(FrequencyProbe, ChangesBeforeTheFirstResetAreKeptNotSent) {
     f.lifeCycleTo(false);
     f.clocks[0]->setRate(3000, 1);
     EXPECT_TRUE(f.sent.empty());
-    EXPECT_EQ(f.reader.getValue(), 3000u);
+    EXPECT_EQ(f.reader[proto::ValueState::getValue](), 3000u);
     f.engine.port.reset(0);
     EXPECT_EQ(f.sent, (std::vector<uint32_t>{3000}));
     EXPECT_TRUE(f.messages.empty());
@@ -77,7 +77,7 @@ TEST(FrequencyProbe, RatesBeyondThirtyTwoBitsSaturate) {
     Fixture f(5000000000ull);
     f.lifeCycleTo(true);
     EXPECT_EQ(f.sent, (std::vector<uint32_t>{0xFFFFFFFFu}));
-    EXPECT_EQ(f.reader.getValue(), 0xFFFFFFFFu);
+    EXPECT_EQ(f.reader[proto::ValueState::getValue](), 0xFFFFFFFFu);
 }
 
 TEST(FrequencyProbe, DiagnosticsAreClampedAndTheSourceMayGoAway) {
@@ -85,7 +85,7 @@ TEST(FrequencyProbe, DiagnosticsAreClampedAndTheSourceMayGoAway) {
     f.lifeCycleTo(true);
     EXPECT_EQ(dynamic_cast<zt::DescriptorComponent&>(*f.probe.component).intParameter("diagnostics"), 4);
     f.clocks[0]->divider.reset();
-    EXPECT_EQ(f.reader.getValue(), 0u);
+    EXPECT_EQ(f.reader[proto::ValueState::getValue](), 0u);
     EXPECT_EQ(f.sent.size(), 1u);
 }
 

@@ -2,7 +2,7 @@
 #include "PlatformTestSupport.h"
 
 #include "framework/debug/Dovi.h"
-#include "platform/ProtocolPorts.h"
+#include "platform/glue/ProtocolCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ namespace {
 
 using namespace platform_test;
 using namespace Tovo4_RD_Halvard_NMS;
+namespace proto = glue::proto;
 
 // A 100 Hz reference and 10 Hz on clock_in[4], which feeds selector input 5.
 struct Fixture : ClockTree {
@@ -35,33 +36,33 @@ struct Fixture : ClockTree {
 TEST(ScalableClockControl, OutputFollowsTheSelectedScaledInput) {
     Fixture f;
     EXPECT_EQ(f.consumer.rate(), 100.0);
-    f.rate.set(3, 2);
+    f.rate[proto::ClockRateControl::set](3, 2);
     EXPECT_EQ(f.consumer.rate(), 100.0);
-    f.select.setValue(5);
+    f.select[proto::Value::setValue](5);
     EXPECT_EQ(f.consumer.rate(), 15.0);
-    f.rate.set(5, 1); // reaches the output only at the next selection
+    f.rate[proto::ClockRateControl::set](5, 1); // reaches the output only at the next selection
     EXPECT_EQ(f.consumer.rate(), 15.0);
-    f.select.setValue(5);
+    f.select[proto::Value::setValue](5);
     EXPECT_EQ(f.consumer.rate(), 50.0);
-    f.select.setValue(0);
+    f.select[proto::Value::setValue](0);
     EXPECT_EQ(f.consumer.rate(), 100.0);
 
-    f.enable.setValue(zt::Signal::Clear);
-    f.enable.setValue(zt::Signal::Set);
+    f.enable[proto::Signal::setValue](zt::Signal::Clear);
+    f.enable[proto::Signal::setValue](zt::Signal::Set);
     EXPECT_EQ(f.halt.values, (std::vector<zt::Signal::State>{zt::Signal::Set, zt::Signal::Clear}));
     EXPECT_EQ(f.consumer.rate(), 100.0);
 }
 
 TEST(ScalableClockControl, ParentMapCannotChangeADividerRatio) {
     Fixture f({{"clkDiv5.mul", "4"}});
-    f.select.setValue(5);
+    f.select[proto::Value::setValue](5);
     EXPECT_EQ(f.consumer.rate(), 10.0);
 }
 
 TEST(ScalableClockControl, WithoutAReferenceASelectionGivesAStoppedClock) {
     Fixture f({}, false);
     testing::internal::CaptureStdout();
-    f.select.setValue(5);
+    f.select[proto::Value::setValue](5);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("div=0 implies inifinite frequency"), std::string::npos);
     EXPECT_EQ(f.consumer.rate(), 0.0);
 }

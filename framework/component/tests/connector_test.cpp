@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -188,8 +189,8 @@ TEST_F(ConnectorTest, DefaultRunsOnlyUntilSomethingIsReachable) {
 TEST_F(ConnectorTest, CallIdBindingsSeeSuccessiveSequences) {
     Slave x;
     std::vector<uint64_t> seen;
-    x.bindWithCallId(&seen, [](void* target, zt::CallId* id, int) {
-        static_cast<std::vector<uint64_t>*>(target)->push_back(id->sequence);
+    x.bindWithCallId(&seen, [](void* target, zt::CallRoute route, int) {
+        static_cast<std::vector<uint64_t>*>(target)->push_back(route.serial);
         return 5;
     });
     x.bind(kA, &named);
@@ -260,7 +261,17 @@ TEST_F(ConnectorTest, CloneKeepsClassRoleAndLocalOnly) {
     zt::DirectedConnector<int(int)> local(1);
     local.setLocal(true);
     EXPECT_TRUE(local.clone()->asDirectedConnector()->isLocal());
-    EXPECT_FALSE(Slave().clone()->asDirectedConnector()->isLocal());
+    Slave localSlave;
+    localSlave.setLocal(true);
+    EXPECT_FALSE(localSlave.clone()->asDirectedConnector()->isLocal()) << "front ends drop the local flag";
+
+    Peer peer;
+    peer.bind(kP, &namedSignal);
+    peer.setName("named");
+    std::unique_ptr<zt::Connectable> peerCopy = peer.clone();
+    ASSERT_NE(nullptr, dynamic_cast<Peer*>(peerCopy.get()));
+    EXPECT_EQ("(unused connector)", peerCopy->getName());
+    EXPECT_TRUE(dynamic_cast<Peer&>(*peerCopy).isUnbound());
 }
 
 TEST_F(ConnectorTest, DirectedDumpListsLinksAndCounts) {
@@ -375,7 +386,7 @@ struct AnsweringChain : zt::InvocationChain, zt::ConnectionAdaptor {
     std::vector<uint64_t> sequences;
 
     static int answer(void* target, zt::CallFrame<int, int>* frame) {
-        static_cast<AnsweringChain*>(target)->sequences.push_back(frame->callId->sequence);
+        static_cast<AnsweringChain*>(target)->sequences.push_back(frame->route->serial);
         return std::get<0>(frame->arguments) * 2;
     }
     const zt::InvocationLink* next(const zt::InvocationLink* previous) override {
@@ -414,6 +425,150 @@ TEST_F(ConnectorTest, InvocationHookHandsCallsToTheAdaptorChain) {
     EXPECT_EQ((std::vector<uint64_t>{1, 2}), chain.sequences);
     x.unbindInvocationHook();
     EXPECT_TRUE(x.isUnbound());
+}
+
+bool answer(void* target, int) { return *static_cast<bool*>(target); }
+
+TEST_F(ConnectorTest, AFanOutAnswersTheLastBehavioursResult) {
+    struct Case {
+        bool answers[3];
+        bool expected;
+    } cases[] = {{{true, false, true}, true}, {{true, true, false}, false}, {{false, false, true}, true}};
+    for (Case& c : cases) {
+        zt::SlaveConnector<bool(int)> x;
+        for (bool& a : c.answers)
+            x.bind(&a, &answer);
+        EXPECT_EQ(c.expected, x(0));
+    }
+}
+
+// The in-call flag of `x` as each behaviour sees it; the first behaviour re-enters once.
+struct InCallProbe {
+    zt::SlaveConnector<void(int)> x;
+    std::vector<int> seen;
+    static void first(void* target, int depth) {
+        auto* probe = static_cast<InCallProbe*>(target);
+        probe->seen.push_back(probe->x.inCall());
+        if (depth == 0)
+            probe->x(1);
+    }
+    static void second(void* target, int) {
+        auto* probe = static_cast<InCallProbe*>(target);
+        probe->seen.push_back(probe->x.inCall());
+    }
+};
+
+TEST_F(ConnectorTest, TheInCallFlagIsSetAndClearedNotCounted) {
+    InCallProbe probe;
+    probe.x.bind(&probe, &InCallProbe::first);
+    probe.x.bind(&probe, &InCallProbe::second);
+    EXPECT_EQ(0, probe.x.inCall());
+    probe.x(0);
+    // Outer first, inner first and second, then the outer second after the inner cleared it.
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 0}), probe.seen);
+    EXPECT_EQ(0, probe.x.inCall());
+}
+
+uint64_t identity(const zt::ConnectorBase& c) { return reinterpret_cast<uintptr_t>(&c); }
+
+TEST_F(ConnectorTest, CallRoutesStartAtOneAndAdvanceOnlyOnTheCallIdPath) {
+    Slave x;
+    EXPECT_EQ(identity(x), x.currentRoute().origin);
+    EXPECT_EQ(1u, x.currentRoute().serial);
+    EXPECT_EQ(2u, x.nextRoute().serial);
+    std::vector<uint64_t> serials;
+    x.bindWithCallId(&serials, [](void* target, zt::CallRoute route, int) {
+        static_cast<std::vector<uint64_t>*>(target)->push_back(route.serial);
+        return 0;
+    });
+    x(0);
+    x(0);
+    EXPECT_EQ((std::vector<uint64_t>{1, 2}), serials);
+    EXPECT_EQ(3u, x.currentRoute().serial);
+    EXPECT_EQ(4u, x.nextRoute().serial);
+
+    // Resolving to plain behaviours makes the current route the one before the next.
+    Slave y;
+    y.bind(kA, &named);
+    y(0);
+    EXPECT_EQ(1u, y.currentRoute().serial);
+    EXPECT_EQ(2u, y.nextRoute().serial);
+}
+
+// What a call-id behaviour behind a relay receives.
+struct RouteLog {
+    std::vector<zt::CallRoute> routes;
+    static int record(void* target, zt::CallRoute route, int value) {
+        static_cast<RouteLog*>(target)->routes.push_back(route);
+        return value;
+    }
+};
+
+TEST_F(ConnectorTest, ARelayStandsForTheBehavioursBehindIt) {
+    // x is the caller, r a composite's port standing for the child's port c.
+    Slave x, r, c;
+    x.connectPeer(r);
+    r.connectPeer(c);
+    c.bind(kA, &named);
+    RouteLog log;
+    c.bindWithCallId(&log, &RouteLog::record);
+    r.bindSelfAsCallIdBehaviour();
+    EXPECT_EQ(107, x(7));
+    EXPECT_EQ((std::vector<std::string>{"A"}), calls) << "reached once, through the relay";
+    ASSERT_EQ(1u, log.routes.size());
+    EXPECT_EQ(identity(r), log.routes[0].origin);
+    EXPECT_EQ(zt::kRelayedSerial, log.routes[0].serial);
+
+    // Unbinding removes the very binding that was added: the caller reaches the child directly.
+    r.unbindSelfAsCallIdBehaviour();
+    EXPECT_TRUE(r.localBindings().callId.empty());
+    calls.clear();
+    x(7);
+    EXPECT_EQ((std::vector<std::string>{"A"}), calls);
+    EXPECT_EQ(2u, log.routes.size());
+    EXPECT_EQ(identity(x), log.routes[1].origin) << "a direct call passes the caller's own route";
+}
+
+TEST_F(ConnectorTest, ARelayWithNothingBehindItCallsNothing) {
+    Slave x, r;
+    x.connectPeer(r);
+    r.bindSelfAsCallIdBehaviour();
+    EXPECT_EQ(0, x(7));
+    EXPECT_EQ(0, r.forwardCall({0, 1}, 7));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ConnectorTest, ARelayCycleEnds) {
+    Slave x, r1, r2;
+    x.connectPeer(r1);
+    r1.connectPeer(r2);
+    r2.connectPeer(r1);
+    r1.bindSelfAsCallIdBehaviour();
+    r2.bindSelfAsCallIdBehaviour();
+    r2.bind(kB, &named);
+    x(1);
+    r1.forwardCall({0, 1}, 1);
+    r2.forwardCall({0, 1}, 1);
+    EXPECT_FALSE(calls.empty());
+    EXPECT_LE(calls.size(), 6u);
+}
+
+TEST_F(ConnectorTest, APeerTakesAnAllOnesRouteAsAlreadyRelayed) {
+    Peer p, q;
+    p.connectPeer(q);
+    p.bind(kP, &namedSignal);
+    q.bind(kQ, &namedSignal);
+    p.forwardCall({0, zt::kRelayedSerial}, 1);
+    EXPECT_TRUE(calls.empty());
+    p.forwardCall({0, 5}, 1);
+    EXPECT_EQ((std::vector<std::string>{"P", "Q"}), calls);
+}
+
+TEST_F(ConnectorTest, ANullBehaviourObjectIsRefusedAndNothingIsBound) {
+    Slave x;
+    EXPECT_THROW(x.bindBehaviourObject(nullptr), std::invalid_argument);
+    EXPECT_TRUE(x.isUnbound());
+    EXPECT_TRUE(x.localBindings().normal.empty());
 }
 
 } // namespace

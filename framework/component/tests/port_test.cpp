@@ -107,19 +107,19 @@ TEST(Port, ProtocolIdSyntax) {
     }
 }
 
-TEST(Port, DumpShowsConnectorsAndProtocolLineOnlyWithAnId) {
+TEST(Port, DumpShowsConnectorsAndTheProtocolLineEmptyWithoutAnId) {
     zt::Signal signal;
     signal.setName("irq");
     CaptureStdout();
     signal.dump();
     std::string out = GetCapturedStdout();
     EXPECT_EQ(0u, out.find("<<< Port: irq\nPeerConnector: irq.setValue(")) << out;
-    EXPECT_NE(std::string::npos, out.find("ProtocolID : Protocol[Vyx::zt.Signal]\n>>> Port: irq\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("ProtocolID : Vyx::zt.Signal\n>>> Port: irq\n")) << out;
 
     PortAB plain;
     CaptureStdout();
     plain.dump();
-    EXPECT_EQ(std::string::npos, GetCapturedStdout().find("ProtocolID"));
+    EXPECT_NE(std::string::npos, GetCapturedStdout().find("ProtocolID : \n>>> Port: "));
 }
 
 TEST(Port, CloneIsAnUnconnectedCopyOfTheShape) {
