@@ -64,6 +64,8 @@ template <typename T> ArgView viewOf(const T& value) {
         else if constexpr (!std::is_void_v<U> && RecordOf<U>::table != nullptr) {
             view.kind = ArgKind::Record;
             view.table = RecordOf<U>::table;
+        } else if constexpr (std::is_class_v<U> && std::is_polymorphic_v<U>) {
+            view.out = false;  // an object handed over, such as a callback object
         }
     }
     return view;
