@@ -2,6 +2,9 @@
 
 #include "debug/logger/DoviSubLoggers.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -56,7 +59,12 @@ template <size_t N> int idOf(const char* const (&table)[N], const std::string& n
     return -1;
 }
 
-uint32_t toUnsigned(const std::string& text) { return static_cast<uint32_t>(std::atoi(text.c_str())); }
+// As atoi reads it, without its undefined overflow: out-of-range values saturate.
+uint32_t toUnsigned(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    const long long clamped = std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, value));
+    return static_cast<uint32_t>(static_cast<int32_t>(clamped));
+}
 
 } // namespace
 
@@ -99,6 +107,33 @@ DoviLogger::~DoviLogger() {
     removedCallbackLoggers_.clear();
 }
 
+LoggerParameters parseLoggerParameters(std::istream& in) {
+    LoggerParameters parameters;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '#')
+            continue;
+        if (const size_t at = line.find("fromCallNo="); at != std::string::npos) {
+            parameters.fromCallNo = toUnsigned(line.substr(at + 11));
+        } else if (const size_t to = line.find("toCallNo="); to != std::string::npos) {
+            parameters.toCallNo = toUnsigned(line.substr(to + 9));
+        } else if (line.empty() || line[0] == ' ') {
+            continue;
+        } else if (const int call = idOf(kCallIds, line); call >= 0) {
+            parameters.callsOff.push_back(call);
+        } else if (const int disassembler = idOf(kDisassemblerCallIds, line); disassembler >= 0) {
+            parameters.disassemblerCallsOff.push_back(disassembler);
+        } else if (const int callback = idOf(kCallbackCallIds, line); callback >= 0) {
+            parameters.callbackCallsOff.push_back(callback);
+        } else {
+            parameters.invalidLines.push_back(line);
+        }
+    }
+    return parameters;
+}
+
 void DoviLogger::readParameterFile(const std::string& fileName) {
     if (fileName.empty())
         return;
@@ -107,28 +142,17 @@ void DoviLogger::readParameterFile(const std::string& fileName) {
         std::cerr << "Unable to open parameter file \"" << fileName << "\"\n";
         return;
     }
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line[0] == '#')
-            continue;
-        if (const size_t at = line.find("fromCallNo="); at != std::string::npos) {
-            fromCallNo_ = toUnsigned(line.substr(at + 11));
-        } else if (const size_t to = line.find("toCallNo="); to != std::string::npos) {
-            toCallNo_ = toUnsigned(line.substr(to + 9));
-        } else if (line.empty() || line[0] == ' ') {
-            continue;
-        } else if (const int call = idOf(kCallIds, line); call >= 0) {
-            callEnabled_[call] = false;
-        } else if (const int disassembler = idOf(kDisassemblerCallIds, line); disassembler >= 0) {
-            disassemblerCallEnabled_[disassembler] = false;
-        } else if (const int callback = idOf(kCallbackCallIds, line); callback >= 0) {
-            callbackCallEnabled_[callback] = false;
-        } else {
-            std::cout << line << " does not represent a valid method identifier, unable to process the line.\n";
-        }
-    }
+    const LoggerParameters parameters = parseLoggerParameters(file);
+    for (const std::string& line : parameters.invalidLines)
+        std::cout << line << " does not represent a valid method identifier, unable to process the line.\n";
+    for (const uint32_t id : parameters.callsOff)
+        callEnabled_[id] = false;
+    for (const uint32_t id : parameters.disassemblerCallsOff)
+        disassemblerCallEnabled_[id] = false;
+    for (const uint32_t id : parameters.callbackCallsOff)
+        callbackCallEnabled_[id] = false;
+    fromCallNo_ = parameters.fromCallNo;
+    toCallNo_ = parameters.toCallNo;
 }
 
 bool DoviLogger::isInCallWindow() const {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <istream>
 #include <list>
 #include <map>
 #include <memory>
@@ -37,6 +38,16 @@ struct OperationRow {
 extern const char* const kCallIds[52];
 extern const char* const kDisassemblerCallIds[12];
 extern const char* const kCallbackCallIds[13];
+
+// What a parameter file asks for: call names whose items are left out, and the call window.
+struct LoggerParameters {
+    std::vector<uint32_t> callsOff, disassemblerCallsOff, callbackCallsOff;
+    uint32_t fromCallNo = 0;
+    uint32_t toCallNo = 0;
+    // The lines naming no call, as they are reported.
+    std::vector<std::string> invalidLines;
+};
+LoggerParameters parseLoggerParameters(std::istream& in);
 
 // Plain forwarding of every operation; the proxy hides the few it substitutes.
 class DoviLoggerForwarders {

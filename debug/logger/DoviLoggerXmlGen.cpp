@@ -1,5 +1,6 @@
 #include "debug/logger/DoviLoggerXmlGen.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,7 +24,10 @@ uint64_t processId() { return static_cast<uint64_t>(::getpid()); }
 
 } // namespace
 
-uint64_t kernelThreadId() { return static_cast<uint64_t>(::syscall(SYS_gettid)); }
+uint64_t kernelThreadId() {
+    thread_local const uint64_t id = static_cast<uint64_t>(::syscall(SYS_gettid));
+    return id;
+}
 
 std::string cleanName(const std::string& name) {
     if (name.empty())
@@ -74,40 +78,69 @@ DoviLoggerXmlGenBase::DoviLoggerXmlGenBase(std::string logName, std::string vers
     : logName_(std::move(logName)), versionText_(std::move(versionText)) {}
 
 DoviLoggerXmlGenBase::~DoviLoggerXmlGenBase() {
-    if (file_)
-        std::fclose(file_);
+    if (file_ >= 0) {
+        flush();
+        ::close(file_);
+    }
 }
 
-std::string DoviLoggerXmlGenBase::rootName() const { return cleanName(logName_ + "-" + std::to_string(processId())); }
+std::string DoviLoggerXmlGenBase::rootName() const {
+    return rootName_.empty() ? cleanName(logName_ + "-" + std::to_string(processId())) : rootName_;
+}
 
 void DoviLoggerXmlGenBase::put(const char* text) {
     returnToClosing();
-    if (file_)
-        std::fputs(text, file_);
+    pending_ += text;
 }
 
 void DoviLoggerXmlGenBase::put(const std::string& text) {
     returnToClosing();
-    if (file_)
-        std::fwrite(text.data(), 1, text.size(), file_);
+    pending_ += text;
 }
 
 void DoviLoggerXmlGenBase::returnToClosing() {
     if (!closingWritten_)
         return;
     closingWritten_ = false;
-    if (keepClosed_ && file_)
-        std::fseek(file_, closingPosition_, SEEK_SET);
+    if (keepClosed_)
+        writePosition_ = closingPosition_;
+}
+
+void DoviLoggerXmlGenBase::flush() {
+    if (file_ < 0) {
+        pending_.clear();
+        return;
+    }
+    const char* data = pending_.data();
+    size_t left = pending_.size();
+    while (left > 0) {
+        const ssize_t written = ::pwrite(file_, data, left, writePosition_);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;  // a full disk: the log stops growing, the calls go on
+        data += written;
+        left -= static_cast<size_t>(written);
+        writePosition_ += written;
+    }
+    pending_.clear();
+    // What this step wrote may be shorter than what was there: no stale bytes after it.
+    if (writePosition_ < fileEnd_)
+        (void)::ftruncate(file_, writePosition_);
+    fileEnd_ = writePosition_;
 }
 
 void DoviLoggerXmlGenBase::openLog() {
     callNumber_ = 0;
     depth_ = 0;
     fileName_ = logName_ + "-" + std::to_string(processId()) + ".xml";
+    rootName_.clear();
+    rootName_ = rootName();
+    rootEnd_ = "</" + rootName_ + ">\n";
     errno = 0;
-    if (!file_)
-        file_ = std::fopen(fileName_.c_str(), "w");
-    if (!file_) {
+    if (file_ < 0)
+        file_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file_ < 0) {
         const int error = errno;
         std::fprintf(stderr, "DoviLogger: Unable to open logfile \"%s\".\n", fileName_.c_str());
         if (error != 0)
@@ -132,44 +165,35 @@ void DoviLoggerXmlGenBase::openLog() {
 }
 
 void DoviLoggerXmlGenBase::closeLog() {
-    if (!file_)
+    if (file_ < 0)
         return;
     returnToClosing();
     if (openElement_ != 0)
         writeTag(currentCall_, false, true);
     writeClosingTag(true, "");
-    std::fclose(file_);
-    file_ = nullptr;
+    ::close(file_);
+    file_ = -1;
 }
 
 void DoviLoggerXmlGenBase::writeClosingTag(bool root, std::string name) {
     returnToClosing();
-    const std::string rootEnd = "</" + rootName() + ">\n";
     if (!keepClosed_)
         closingText_.clear();
     else if (root)
-        closingText_ = rootEnd;
+        closingText_ = rootEnd_;
     else
         // The root's end tag follows too, so that the file parses while the call runs.
-        closingText_ = std::string(kIndentUnit) + "</" + cleanName(name) + ">\n" + rootEnd;
-    if (!file_)
-        return;
-    closingPosition_ = std::ftell(file_);
-    std::fwrite(closingText_.data(), 1, closingText_.size(), file_);
-    std::fflush(file_);
-    const long end = std::ftell(file_);
-    // A closing text shorter than what it replaces must not leave stale bytes behind it.
-    if (end < fileEnd_)
-        (void)::ftruncate(::fileno(file_), end);
-    fileEnd_ = end;
+        closingText_ = std::string(kIndentUnit) + "</" + cleanName(name) + ">\n" + rootEnd_;
+    closingPosition_ = writePosition_ + static_cast<off_t>(pending_.size());
+    pending_ += closingText_;
+    flush();
     closingWritten_ = !closingText_.empty();
 }
 
 void DoviLoggerXmlGenBase::writeComment(const std::string& text) {
     writeIndent(false);
     put("\n<!-- " + text + " -->\n\n");
-    if (file_)
-        std::fflush(file_);
+    flush();
 }
 
 void DoviLoggerXmlGenBase::startCall(std::string name) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 #include <map>
 #include <string>
 
@@ -62,16 +63,22 @@ protected:
     void put(const char* text);
     // Drops the closing text so that the next bytes replace it.
     void returnToClosing();
+    void flush();
     void writeValue(const std::string& name, const std::string& text);
 
     std::string logName_;
     std::string versionText_;
     std::string closingText_;
     std::string fileName_;
-    std::FILE* file_ = nullptr;
+    std::string rootName_;
+    std::string rootEnd_;
+    // Each step's text gathers here and goes to the file in one write at its end.
+    std::string pending_;
+    int file_ = -1;
     bool keepClosed_ = true;
-    long closingPosition_ = 0;
-    long fileEnd_ = 0;
+    off_t writePosition_ = 0;
+    off_t closingPosition_ = 0;
+    off_t fileEnd_ = 0;
     bool closingWritten_ = false;
     uint32_t callNumber_ = 0;
     uint32_t depth_ = 0;
