@@ -7,7 +7,8 @@ namespace Dovi2Logger {
 
 namespace {
 
-const char* const kActualCounts[] = {"actualNumber", "returned", "countRead", "linesRead", "linesWritten", "actualCount"};
+const char* const kActualCounts[] = {"actualNumber", "returned", "countRead", "linesRead", "linesWritten",
+                                     "actualCount", "read", "written"};
 const char* const kDesiredCounts[] = {"desiredNumber", "count", "lines", "desiredCount"};
 
 template <size_t N> int findName(const std::vector<std::string>& names, const char* const (&wanted)[N]) {
@@ -67,7 +68,8 @@ void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names
         const ArgView& view = views[i];
         const std::string label = names[i] + (view.out ? "[out]" : "[in]");
         const bool counter = static_cast<int>(i) == actualAt || static_cast<int>(i) == desiredAt;
-        if (!counter && isArray(view.kind) && (hasDesired || actualAt >= 0)) {
+        // Out-arrays are counted by what the target reports, in-arrays by what the caller gives.
+        if (!counter && isArray(view.kind) && (view.out ? actualAt >= 0 : hasDesired)) {
             if (!view.at) {
                 gen.writeNull(label);
             } else if (view.out && actualAt >= 0) {
@@ -80,6 +82,22 @@ void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names
             continue;
         }
         switch (view.kind) {
+        case ArgKind::Buffer: {
+            // Read only within the length the caller gives beside it.
+            const auto lengthAt = [&](size_t at) {
+                return at < count && at < names.size() && views[at].kind == ArgKind::Number && names[at].size() > 6 &&
+                       names[at].compare(names[at].size() - 6, 6, "Length") == 0;
+            };
+            const size_t length = lengthAt(i + 1) ? i + 1 : (i > 0 && lengthAt(i - 1) ? i - 1 : count);
+            const char* text = static_cast<const char*>(view.at);
+            if (!text)
+                gen.writeNull(label);
+            else if (length < count)
+                gen.writeText(label, std::string(text, strnlen(text, views[length].number)));
+            else
+                gen.writePointer(label, reinterpret_cast<uint64_t>(text));
+            break;
+        }
         case ArgKind::Number: gen.writeUInt(label, view.number); break;
         case ArgKind::Bool: gen.writeBool(label, view.number != 0); break;
         case ArgKind::Text:

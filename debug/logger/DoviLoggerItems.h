@@ -61,7 +61,7 @@ template <typename T> ArgView viewOf(const T& value) {
             view.kind = ArgKind::BytePtr;
         else if constexpr (std::is_same_v<U, vuruvi::DoviAddr_t>)
             view.kind = ArgKind::AddrPtr;
-        else if constexpr (!std::is_void_v<U> && RecordOf<U>::table != nullptr) {
+        else if constexpr (!std::is_void_v<U> && RecordOf<U>::known) {
             view.kind = ArgKind::Record;
             view.table = RecordOf<U>::table;
         } else if constexpr (std::is_class_v<U> && std::is_polymorphic_v<U>) {

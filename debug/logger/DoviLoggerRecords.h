@@ -69,9 +69,15 @@ void writeRecordList(Dovi2LoggerXmlGenRun& gen, const std::string& name, const s
                      const RecordTable& table, const void* records, size_t stride, uint32_t count);
 
 // Which table serves a record type; none for other types.
-template <typename T> struct RecordOf { static constexpr const RecordTable* table = nullptr; };
-#define DOVI_LOGGER_RECORD_OF(type, tableName)                                              \
-    template <> struct RecordOf<vuruvi::type> { static constexpr const RecordTable* table = &Records::tableName; };
+template <typename T> struct RecordOf {
+    static constexpr bool known = false;
+    static constexpr const RecordTable* table = nullptr;
+};
+#define DOVI_LOGGER_RECORD_OF(type, tableName)                                   \
+    template <> struct RecordOf<vuruvi::type> {                                  \
+        static constexpr bool known = true;                                      \
+        static constexpr const RecordTable* table = &Records::tableName;         \
+    };
 DOVI_LOGGER_RECORD_OF(DoviBptCondition_t, bptCondition)
 DOVI_LOGGER_RECORD_OF(DoviBptRequest_t, bptRequest)
 DOVI_LOGGER_RECORD_OF(DoviBptDescription_t, bptDescription)

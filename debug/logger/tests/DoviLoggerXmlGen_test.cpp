@@ -1,13 +1,32 @@
 #include "debug/logger/DoviLoggerRecords.h"
 #include "debug/logger/tests/LogDirectory.h"
 
-#include <regex>
+#include <cctype>
 
 using namespace Dovi2Logger;
 
 namespace {
 
 class XmlGen : public LogDirectory {};
+
+// `text` matches `shape`, where '9' stands for one digit and '+' for one or more.
+bool shaped(const std::string& text, const std::string& shape) {
+    size_t t = 0;
+    for (size_t s = 0; s < shape.size(); ++s) {
+        if (shape[s] == '+') {
+            if (t >= text.size() || !std::isdigit(static_cast<unsigned char>(text[t])))
+                return false;
+            while (t < text.size() && std::isdigit(static_cast<unsigned char>(text[t])))
+                ++t;
+        } else if (shape[s] == '9') {
+            if (t >= text.size() || !std::isdigit(static_cast<unsigned char>(text[t++])))
+                return false;
+        } else if (t >= text.size() || text[t++] != shape[s]) {
+            return false;
+        }
+    }
+    return t == text.size();
+}
 
 // One proxy-style call, as the proxy drives the generator, with a step in the middle.
 void loggedCall(Dovi2LoggerXmlGenRun& gen, const std::string& name, const std::function<void()>& during = {}) {
@@ -59,9 +78,9 @@ TEST_F(XmlGen, WorkedExampleLineForLine) {
             EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
         }
     }
-    EXPECT_TRUE(std::regex_match(got[2], std::regex(R"( time="\d{4}-\d\d-\d\d \d\d:\d\d:\d\d")"))) << got[2];
-    EXPECT_TRUE(std::regex_match(got[7], std::regex(R"(     call_time="\d+\.\d{6} s")"))) << got[7];
-    EXPECT_TRUE(std::regex_match(got[9], std::regex(R"(        <return_time>\d+\.\d{6} s</return_time>)"))) << got[9];
+    EXPECT_TRUE(shaped(got[2], " time=\"9999-99-99 99:99:99\"")) << got[2];
+    EXPECT_TRUE(shaped(got[7], "     call_time=\"+.999999 s\"")) << got[7];
+    EXPECT_TRUE(shaped(got[9], "        <return_time>+.999999 s</return_time>")) << got[9];
     // While the target runs the call's end tag is provisional and the document still closes.
     ASSERT_EQ(whileRunning.size(), 11u);
     EXPECT_EQ(whileRunning[9], "    </DoviExecStop>");

@@ -159,7 +159,11 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     EXPECT_EQ(proxy.DoviExecStop(), 99u);
     char fileNames[4] = {'a', 'b', 'c', 'd'};  // no terminating zero: must not be read
     uint32_t returned = 1;
-    proxy.DoviExecGetLoadedApplications(0, 1, &returned, fileNames, 4, nullptr, 0);
+    proxy.DoviExecGetLoadedApplications(0, 1, &returned, fileNames, 3, nullptr, 0);
+    // One count, not an array of `count` entries.
+    auto written = std::make_unique<uint32_t>(2);
+    vuruvi::DoviReg_t registers[4];
+    proxy.DoviRegWrite(4, registers, written.get(), true);
     const pugi::xml_node log = root();
     const pugi::xml_node first = log.child("DoviExecGetModes");
     EXPECT_STREQ(first.child_value("startIndex_in_"), "0");
@@ -175,6 +179,9 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     EXPECT_STREQ(second.child_value("modes_out_"), "NULL");
     EXPECT_STREQ(log.child("DoviExecStop").child_value("return"), "Invalid return type: 0x63");
     EXPECT_EQ(text_.find("abcd"), std::string::npos);
+    EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("fileNames_out_"), "abc");
+    EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("parameters_out_"), "NULL");
+    EXPECT_STREQ(log.child("DoviRegWrite").child_value("written_out_"), "2");
 }
 
 TEST_F(Proxy, NullTargetIsRefusedWithoutALog) {
