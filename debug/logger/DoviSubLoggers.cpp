@@ -241,7 +241,7 @@ uint32_t DoviDisassemblerLogger::GetModeCount() {
 void DoviDisassemblerLogger::GetModeNames(vuruvi::DoviDisassemblerCB* callback) {
     DOVI_DISASSEMBLER("DoviDisassembler.GetModeNames", "GetModeNames", false)
     callerCallback_ = callback;
-    wrapped_->GetModeNames(callback ? this : nullptr);
+    wrapped_->GetModeNames(this);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
         gen.writePointer("callback[out]", reinterpret_cast<uint64_t>(callback));
@@ -262,7 +262,7 @@ uint32_t DoviDisassemblerLogger::GetSourceReferenceForAddress(vuruvi::DoviDisass
                                                               const vuruvi::DoviAddr_t& address) {
     DOVI_DISASSEMBLER("DoviDisassembler.GetSourceReferenceForAddress", "GetSourceReferenceForAddress", false)
     callerCallback_ = callback;
-    const uint32_t result = wrapped_->GetSourceReferenceForAddress(callback ? this : nullptr, address);
+    const uint32_t result = wrapped_->GetSourceReferenceForAddress(this, address);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
         gen.writePointer("callback[in]", reinterpret_cast<uint64_t>(callback));
@@ -289,7 +289,7 @@ uint32_t DoviDisassemblerLogger::GetDisassembly(vuruvi::DoviDisassemblerCB* call
                                                 vuruvi::DoviAddr_t* nextAddr, uint32_t mode, uint32_t desiredCount) {
     callerCallback_ = callback;
     DOVI_DISASSEMBLER("DoviDisassembler.GetDisassembly", "GetDisassembly", true)
-    const uint32_t result = wrapped_->GetDisassembly(callback ? this : nullptr, address, nextAddr, mode, desiredCount);
+    const uint32_t result = wrapped_->GetDisassembly(this, address, nextAddr, mode, desiredCount);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
         gen.writePointer("callback[in]", reinterpret_cast<uint64_t>(callback));

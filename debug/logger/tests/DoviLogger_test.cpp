@@ -338,7 +338,10 @@ public:
     vuruvi::CAInterface* ObtainInterface(const char*, vuruvi::if_rev_t, vuruvi::if_rev_t*) override { return nullptr; }
     uint32_t GetType() override { return 4; }
     uint32_t GetModeCount() override { return 1; }
-    void GetModeNames(vuruvi::DoviDisassemblerCB* callback) override { callback->ReceiveModeName(0, "arm"); }
+    void GetModeNames(vuruvi::DoviDisassemblerCB* callback) override {
+        if (callback)
+            callback->ReceiveModeName(0, "arm");
+    }
     uint32_t GetCurrentMode() override { return 0; }
     uint32_t GetSourceReferenceForAddress(vuruvi::DoviDisassemblerCB*, const vuruvi::DoviAddr_t&) override { return 0; }
     uint32_t GetAddressForSourceReference(const char*, uint32_t, vuruvi::DoviAddr_t*) override { return 7; }
@@ -394,19 +397,25 @@ TEST_F(Proxy, DisassemblerDeliveringThreeLines) {
         EXPECT_STREQ(type.child_value("return"), "Invalid disassembler type: 0x4\\x0a");
         EXPECT_STREQ(root().child("DoviDisassembler.GetAddressForSourceReference").child_value("address_out_"), "NULL");
     }
-    // The continued GetDisassembly holds the items and its number.
+    // The continued GetDisassembly holds the items and its number; a delivery with no caller
+    // callback is logged and goes nowhere.
     {
         writeParameters("");
         DoviLogger proxy(&target_, "Dovilog-t", "params.txt");
         Lines lines;
+        proxy.DoviGetDisassembler()->GetModeNames(nullptr);
         proxy.DoviGetDisassembler()->GetDisassembly(&lines, {1, 0x100}, nullptr, 0, 3);
     }
+    EXPECT_STREQ(root().child("DoviDisassemblerCB.ReceiveModeName").child_value("modename_out_"), "arm");
+    const pugi::xml_node modeNames = root().child("DoviDisassemblerCB.ReceiveModeName").next_sibling();
+    EXPECT_STREQ(modeNames.name(), "DoviDisassembler.GetModeNames");
+    EXPECT_STREQ(modeNames.child_value("callback_out_"), "NULL");
     const pugi::xml_node continued = root().last_child();
     EXPECT_STREQ(continued.name(), "DoviDisassembler.GetDisassembly");
-    EXPECT_EQ(continued.attribute("call_num").as_int(), 2);
+    EXPECT_EQ(continued.attribute("call_num").as_int(), 5);
     EXPECT_STREQ(continued.child_value("nextAddr_out_"), "NULL");
     EXPECT_STREQ(continued.child_value("return"), "DOVI_DISASSEMBLER_STATUS_OK");
-    EXPECT_EQ(continued.previous_sibling().attribute("call_num").as_int(), 5);
+    EXPECT_EQ(continued.previous_sibling().attribute("call_num").as_int(), 8);
 }
 
 TEST_F(Proxy, SharedProxyIsOnePerTargetUntilItsLastUser) {
