@@ -52,6 +52,37 @@ const Renaming kRenamings[] = {
     {"DoviPhysicalToVirtual", "DoviPhysicalToVirtual", "Dovi.PhysicalToVirtual"},
 };
 
+// The log's item names of operations whose argument names differ, in argument order.
+struct ItemLabels {
+    const char* operation;
+    const char* labels;
+};
+const ItemLabels kItemLabels[] = {
+    {"DoviBptGetList", "(startIndex, desiredNumOfBpts, actualNumOfBpts, breakpoints)"},
+    {"DoviBptRead", "(breakpointId, requestOut)"},
+    {"DoviBptSet", "(request, breakpoint)"},
+    {"DoviBptClear", "(breakpointId)"},
+    {"DoviBptConfigure", "(breakpointId, configuration)"},
+    {"DoviExecGetModes", "(startModeIndex, desiredNumOfModes, actualNumOfModes, execModes)"},
+    {"DoviExecGetResetLevels", "(startResetLevelIndex, desiredNumOfResetLevels, actualNumOfResetLevels, resetLevels)"},
+    {"DoviExecSetMode", "(execMode)"},
+    {"DoviExecGetMode", "(execMode)"},
+    {"DoviExecSingleStep", "(instructionCount, stepCycle, stepOver)"},
+    {"DoviExecReset", "(resetLevel0)"},
+    {"DoviExecGetExceptions", "(startExceptionIndex, desiredNumOfExceptions, actualNumOfExceptions, exceptions)"},
+    {"DoviExecAssertException", "(exception, action)"},
+    {"DoviExecGetPipeStages", "(startPipeStageIndex, desiredNumOfPipeStages, actualNumOfPipeStages, pipeStages)"},
+    {"DoviExecGetPipeStageFields",
+     "(startPipeStageFieldIndex, desiredNumOfPipeStageFields, actualNumOfPipeStageFields, pipeStageFields)"},
+    {"DoviExecLoadApplication", "(filename, loadData, verbose, parameters)"},
+    {"DoviExecUnloadApplication", "(filename)"},
+    {"DoviExecGetLoadedApplications",
+     "(startIndex, desiredNumberOfApplications, actualNumberOfApplicatiosReturneWriteut, filenamesOut, filenameLength, "
+     "parametersOut, parametersLength)"},
+    {"DoviCacheRead", "(addr, linesToRead, data, tags, is_dirty, is_valid, numLinesRead, doSideEffects)"},
+    {"DoviCacheWrite", "(addr, linesToWrite, data, tags, is_dirty, is_valid, numLinesWritten, doSideEffects)"},
+};
+
 template <size_t N> int idOf(const char* const (&table)[N], const std::string& name) {
     for (size_t i = 0; i < N; ++i)
         if (name == table[i])
@@ -81,7 +112,11 @@ OperationRow DoviLogger::makeRow(const char* operation, const char* params, cons
     if (key == "DoviGetPC" && std::strstr(params, "bool"))
         key = "DoviGetPC_bool";
     const int id = idOf(kCallIds, key);
-    return OperationRow{element, static_cast<uint32_t>(id < 0 ? 0 : id), argumentNames(args)};
+    OperationRow row{element, static_cast<uint32_t>(id < 0 ? 0 : id), argumentNames(args), {}};
+    for (const ItemLabels& labels : kItemLabels)
+        if (std::strcmp(operation, labels.operation) == 0)
+            row.labels = argumentNames(labels.labels);
+    return row;
 }
 
 DoviLogger::DoviLogger(vuruvi::Dovi* wrapped, std::string logName, std::string parameterFileName)
@@ -185,7 +220,7 @@ R DoviLogger::logCall(const OperationRow& row, Forward&& forward, const ArgView*
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string name = generator_->resumeCall(number, row.element);
     if (callEnabled_[row.id] && isInCallWindow()) {
-        writeItems(*generator_, row.names, views, count);
+        writeItems(*generator_, row.names, views, count, row.labels.empty() ? nullptr : &row.labels);
         writeResult(row.id, result);
     }
     generator_->writeTag(name, false, true);

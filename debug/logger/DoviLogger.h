@@ -32,6 +32,8 @@ struct OperationRow {
     std::string element;
     uint32_t id;
     std::vector<std::string> names;
+    // The items' names where the log's own differ from the argument names.
+    std::vector<std::string> labels;
 };
 
 // The three id tables, in id order.

@@ -19,6 +19,21 @@ template <size_t N> int findName(const std::vector<std::string>& names, const ch
     return -1;
 }
 
+// Items written by their enumeration's names.
+struct NamedItem {
+    const char* label;
+    const EnumTable* names;
+};
+const NamedItem kNamedItems[] = {
+    {"execMode", &Enums::execModes}, {"configuration", &Enums::bptConfigure}, {"action", &Enums::exceptionActions}};
+
+const EnumTable* namesOf(const std::string& label) {
+    for (const NamedItem& item : kNamedItems)
+        if (label == item.label)
+            return item.names;
+    return nullptr;
+}
+
 bool isArray(ArgKind kind) {
     return kind == ArgKind::U32Ptr || kind == ArgKind::U64Ptr || kind == ArgKind::BoolPtr || kind == ArgKind::BytePtr ||
            kind == ArgKind::Record;
@@ -57,7 +72,8 @@ std::string countedArrayName(const std::string& name, const uint32_t* actual, ui
     return name + (*actual <= desired ? "[actualNumber]" : "[desiredNumber]");
 }
 
-void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names, const ArgView* views, size_t count) {
+void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names, const ArgView* views, size_t count,
+                const std::vector<std::string>* labels) {
     const int actualAt = findName(names, kActualCounts);
     const int desiredAt = findName(names, kDesiredCounts);
     const uint32_t* actual =
@@ -66,7 +82,21 @@ void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names
     const uint32_t desired = hasDesired ? static_cast<uint32_t>(views[desiredAt].number) : 0;
     for (size_t i = 0; i < count && i < names.size(); ++i) {
         const ArgView& view = views[i];
-        const std::string label = names[i] + (view.out ? "[out]" : "[in]");
+        const std::string& shown = labels && i < labels->size() ? (*labels)[i] : names[i];
+        const std::string label = shown + (view.out ? "[out]" : "[in]");
+        if (const EnumTable* enumeration = labels ? namesOf(shown) : nullptr) {
+            if (view.kind == ArgKind::Number) {
+                gen.writeEnum(label, *enumeration, static_cast<uint32_t>(view.number));
+                continue;
+            }
+            if (view.kind == ArgKind::U32Ptr) {
+                if (view.at)
+                    gen.writeEnum(label, *enumeration, *static_cast<const uint32_t*>(view.at));
+                else
+                    gen.writeNull(label);
+                continue;
+            }
+        }
         const bool counter = static_cast<int>(i) == actualAt || static_cast<int>(i) == desiredAt;
         // Out-arrays are counted by what the target reports, in-arrays by what the caller gives.
         if (!counter && isArray(view.kind) && (view.out ? actualAt >= 0 : hasDesired)) {

@@ -83,6 +83,8 @@ std::string countedArrayName(const std::string& name, const uint32_t* actual, ui
 
 // Writes every argument as one item. Arrays with a reported count (actualNumber, returned, ...) or
 // a desired count (desiredNumber, count, lines) are written as lists of that many entries.
-void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names, const ArgView* views, size_t count);
+// `labels`, when given, name the items in place of the argument names.
+void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names, const ArgView* views, size_t count,
+                const std::vector<std::string>* labels = nullptr);
 
 } // namespace Dovi2Logger

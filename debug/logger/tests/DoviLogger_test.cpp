@@ -160,28 +160,36 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     char fileNames[4] = {'a', 'b', 'c', 'd'};  // no terminating zero: must not be read
     uint32_t returned = 1;
     proxy.DoviExecGetLoadedApplications(0, 1, &returned, fileNames, 3, nullptr, 0);
+    uint32_t mode = vuruvi::DOVI_EXECMODE_Bpt;
+    proxy.DoviExecGetMode(&mode);
+    proxy.DoviExecGetMode(nullptr);
+    proxy.DoviBptConfigure(3, vuruvi::DOVI_BPT_Enable);
     // One count, not an array of `count` entries.
     auto written = std::make_unique<uint32_t>(2);
     vuruvi::DoviReg_t registers[4];
     proxy.DoviRegWrite(4, registers, written.get(), true);
     const pugi::xml_node log = root();
     const pugi::xml_node first = log.child("DoviExecGetModes");
-    EXPECT_STREQ(first.child_value("startIndex_in_"), "0");
-    EXPECT_STREQ(first.child_value("actualNumber_out_"), "5");
-    const pugi::xml_node list = first.child("modes_out__desiredNumber_");
+    EXPECT_STREQ(first.child_value("startModeIndex_in_"), "0");
+    EXPECT_STREQ(first.child_value("actualNumOfModes_out_"), "5");
+    const pugi::xml_node list = first.child("execModes_out__desiredNumber_");
     ASSERT_TRUE(list) << text_;
     EXPECT_EQ(std::distance(list.children().begin(), list.children().end()), 2);
     EXPECT_STREQ(list.last_child().child_value("number"), "Unknown execution mode: 9");
     EXPECT_STREQ(list.last_child().child_value("name"), "halt");
     EXPECT_STREQ(first.child_value("return"), "DOVI_STATUS_OK");
     const pugi::xml_node second = first.next_sibling("DoviExecGetModes");
-    EXPECT_STREQ(second.child_value("actualNumber_out_"), "NULL");
-    EXPECT_STREQ(second.child_value("modes_out_"), "NULL");
+    EXPECT_STREQ(second.child_value("actualNumOfModes_out_"), "NULL");
+    EXPECT_STREQ(second.child_value("execModes_out_"), "NULL");
     EXPECT_STREQ(log.child("DoviExecStop").child_value("return"), "Invalid return type: 0x63");
     EXPECT_EQ(text_.find("abcd"), std::string::npos);
-    EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("fileNames_out_"), "abc");
-    EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("parameters_out_"), "NULL");
+    EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("filenamesOut_out_"), "abc");
+    EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("parametersOut_out_"), "NULL");
     EXPECT_STREQ(log.child("DoviRegWrite").child_value("written_out_"), "2");
+    EXPECT_STREQ(log.child("DoviExecGetMode").child_value("execMode_out_"), "DOVI_EXECMODE_Bpt");
+    EXPECT_STREQ(log.child("DoviExecGetMode").next_sibling().child_value("execMode_out_"), "NULL");
+    EXPECT_STREQ(log.child("DoviBptConfigure").child_value("breakpointId_in_"), "3");
+    EXPECT_STREQ(log.child("DoviBptConfigure").child_value("configuration_in_"), "DOVI_BPT_Enable");
 }
 
 TEST_F(Proxy, NullTargetIsRefusedWithoutALog) {
