@@ -220,12 +220,40 @@ R DoviLogger::logCall(const OperationRow& row, Forward&& forward, const ArgView*
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string name = generator_->resumeCall(number, row.element);
     if (callEnabled_[row.id] && isInCallWindow()) {
-        writeItems(*generator_, row.names, views, count, row.labels.empty() ? nullptr : &row.labels);
+        if (row.id == 38 || row.id == 39)
+            writeCacheItems(row, views, count);
+        else
+            writeItems(*generator_, row.names, views, count, row.labels.empty() ? nullptr : &row.labels);
         writeResult(row.id, result);
     }
     generator_->writeTag(name, false, true);
     generator_->writeClosingTag(true, "");
     return result;
+}
+
+// The cache calls never write the cache bytes: a space whose cache information no call has
+// fetched says so instead, and without a line count nothing of the lines is written.
+void DoviLogger::writeCacheItems(const OperationRow& row, const ArgView* views, size_t count) {
+    static const char kUnknown[] = "unknown ChacheInfo";
+    std::vector<ArgView> adjusted(views, views + count);
+    if (count == 8) {
+        const auto& address = *static_cast<const vuruvi::DoviAddrComplete_t*>(adjusted[0].at);
+        const bool lines = adjusted[6].at != nullptr;
+        const bool known = cacheInfos_.count(address.location.spaceId) != 0;
+        for (size_t i : {2u, 3u}) {
+            if (lines && !known) {
+                adjusted[i].kind = ArgKind::Text;
+                adjusted[i].at = kUnknown;
+            } else {
+                adjusted[i].kind = ArgKind::Omitted;
+            }
+        }
+        if (!lines)
+            adjusted[4].kind = adjusted[5].kind = ArgKind::Omitted;
+        generator_->writeAddr(row.labels.empty() ? "address[in]" : row.labels[0] + "[in]", address.location);
+        adjusted[0].kind = ArgKind::Omitted;
+    }
+    writeItems(*generator_, row.names, adjusted.data(), adjusted.size(), row.labels.empty() ? nullptr : &row.labels);
 }
 
 void DoviLogger::writeResult(uint32_t, vuruvi::DoviReturn_t result) { generator_->writeReturnCode("return", result); }

@@ -101,6 +101,7 @@ private:
     void writeResult(uint32_t id, vuruvi::CAInterface* result);
     void writeResult(uint32_t id, const vuruvi::DoviAddrComplete_t& result);
     void readParameterFile(const std::string& fileName);
+    void writeCacheItems(const OperationRow& row, const ArgView* views, size_t count);
 
     vuruvi::DoviReturn_t forward_DoviXfaceAddCallback(vuruvi::DoviCallbackObj* callback, const char* enable);
     vuruvi::DoviReturn_t forward_DoviXfaceRemoveCallback(vuruvi::DoviCallbackObj* callback);

@@ -82,6 +82,8 @@ void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names
     const uint32_t desired = hasDesired ? static_cast<uint32_t>(views[desiredAt].number) : 0;
     for (size_t i = 0; i < count && i < names.size(); ++i) {
         const ArgView& view = views[i];
+        if (view.kind == ArgKind::Omitted)
+            continue;
         const std::string& shown = labels && i < labels->size() ? (*labels)[i] : names[i];
         const std::string label = shown + (view.out ? "[out]" : "[in]");
         if (const EnumTable* enumeration = labels ? namesOf(shown) : nullptr) {

@@ -12,7 +12,7 @@
 namespace Dovi2Logger {
 
 enum class ArgKind { Number, Bool, Text, Buffer, U32Ptr, U64Ptr, BoolPtr, BytePtr, AddrPtr, Addr, AddrComplete,
-                     Record, Opaque };
+                     Record, Opaque, Omitted };
 
 struct ArgView {
     ArgKind kind = ArgKind::Opaque;

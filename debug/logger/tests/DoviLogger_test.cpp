@@ -1,6 +1,8 @@
 #include "debug/logger/DoviSubLoggers.h"
 #include "debug/logger/tests/LogDirectory.h"
 
+#include <gmock/gmock.h>
+
 #include <cstring>
 #include <sstream>
 #include <tuple>
@@ -164,6 +166,16 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     proxy.DoviExecGetMode(&mode);
     proxy.DoviExecGetMode(nullptr);
     proxy.DoviBptConfigure(3, vuruvi::DOVI_BPT_Enable);
+    // Cache calls: the bytes never, "unknown ChacheInfo" until the space's information was fetched.
+    uint8_t data[64] = {}, tags[4] = {};
+    bool dirty[2] = {true, false}, valid[2] = {true, true};
+    uint32_t linesRead = 2;
+    const vuruvi::DoviAddrComplete_t line{0, {4, 0x40}};
+    proxy.DoviCacheRead(line, 2, data, tags, dirty, valid, &linesRead, false);
+    proxy.DoviCacheRead(line, 2, data, tags, dirty, valid, nullptr, false);
+    vuruvi::DoviCacheInfo_t info;
+    proxy.DoviGetCacheInfo(4, &info);
+    proxy.DoviCacheRead(line, 2, data, tags, dirty, valid, &linesRead, false);
     // One count, not an array of `count` entries.
     auto written = std::make_unique<uint32_t>(2);
     vuruvi::DoviReg_t registers[4];
@@ -186,6 +198,20 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("filenamesOut_out_"), "abc");
     EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("parametersOut_out_"), "NULL");
     EXPECT_STREQ(log.child("DoviRegWrite").child_value("written_out_"), "2");
+    std::vector<std::string> cacheItems[3];
+    int read = 0;
+    for (pugi::xml_node call = log.child("DoviCacheRead"); call && read < 3; call = call.next_sibling("DoviCacheRead"), ++read)
+        for (const pugi::xml_node item : call.children())
+            if (std::string(item.name()) != "return_time")
+                cacheItems[read].push_back(std::string(item.name()) + "=" + item.text().get());
+    ASSERT_EQ(read, 3);
+    EXPECT_THAT(cacheItems[0], testing::Contains("data_out_=unknown ChacheInfo"));
+    EXPECT_THAT(cacheItems[0], testing::Contains("tags_out_=unknown ChacheInfo"));
+    EXPECT_THAT(cacheItems[0], testing::Contains("numLinesRead_out_=2"));
+    EXPECT_EQ(cacheItems[1].size(), 5u);  // addr, linesToRead, numLinesRead NULL, doSideEffects, return
+    EXPECT_THAT(cacheItems[1], testing::Contains("numLinesRead_out_=NULL"));
+    EXPECT_THAT(cacheItems[2], testing::Not(testing::Contains("data_out_=unknown ChacheInfo")));
+    EXPECT_STREQ(log.child("DoviCacheRead").child("addr_in_").child_value("addr"), "0x0000000000000040");
     EXPECT_STREQ(log.child("DoviExecGetMode").child_value("execMode_out_"), "DOVI_EXECMODE_Bpt");
     EXPECT_STREQ(log.child("DoviExecGetMode").next_sibling().child_value("execMode_out_"), "NULL");
     EXPECT_STREQ(log.child("DoviBptConfigure").child_value("breakpointId_in_"), "3");
