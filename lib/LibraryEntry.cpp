@@ -1,5 +1,6 @@
 // The library's exported entry points: the broker a host starts from, the top component's name,
 // and the SystemC main the simulation thread runs.
+#include "debug/logger/DoviLogger.h"
 #include "debug/server/DoviIPCRemoteConnection.h"
 #include "framework/runtime/DoviFactory.h"
 #include "framework/runtime/GlobalSystemAttributes.h"
@@ -35,9 +36,18 @@ std::unique_ptr<sc_core::sc_module> buildPlatform() {
 // Built-in plug-ins register here: a static initialiser inside a static library is dropped by the
 // linker when nothing else refers to its object file.
 const bool g_doviServerRegistered = [] {
-    DoviIPCRemoteConnection::setCallLoggerFactory([](vuruvi::Dovi* target, const std::string& logName) {
-        return viz::engineServices().wrapInCallLogger(target, logName);
-    });
+    // The plug-in shares the engine's proxy of each target and holds its own reference, since it
+    // lets go of its targets only after the engine has ended debugging.
+    DoviIPCRemoteConnection::setCallLoggerFactory(
+        [](vuruvi::Dovi* target, const std::string& logName) -> vuruvi::Dovi* {
+            try {
+                return Dovi2Logger::sharedProxy(target, logName);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "DoviLogger: %s\n", e.what());
+                return nullptr;
+            }
+        },
+        [](vuruvi::Dovi* logger) { Dovi2Logger::releaseSharedProxy(static_cast<Dovi2Logger::DoviLogger*>(logger)); });
     return TracePluginLibrary::registerBuiltIn("DoviIPCRemoteConnection", &DoviIPCRemoteConnection::GetCAInterface);
 }();
 

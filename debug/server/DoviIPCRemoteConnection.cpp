@@ -17,6 +17,11 @@ CallLoggerFactory& callLoggerFactory() {
     return factory;
 }
 
+CallLoggerRelease& callLoggerRelease() {
+    static CallLoggerRelease release;
+    return release;
+}
+
 // The instance whose targets the process's server publishes.
 Plugin* g_serving = nullptr;
 
@@ -33,7 +38,10 @@ void copyField(char (&field)[1024], const std::string& text) {
 
 } // namespace
 
-void setCallLoggerFactory(CallLoggerFactory factory) { callLoggerFactory() = std::move(factory); }
+void setCallLoggerFactory(CallLoggerFactory factory, CallLoggerRelease release) {
+    callLoggerFactory() = std::move(factory);
+    callLoggerRelease() = std::move(release);
+}
 
 vuruvi::CAInterface* GetCAInterface() {
     static PluginFactory factory;
@@ -159,8 +167,11 @@ vuruvi::DoviReturn_t Plugin::publishTarget(vuruvi::DoviSimulation* simulation,
     if (!dovi)
         return fail("error: failed to get Dovi interface for target " + std::to_string(record.id));
     if (QZEnvironmentVariables::is_env_present("ZT_ENABLE_DOVI_LOG") && callLoggerFactory()) {
-        if (vuruvi::Dovi* logger = callLoggerFactory()(dovi, "Dovilog-" + instanceName))
+        if (vuruvi::Dovi* logger = callLoggerFactory()(dovi, "Dovilog-" + instanceName)) {
+            if (logger != dovi)
+                callLoggers_.push_back(logger);
             dovi = logger;
+        }
     }
     callbacks_.push_back(std::make_unique<DoviCallback>());
     DoviCallback* callback = callbacks_.back().get();
@@ -258,6 +269,11 @@ Plugin::~Plugin() {
     callbacks_.clear();
     wrappers_.clear();
     hostInterface_.reset();
+    // Last: the server and the callbacks above called through these loggers.
+    for (vuruvi::Dovi* logger : callLoggers_)
+        if (callLoggerRelease())
+            callLoggerRelease()(logger);
+    callLoggers_.clear();
 }
 
 } // namespace DoviIPCRemoteConnection

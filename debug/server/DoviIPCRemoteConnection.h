@@ -19,9 +19,11 @@
 namespace DoviIPCRemoteConnection {
 
 // The call-logger seam: wraps a target in a logger named logName (the target itself where no
-// logger is built). Used when ZT_ENABLE_DOVI_LOG is present.
+// logger is built). Used when ZT_ENABLE_DOVI_LOG is present. Every logger obtained is given back
+// to the release hook once the plug-in is done with it: after its server and callbacks are gone.
 using CallLoggerFactory = std::function<vuruvi::Dovi*(vuruvi::Dovi* target, const std::string& logName)>;
-void setCallLoggerFactory(CallLoggerFactory factory);
+using CallLoggerRelease = std::function<void(vuruvi::Dovi* logger)>;
+void setCallLoggerFactory(CallLoggerFactory factory, CallLoggerRelease release = nullptr);
 
 class PluginFactory : public Zub::v1::PluginFactory {
 public:
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<HostInterface> hostInterface_;
     std::vector<std::unique_ptr<DoviCallback>> callbacks_;
     std::vector<std::unique_ptr<DoviWrapperHostInterface>> wrappers_;
+    std::vector<vuruvi::Dovi*> callLoggers_;
     std::string instanceName_;
     bool remoteEnabled_ = false;
     std::string listenAddress_ = "127.0.0.1";

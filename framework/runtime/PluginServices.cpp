@@ -1,5 +1,7 @@
 #include "framework/runtime/PluginServices.h"
 
+#include "debug/logger/DoviLogger.h"
+
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/runtime/GlobalSystemAttributes.h"
 #include "framework/trace/plugins/TracePluginLibrary.h"
@@ -69,7 +71,26 @@ void appendPluginSpecification(const std::string& specification) {
 }
 
 PluginServices::PluginServices() = default;
-PluginServices::~PluginServices() = default;
+PluginServices::~PluginServices() { deleteCallLoggers(); }
+
+vuruvi::Dovi* PluginServices::wrapInCallLogger(vuruvi::Dovi* target, const std::string& logName) {
+    try {
+        vuruvi::Dovi* proxy = Dovi2Logger::sharedProxy(target, logName);
+        if (proxy)
+            callLoggers_.push_back(proxy);
+        return proxy;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "DoviLogger: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+void PluginServices::deleteCallLoggers() {
+    // A plug-in still holding a proxy keeps it (and its log) until it lets go itself.
+    for (vuruvi::Dovi* proxy : callLoggers_)
+        Dovi2Logger::releaseSharedProxy(static_cast<Dovi2Logger::DoviLogger*>(proxy));
+    callLoggers_.clear();
+}
 
 bool PluginServices::loadPlugins(SimulationEngine& engine, const std::vector<std::string>& requested) {
     if (host_)

@@ -36,6 +36,11 @@ public:
     void releasePlugins() override;
     void deletePlugins() override;
 
+    // The target's one logging proxy, shared with the remote-connection plug-in; null when the
+    // logger cannot be made. The engine lets go of its share in deleteCallLoggers.
+    vuruvi::Dovi* wrapInCallLogger(vuruvi::Dovi* target, const std::string& logName) override;
+    void deleteCallLoggers() override;
+
     // The instantiation parameters the platform shows, in name order.
     std::vector<vuruvi::DoviParameterInfo_t> pluginParameterInfos() override;
     // Checked against the parameter's type only when the plug-ins are instantiated; refused
@@ -55,6 +60,7 @@ private:
     // The engine refers to these records and views until it is destroyed, after deletePlugins.
     std::vector<std::unique_ptr<vuruvi::DoviTargetInfo_t>> targetRecords_;
     std::vector<std::unique_ptr<vuruvi::Dovi>> targetViews_;
+    std::vector<vuruvi::Dovi*> callLoggers_;
 };
 
 // The process's plug-in services, installed by the library before the engine exists.

@@ -188,6 +188,10 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& given, const
         engine.enableDebug(true, false, true);
         if (!QZEnvironmentVariables::is_env_present("SERVER_DOVI_PRINT_PORT"))
             QZEnvironmentVariables::set_env_nonempty("SERVER_DOVI_PRINT_PORT", "1");
+    } else if (name == "dovi-log") {
+        // The remote-connection plug-in reads the variable when it publishes the targets.
+        engine.enableDoviCallLog();
+        QZEnvironmentVariables::set_env_nonempty("ZT_ENABLE_DOVI_LOG", "1");
     } else if (name == "verbose") {
         engine.setVerbose(true);
     } else if (name == "stat") {

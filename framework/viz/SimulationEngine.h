@@ -199,6 +199,8 @@ public:
     void setRunTimeLimit(double seconds) { runTimeLimit_ = seconds; }
     void setCycleLimit(uint64_t cycles) { cycleLimit_ = cycles; }
     void enableStatistics(bool on) { statEnabled_ = on; }
+    // Every target behind a logging proxy from initDebug on, as ZT_ENABLE_DOVI_LOG asks.
+    void enableDoviCallLog() { doviCallLog_ = true; }
     // Applied at the start of simulation; an empty instance name means the one software target.
     void addBreakpointRequest(const std::string& instance, uint64_t address, bool condThreadID = false,
                               uint32_t threadID = 0) {

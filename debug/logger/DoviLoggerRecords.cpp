@@ -1,0 +1,208 @@
+#include "debug/logger/DoviLoggerRecords.h"
+
+#include <cstring>
+
+namespace Dovi2Logger {
+
+namespace {
+
+template <size_t N> constexpr EnumTable table(const char* const (&names)[N], const char* message, bool decimal = false,
+                                              bool newline = false) {
+    return EnumTable{names, N, message, decimal, newline};
+}
+
+const char* const kReturnCodes[] = {
+    "DOVI_STATUS_OK", "DOVI_STATUS_GeneralError", "DOVI_STATUS_UnknownCommand", "DOVI_STATUS_IllegalArgument",
+    "DOVI_STATUS_CmdNotSupported", "DOVI_STATUS_ArgNotSupported", "DOVI_STATUS_InsufficientResources",
+    "DOVI_STATUS_TargetNotResponding", "DOVI_STATUS_TargetBusy", "DOVI_STATUS_BufferSize",
+    "DOVI_STATUS_SecurityViolation", "DOVI_STATUS_PermissionDenied"};
+// The factory error codes 0 to 13, as the factories report them.
+const char* const kFactoryErrors[] = {
+    "DOVIFACT_ERR_OK", "DOVIFACT_ERR_GENERAL", "DOVIFACT_ERR_UNKNOWN_PARAMETER", "DOVIFACT_ERR_ILLEGAL_VALUE",
+    "DOVIFACT_ERR_OUT_OF_RANGE", "DOVIFACT_ERR_TYPE_MISMATCH", "DOVIFACT_ERR_READ_ONLY",
+    "DOVIFACT_ERR_INIT_TIME_ONLY", "DOVIFACT_ERR_RUN_TIME_ONLY", "DOVIFACT_ERR_MISSING_PARAMETER",
+    "DOVIFACT_ERR_LICENSE", "DOVIFACT_ERR_RESOURCES", "DOVIFACT_ERR_INSTANTIATION", "DOVIFACT_ERR_NOT_SUPPORTED"};
+const char* const kExecModes[] = {"DOVI_EXECMODE_Stop",  "DOVI_EXECMODE_Run",           "DOVI_EXECMODE_Bpt",
+                                  "DOVI_EXECMODE_Error", "DOVI_EXECMODE_HighLevelStep", "DOVI_EXECMODE_RunUnconditionally"};
+const char* const kBptTypes[] = {"DOVI_BPT_PROGRAM",    "DOVI_BPT_MEMORY",        "DOVI_BPT_REGISTER",
+                                 "DOVI_BPT_INST_STEP",  "DOVI_BPT_PROGRAM_RANGE", "DOVI_BPT_EXCEPTION"};
+const char* const kBptOperators[] = {
+    "DOVI_BPT_COND_UNCONDITIONAL", "DOVI_BPT_COND_EQUALS", "DOVI_BPT_COND_NOT_EQUALS",
+    "DOVI_BPT_COND_GREATER_THAN_SIGNED", "DOVI_BPT_COND_GREATER_THAN_OR_EQUALS_SIGNED",
+    "DOVI_BPT_COND_LESS_THAN_SIGNED", "DOVI_BPT_COND_LESS_THAN_OR_EQUALS_SIGNED",
+    "DOVI_BPT_COND_GREATER_THAN_UNSIGNED", "DOVI_BPT_COND_GREATER_THAN_OR_EQUALS_UNSIGNED",
+    "DOVI_BPT_COND_LESS_THAN_UNSIGNED", "DOVI_BPT_COND_LESS_THAN_OR_EQUALS_UNSIGNED"};
+const char* const kBptConfigure[] = {"DOVI_BPT_Disable", "DOVI_BPT_Enable"};
+const char* const kExceptionActions[] = {"DOVI_EXCEPTION_Raise", "DOVI_EXCEPTION_Lower", "DOVI_EXCEPTION_Pulse"};
+const char* const kRegAttributes[] = {"DOVI_REG_READ_WRITE",            "DOVI_REG_READ_ONLY",
+                                      "DOVI_REG_WRITE_ONLY",            "DOVI_REG_READ_WRITE_RESTRICTED",
+                                      "DOVI_REG_READ_ONLY_RESTRICTED",  "DOVI_REG_WRITE_ONLY_RESTRICTED"};
+const char* const kRegTypes[] = {"DOVI_REGTYPE_Simple", "DOVI_REGTYPE_Compound"};
+const char* const kRegDisplays[] = {"DOVI_REGTYPE_HEX",    "DOVI_REGTYPE_UINT",   "DOVI_REGTYPE_INT",
+                                    "DOVI_REGTYPE_BOOL",   "DOVI_REGTYPE_FLOAT",  "DOVI_REGTYPE_SYMBOL",
+                                    "DOVI_REGTYPE_STRING", "DOVI_REGTYPE_PC",     "DOVI_REGTYPE_BIN",
+                                    "DOVI_REGTYPE_OCT"};
+const char* const kMemAccess[] = {"DOVI_MEM_ReadOnly", "DOVI_MEM_WriteOnly", "DOVI_MEM_ReadWrite"};
+const char* const kEndianness[] = {"little endian", "big endian"};
+const char* const kSeverities[] = {"DOVIFACT_SEVERITY_OK", "DOVIFACT_SEVERITY_WARNING", "DOVIFACT_SEVERITY_ERROR"};
+// 0 has no name of its own and is written as the standard type.
+const char* const kDisassemblerTypes[] = {"DOVI_DISASSEMBLER_TYPE_STANDARD", "DOVI_DISASSEMBLER_TYPE_STANDARD",
+                                          "DOVI_DISASSEMBLER_TYPE_SOURCELEVEL", "DOVI_DISASSEMBLER_TYPE_INTERPRETER"};
+const char* const kDisassemblerStatuses[] = {"DOVI_DISASSEMBLER_STATUS_OK", "DOVI_DISASSEMBLER_STATUS_NO_INSTRUCTION",
+                                             "DOVI_DISASSEMBLER_STATUS_ILLEGAL_ADDRESS",
+                                             "DOVI_DISASSEMBLER_STATUS_ERROR"};
+const char* const kInstructionTypes[] = {"DOVI_DISASSEMBLER_INSTRUCTION_TYPE_NOCALL",
+                                         "DOVI_DISASSEMBLER_INSTRUCTION_TYPE_CALL"};
+const char* const kBptFeatureFlags[] = {"DOVI_TARGET_FEATURE_BPT_PROGRAM", "DOVI_TARGET_FEATURE_BPT_MEMORY",
+                                        "DOVI_TARGET_FEATURE_BPT_REGISTER", "DOVI_TARGET_FEATURE_BPT_INST_STEP",
+                                        "DOVI_TARGET_FEATURE_BPT_PROGRAM_RANGE", "DOVI_TARGET_FEATURE_BPT_EXCEPTION"};
+const char* const kBptTriggerFlags[] = {"DOVI_BPT_TRIGGER_ON_READ", "DOVI_BPT_TRIGGER_ON_WRITE",
+                                        "DOVI_BPT_TRIGGER_ON_MODIFY"};
+
+const EnumTable kReturnCodeTable = table(kReturnCodes, "Invalid return type: 0x");
+const EnumTable kFactoryErrorTable = table(kFactoryErrors, "Invalid factory error code: 0x");
+
+} // namespace
+
+namespace Enums {
+const EnumTable execModes = table(kExecModes, "Unknown execution mode: ", true);
+const EnumTable bptTypes = table(kBptTypes, "Invalid breakpoint type: 0x");
+const EnumTable bptConditionOperators = table(kBptOperators, "Invalid breakpoint condition operator: 0x");
+const EnumTable bptConfigure = table(kBptConfigure, "Invalid breakpoint configuration: 0x");
+const EnumTable exceptionActions = table(kExceptionActions, "Invalid exception action: 0x");
+const EnumTable regAttributes = table(kRegAttributes, "Invalid register access attribute: 0x");
+const EnumTable regTypes = table(kRegTypes, "Invalid register type: 0x");
+const EnumTable regDisplays = table(kRegDisplays, "Invalid register display: 0x");
+const EnumTable memAccess = table(kMemAccess, "Invalid memory access: 0x");
+const EnumTable endianness = table(kEndianness, "Invalid endianness: 0x");
+const EnumTable factorySeverities = table(kSeverities, "Invalid factory severity: 0x");
+const EnumTable disassemblerTypes = table(kDisassemblerTypes, "Invalid disassembler type: 0x", false, true);
+const EnumTable disassemblerStatuses = table(kDisassemblerStatuses, "Invalid disassembler status value: 0x", false, true);
+const EnumTable instructionTypes = table(kInstructionTypes, "Invalid disassembler instruction type: 0x");
+const EnumTable bptFeatureFlags = table(kBptFeatureFlags, "");
+const EnumTable bptTriggerFlags = table(kBptTriggerFlags, "");
+} // namespace Enums
+
+const EnumTable& Dovi2LoggerXmlGenRun::returnCodes() { return kReturnCodeTable; }
+const EnumTable& Dovi2LoggerXmlGenRun::factoryErrorNames() { return kFactoryErrorTable; }
+
+namespace Records {
+
+#define CHILD(T, field, kind) RecordChild{#field, FieldKind::kind, offsetof(vuruvi::T, field), sizeof(vuruvi::T::field)}
+#define ENUM_CHILD(T, field, kind, names)                                                               \
+    RecordChild{#field, FieldKind::kind, offsetof(vuruvi::T, field), sizeof(vuruvi::T::field), &Enums::names}
+#define RECORD_CHILD(T, field, kind, rec)                                                               \
+    RecordChild{#field, FieldKind::kind, offsetof(vuruvi::T, field), sizeof(vuruvi::T::field), nullptr, &rec}
+#define TABLE(name, rows)                                                                               \
+    const RecordChild name##Rows[] = rows;                                                              \
+    const RecordTable name{name##Rows, sizeof name##Rows / sizeof name##Rows[0]};
+#define ROWS(...) {__VA_ARGS__}
+
+TABLE(bptCondition, ROWS(ENUM_CHILD(DoviBptCondition_t, conditionOperator, Enum32, bptConditionOperators),
+                         CHILD(DoviBptCondition_t, comparisonValue, U64), CHILD(DoviBptCondition_t, threadID, U32),
+                         CHILD(DoviBptCondition_t, ignoreCount, U32), CHILD(DoviBptCondition_t, bitwidth, U32)))
+TABLE(bptRequest, ROWS(CHILD(DoviBptRequest_t, address, AddrComplete), CHILD(DoviBptRequest_t, sizeOfAddressRange, U64),
+                       CHILD(DoviBptRequest_t, enabled, U32), CHILD(DoviBptRequest_t, conditions, Text),
+                       CHILD(DoviBptRequest_t, useFormalCondition, Bool),
+                       RECORD_CHILD(DoviBptRequest_t, formalCondition, Record, bptCondition),
+                       ENUM_CHILD(DoviBptRequest_t, type, Enum32, bptTypes), CHILD(DoviBptRequest_t, regNumber, U32),
+                       CHILD(DoviBptRequest_t, temporary, U32),
+                       ENUM_CHILD(DoviBptRequest_t, triggerType, Flags8, bptTriggerFlags),
+                       CHILD(DoviBptRequest_t, continueExecution, BoolU32)))
+TABLE(bptDescription, ROWS(CHILD(DoviBptDescription_t, bptNumber, U32),
+                           RECORD_CHILD(DoviBptDescription_t, bptInfo, Record, bptRequest)))
+TABLE(cacheInfo, ROWS(CHILD(DoviCacheInfo_t, cacheLineSize, U16), CHILD(DoviCacheInfo_t, cacheTagBits, U16),
+                      CHILD(DoviCacheInfo_t, associativity, U16), CHILD(DoviCacheInfo_t, writeThrough, Bool)))
+TABLE(exception, ROWS(CHILD(DoviException_t, number, U32), CHILD(DoviException_t, name, Text),
+                      CHILD(DoviException_t, vector, Addr)))
+TABLE(execMode, ROWS(ENUM_CHILD(DoviExecMode_t, number, Enum32, execModes), CHILD(DoviExecMode_t, name, Text)))
+TABLE(resetLevel, ROWS(CHILD(DoviResetLevel_t, number, U32), CHILD(DoviResetLevel_t, name, Text)))
+TABLE(pipeStage, ROWS(CHILD(DoviPipeStage_t, id, U32), CHILD(DoviPipeStage_t, name, Text),
+                      CHILD(DoviPipeStage_t, contentInfoRegisterId, U32)))
+TABLE(pipeStageField, ROWS(CHILD(DoviPipeStageField_t, pipeStageId, U32), CHILD(DoviPipeStageField_t, registerId, U32)))
+TABLE(regGroup, ROWS(CHILD(DoviRegGroup_t, groupID, U32), CHILD(DoviRegGroup_t, name, Text),
+                     CHILD(DoviRegGroup_t, numRegsInGroup, U32), CHILD(DoviRegGroup_t, description, Text),
+                     CHILD(DoviRegGroup_t, groupFlag, Bool)))
+TABLE(memSpaceInfo, ROWS(CHILD(DoviMemSpaceInfo_t, memSpaceName, Text), CHILD(DoviMemSpaceInfo_t, description, Text),
+                         CHILD(DoviMemSpaceInfo_t, memSpaceId, U32), CHILD(DoviMemSpaceInfo_t, bitsPerMau, U32),
+                         CHILD(DoviMemSpaceInfo_t, maxAddress, Hex64), CHILD(DoviMemSpaceInfo_t, nrMemBlocks, U32),
+                         CHILD(DoviMemSpaceInfo_t, isProgramMemory, U32), CHILD(DoviMemSpaceInfo_t, minAddress, U64),
+                         CHILD(DoviMemSpaceInfo_t, isVirtualMemory, U32), CHILD(DoviMemSpaceInfo_t, isCache, U32),
+                         ENUM_CHILD(DoviMemSpaceInfo_t, endianness, Enum32, endianness),
+                         CHILD(DoviMemSpaceInfo_t, invariance, U8), CHILD(DoviMemSpaceInfo_t, dwarfMemSpaceId, U32),
+                         CHILD(DoviMemSpaceInfo_t, canonicalMemoryNumber, U32)))
+TABLE(targetInfo, ROWS(CHILD(DoviTargetInfo_t, id, U32), CHILD(DoviTargetInfo_t, targetName, Text),
+                       CHILD(DoviTargetInfo_t, instanceName, Text), CHILD(DoviTargetInfo_t, version, Text),
+                       CHILD(DoviTargetInfo_t, description, Text), CHILD(DoviTargetInfo_t, componentType, Text),
+                       CHILD(DoviTargetInfo_t, numberOfParameters, U32), CHILD(DoviTargetInfo_t, executesSoftware, Bool),
+                       CHILD(DoviTargetInfo_t, isHardwareModel, U32), CHILD(DoviTargetInfo_t, systemName, Text),
+                       CHILD(DoviTargetInfo_t, systemID, U32), CHILD(DoviTargetInfo_t, systemDescription, Text),
+                       CHILD(DoviTargetInfo_t, canRunInBackground, Bool)))
+
+#undef CHILD
+#undef ENUM_CHILD
+#undef RECORD_CHILD
+#undef TABLE
+#undef ROWS
+
+} // namespace Records
+
+namespace {
+
+template <typename T> T field(const void* record, size_t offset) {
+    T value;
+    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+void writeRecord(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record) {
+    gen.writeTag(name, true, true);
+    for (size_t i = 0; i < table.count; ++i) {
+        const RecordChild& child = table.children[i];
+        const char* at = static_cast<const char*>(record) + child.offset;
+        switch (child.kind) {
+        case FieldKind::U8: gen.writeUInt(child.name, field<uint8_t>(record, child.offset)); break;
+        case FieldKind::U16: gen.writeUInt(child.name, field<uint16_t>(record, child.offset)); break;
+        case FieldKind::U32: gen.writeUInt(child.name, field<uint32_t>(record, child.offset)); break;
+        case FieldKind::U64: gen.writeUInt(child.name, field<uint64_t>(record, child.offset)); break;
+        case FieldKind::Hex64: gen.writeHex(child.name, field<uint64_t>(record, child.offset), 16); break;
+        case FieldKind::Bool: gen.writeBool(child.name, field<uint8_t>(record, child.offset) != 0); break;
+        case FieldKind::BoolU32: gen.writeBool(child.name, field<uint32_t>(record, child.offset) != 0); break;
+        case FieldKind::Text: gen.writeTextField(child.name, at, child.size); break;
+        case FieldKind::Enum32:
+            gen.writeEnum(child.name, *child.names,
+                          child.size == 1 ? field<uint8_t>(record, child.offset) : field<uint32_t>(record, child.offset));
+            break;
+        case FieldKind::Flags8: gen.writeFlags(child.name, *child.names, field<uint8_t>(record, child.offset)); break;
+        case FieldKind::Flags16: gen.writeFlags(child.name, *child.names, field<uint16_t>(record, child.offset)); break;
+        case FieldKind::Addr: gen.writeAddr(child.name, field<vuruvi::DoviAddr_t>(record, child.offset)); break;
+        case FieldKind::AddrComplete:
+            gen.writeAddrComplete(child.name, field<vuruvi::DoviAddrComplete_t>(record, child.offset));
+            break;
+        case FieldKind::Record: writeRecord(gen, child.name, *child.record, at); break;
+        }
+    }
+    gen.writeTag(name, false, true);
+}
+
+void writeRecordPtr(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record) {
+    if (record)
+        writeRecord(gen, name, table, record);
+    else
+        gen.writeNull(name);
+}
+
+void writeRecordList(Dovi2LoggerXmlGenRun& gen, const std::string& name, const std::string& item,
+                     const RecordTable& table, const void* records, size_t stride, uint32_t count) {
+    gen.writeTag(name, true, true);
+    if (!records)
+        gen.writeNull(item);
+    else
+        for (uint32_t i = 0; i < count; ++i)
+            writeRecord(gen, item, table, static_cast<const char*>(records) + i * stride);
+    gen.writeTag(name, false, true);
+}
+
+} // namespace Dovi2Logger

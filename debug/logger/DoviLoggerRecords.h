@@ -1,0 +1,95 @@
+#pragma once
+// Records as data: each record kind is a table of children {name, field, writer kind}, written by
+// one record writer.
+
+#include "debug/logger/DoviLoggerXmlGen.h"
+
+#include <cstddef>
+
+namespace Dovi2Logger {
+
+enum class FieldKind { U8, U16, U32, U64, Hex64, Bool, BoolU32, Text, Enum32, Flags8, Flags16, Addr, AddrComplete, Record };
+
+struct RecordChild;
+struct RecordTable {
+    const RecordChild* children;
+    size_t count;
+};
+
+struct RecordChild {
+    const char* name;
+    FieldKind kind;
+    size_t offset;
+    size_t size;                       // capacity of a text field
+    const EnumTable* names = nullptr;  // Enum32 and flag sets
+    const RecordTable* record = nullptr;
+};
+
+// The enumerations of the log, each {names, invalid message, radix}.
+namespace Enums {
+extern const EnumTable execModes;
+extern const EnumTable bptTypes;
+extern const EnumTable bptConditionOperators;
+extern const EnumTable bptConfigure;
+extern const EnumTable exceptionActions;
+extern const EnumTable regAttributes;
+extern const EnumTable regTypes;
+extern const EnumTable regDisplays;
+extern const EnumTable memAccess;
+extern const EnumTable endianness;
+extern const EnumTable factorySeverities;
+extern const EnumTable disassemblerTypes;
+extern const EnumTable disassemblerStatuses;
+extern const EnumTable instructionTypes;
+// Flag sets: names by bit.
+extern const EnumTable bptFeatureFlags;
+extern const EnumTable bptTriggerFlags;
+} // namespace Enums
+
+namespace Records {
+extern const RecordTable bptCondition;
+extern const RecordTable bptRequest;
+extern const RecordTable bptDescription;
+extern const RecordTable cacheInfo;
+extern const RecordTable exception;
+extern const RecordTable execMode;
+extern const RecordTable resetLevel;
+extern const RecordTable pipeStage;
+extern const RecordTable pipeStageField;
+extern const RecordTable regGroup;
+extern const RecordTable memSpaceInfo;
+extern const RecordTable targetInfo;
+} // namespace Records
+
+void writeRecord(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record);
+// A null record is a NULL value element.
+void writeRecordPtr(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record);
+// `count` records of `stride` bytes as items named `item`; a null array holds one `item` placeholder.
+void writeRecordList(Dovi2LoggerXmlGenRun& gen, const std::string& name, const std::string& item,
+                     const RecordTable& table, const void* records, size_t stride, uint32_t count);
+
+// Which table serves a record type; none for other types.
+template <typename T> struct RecordOf {
+    static constexpr bool known = false;
+    static constexpr const RecordTable* table = nullptr;
+};
+#define DOVI_LOGGER_RECORD_OF(type, tableName)                                   \
+    template <> struct RecordOf<vuruvi::type> {                                  \
+        static constexpr bool known = true;                                      \
+        static constexpr const RecordTable* table = &Records::tableName;         \
+    };
+DOVI_LOGGER_RECORD_OF(DoviBptCondition_t, bptCondition)
+DOVI_LOGGER_RECORD_OF(DoviBptRequest_t, bptRequest)
+DOVI_LOGGER_RECORD_OF(DoviBptDescription_t, bptDescription)
+DOVI_LOGGER_RECORD_OF(DoviCacheInfo_t, cacheInfo)
+DOVI_LOGGER_RECORD_OF(DoviException_t, exception)
+DOVI_LOGGER_RECORD_OF(DoviExecMode_t, execMode)
+DOVI_LOGGER_RECORD_OF(DoviResetLevel_t, resetLevel)
+DOVI_LOGGER_RECORD_OF(DoviPipeStage_t, pipeStage)
+DOVI_LOGGER_RECORD_OF(DoviPipeStageField_t, pipeStageField)
+DOVI_LOGGER_RECORD_OF(DoviRegGroup_t, regGroup)
+DOVI_LOGGER_RECORD_OF(DoviMemSpaceInfo_t, memSpaceInfo)
+DOVI_LOGGER_RECORD_OF(DoviTargetInfo_t, targetInfo)
+#undef DOVI_LOGGER_RECORD_OF
+
+} // namespace Dovi2Logger
