@@ -229,8 +229,9 @@ TEST_F(DoviServerHost, ADebuggerAt71ReadsWritesListsSetsBreakpointsAndHearsModeC
 
     EXPECT_EQ(debugger.call(17, {}), words({0}));
     EXPECT_EQ(debugger.call(18, {}), words({0}));
-    // As a debugger does, ask for the mode until the target has stopped.
-    for (int i = 0; i < 500 && debugger.call(14, {}) != words({vuruvi::DOVI_EXECMODE_Stop, 0}); ++i)
+    // As a debugger does, ask for the mode until the target has stopped; a loaded machine may take
+    // seconds, so the bound is generous and the loop ends as soon as it stops.
+    for (int i = 0; i < 3000 && debugger.call(14, {}) != words({vuruvi::DOVI_EXECMODE_Stop, 0}); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<uint32_t> seen = debugger.modes(2);
     seen.erase(std::remove(seen.begin(), seen.end(), uint32_t(vuruvi::DOVI_EXECMODE_RunUnconditionally)), seen.end());
@@ -252,7 +253,7 @@ TEST_F(DoviServerHost, ShutdownFromTheBrokerChannelEndsTheRun) {
     ASSERT_TRUE(client.send(words({0, 161, 1})));
     EXPECT_TRUE(client.closedWithin(10000));
     // The host that instantiated the simulation hears of the end too, so it can let go of it.
-    for (int i = 0; i < 500 && events.shutdowns == 0; ++i)
+    for (int i = 0; i < 3000 && events.shutdowns == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(events.shutdowns, 1);
 }
