@@ -4,6 +4,7 @@
 #include "ostrel/OstrelGlobalInstance.h"
 #include "ostrel/tcp/OstrelTcpServer.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -46,6 +47,8 @@ const char kGetPortInfo[] = R"({
   "retval": {"description": "TCP port number that the server is listening on.", "type": "NumberU64"}
 })";
 
+std::atomic<OstrelGlobalInstance*> latest{nullptr};
+
 class TcpExtension : public OstrelGlobalExtension {
 public:
     explicit TcpExtension(OstrelGlobalInstance& global) : global_(global) {
@@ -65,8 +68,11 @@ public:
                 row.name, [this, handler = row.handler](OstrelU64JsonRequestReader& r) { (this->*handler)(r); },
                 row.info, "OstrelGlobalInstance");
         }
+        latest.store(&global);
     }
     ~TcpExtension() override {
+        OstrelGlobalInstance* self = &global_;
+        latest.compare_exchange_strong(self, nullptr);
         joinRetiring();
         server_.reset();
     }
@@ -141,6 +147,8 @@ std::unique_ptr<OstrelGlobalExtension> install(OstrelGlobalInstance& global) {
 }
 
 } // namespace
+
+OstrelGlobalInstance* latestOstrelTcpGlobalInstance() { return latest.load(); }
 
 void installOstrelTcp() { OstrelGlobalInstance::setInstaller(&install); }
 
