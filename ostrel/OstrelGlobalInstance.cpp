@@ -9,6 +9,7 @@ namespace ostrel::r0main {
 
 namespace {
 
+std::atomic<OstrelGlobalInstaller> installer_{nullptr};
 const char kGlobalName[] = "framework.GlobalInstance";
 const char kEngineName[] = "framework.SimulationEngine";
 const char kNotRegistered[] = "instance with this id is not registered in the instance registry";
@@ -155,9 +156,25 @@ OstrelGlobalInstance::OstrelGlobalInstance() : own_(std::make_unique<OstrelInsta
     for (const GlobalEventSource& source : kGlobalEventSources)
         events.addEventSource(source.name, source.description);
     registerRegistryFunctions();
+    for (const char* name : {"tcpServer_start", "tcpServer_stop", "tcpServer_getPort"})
+        own_->getDecoder().registerFunction(
+            name,
+            [](OstrelU64JsonRequestReader& request) {
+                request.setErrorResponse(E_not_implemented, "No Ostrel TCP transport in this build");
+            },
+            "Ostrel TCP transport function (not available in this build).", "OstrelGlobalInstance");
+    if (OstrelGlobalInstaller installer = installer_.load())
+        extension_ = installer(*this);
 }
 
-OstrelGlobalInstance::~OstrelGlobalInstance() { own_.reset(); }
+OstrelGlobalInstance::~OstrelGlobalInstance() {
+    extension_.reset();
+    own_.reset();
+}
+
+OstrelGlobalExtension::~OstrelGlobalExtension() = default;
+
+void OstrelGlobalInstance::setInstaller(OstrelGlobalInstaller installer) { installer_.store(installer); }
 
 OstrelGlobalInstance::Channel* OstrelGlobalInstance::channel(uint64_t channelId) {
     std::lock_guard<std::mutex> lock(channelLock_);

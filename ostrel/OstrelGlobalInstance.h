@@ -33,8 +33,22 @@ private:
     void* context_;
 };
 
+class OstrelGlobalInstance;
+
+// What a transport library (the TCP server) keeps on a global instance: it installs its functions
+// on instance 0 and is dropped first when the global instance goes.
+class OstrelGlobalExtension {
+public:
+    virtual ~OstrelGlobalExtension();
+};
+using OstrelGlobalInstaller = std::unique_ptr<OstrelGlobalExtension> (*)(OstrelGlobalInstance& global);
+
 class OstrelGlobalInstance : public OstrelInterface, public OstrelConnectionInterface {
 public:
+    // Run by every global instance made afterwards. Without one, the transport functions of
+    // instance 0 answer E_not_implemented.
+    static void setInstaller(OstrelGlobalInstaller installer);
+
     // Hands every message straight to its target on the routing thread.
     class DefaultOstrelProxyInterface : public OstrelProxyInterface {
     public:
@@ -115,6 +129,7 @@ private:
     std::vector<uint64_t> freeChannelIds_;
     std::vector<std::unique_ptr<Channel>> closedChannels_;
     std::unique_ptr<OstrelInstance> own_;
+    std::unique_ptr<OstrelGlobalExtension> extension_;
 };
 
 } // namespace ostrel::r0main

@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build ccache pkg-config make
           libsystemc-dev libpugixml-dev zlib1g-dev libmbedtls-dev libsdl2-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev
+          python3)  # the Ostrel client example and its test
 packages+=(nlohmann-json3-dev)  # benchmark baseline only
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include "framework/viz/ParameterConversions.h"
 #include "framework/viz/SimulationEngine.h"
 #include "framework/viz/SimulationEngineTrace.h"
+#include "ostrel/tcp/OstrelTcpFunctions.h"
 
 #include <cstdio>
 
@@ -70,7 +71,8 @@ void appendPluginSpecification(const std::string& specification) {
     ENGINE_TRACE("loadPlugin('%s'): QZ_PLUGINS='%s'", specification.c_str(), list.c_str());
 }
 
-PluginServices::PluginServices() = default;
+// Every global instance made from now on serves the TCP server functions.
+PluginServices::PluginServices() { ostrel::impl::installOstrelTcp(); }
 PluginServices::~PluginServices() { deleteCallLoggers(); }
 
 vuruvi::Dovi* PluginServices::wrapInCallLogger(vuruvi::Dovi* target, const std::string& logName) {
@@ -207,6 +209,56 @@ void PluginServices::releasePlugins() {
 void PluginServices::deletePlugins() {
     host_.reset();
     targetViews_.clear();
+}
+
+namespace {
+
+EngineServices::ServerResult callInstance0(ostrel::r0main::OstrelPendingRequest& request) {
+    // Instance 0 asks itself: the engine's own instance is not reachable while the engine starts.
+    ostrel::r0main::OstrelGlobalInstance* global = ostrel::impl::latestOstrelTcpGlobalInstance();
+    if (!global)
+        return {kOstrelServerUnavailable, 0, "E_not_implemented: no Ostrel global instance"};
+    EngineServices::ServerResult result;
+    result.code = static_cast<uint32_t>(global->ownInstance().call(request));
+    if (result.code != 0) {
+        result.description = std::string(ostrel::r0main::getOstrelErrorCodeName(static_cast<int32_t>(result.code))) +
+                             ": " + request.getErrorMessage();
+        return result;
+    }
+    return result;
+}
+
+} // namespace
+
+EngineServices::ServerResult PluginServices::startOstrelTcpServer(const std::string& specification, uint16_t minPort,
+                                                                  uint16_t maxPort) {
+    ostrel::r0main::OstrelPendingRequest request("tcpServer_start", 0);
+    if (specification.empty()) {
+        request.params().writeMember("minPort", ostrel::r0main::OstrelValue::numberU64(minPort));
+        request.params().writeMember("maxPort", ostrel::r0main::OstrelValue::numberU64(maxPort));
+    } else {
+        request.params().writeMember("connectionSpec", ostrel::r0main::OstrelValue::string(specification));
+    }
+    ServerResult result = callInstance0(request);
+    if (result.code == 0)
+        result.port = specification.empty() ? static_cast<uint32_t>(request.getResult().readUint64()) : 0;
+    if (result.code == 0 && !specification.empty()) {
+        ostrel::r0main::OstrelPendingRequest port("tcpServer_getPort", 0);
+        if (callInstance0(port).code == 0)
+            result.port = static_cast<uint32_t>(port.getResult().readUint64());
+    }
+    // The help text is shown as it stands.
+    if (result.code == kOstrelHelpMessage)
+        result.description = request.getErrorMessage();
+    return result;
+}
+
+EngineServices::ServerResult PluginServices::ostrelTcpServerPort() {
+    ostrel::r0main::OstrelPendingRequest request("tcpServer_getPort", 0);
+    ServerResult result = callInstance0(request);
+    if (result.code == 0)
+        result.port = static_cast<uint32_t>(request.getResult().readUint64());
+    return result;
 }
 
 PluginServices& pluginServices() {

@@ -49,6 +49,10 @@ public:
     // The value texts of the instantiation parameters: defaults until set.
     const std::map<std::string, std::string>& pluginParameterValues() const { return values_; }
 
+    // The Ostrel TCP server of instance 0, asked by the engine's instance.
+    ServerResult startOstrelTcpServer(const std::string& specification, uint16_t minPort, uint16_t maxPort) override;
+    ServerResult ostrelTcpServerPort() override;
+
 private:
     void offerTargets(SimulationEngine& engine);
     bool keepInstance(const SimulationEngine& engine, const std::string& name) const;

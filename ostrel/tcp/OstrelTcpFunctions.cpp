@@ -1,0 +1,155 @@
+#include "ostrel/tcp/OstrelTcpFunctions.h"
+
+#include "ostrel/OstrelFunctionDecoder.h"
+#include "ostrel/OstrelGlobalInstance.h"
+#include "ostrel/tcp/OstrelTcpServer.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace ostrel::impl {
+
+using namespace r0main;
+
+namespace {
+
+const OstrelU64JsonKey kConnectionSpec = makeU64JsonKey("connectionSpec");
+const OstrelU64JsonKey kMinPort = makeU64JsonKey("minPort");
+const OstrelU64JsonKey kMaxPort = makeU64JsonKey("maxPort");
+const OstrelU64JsonKey kPort = makeU64JsonKey("port");
+
+const char kStartInfo[] = R"({
+  "description": "Start the Ostrel server. This can be either a TCP server (by specifying connectionSpec=tcpserver) or the server is directly connected to a UNIX domain socket (by specifying connectionSpec=socketfd=N).",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"},
+    "connectionSpec": {"description": "Kind of server and its parameters: 'tcpserver[,port=PORT][,endport=ENDPORT][,allowRemote]' starts a TCP server on the first free port of PORT..ENDPORT (PORT defaults to 7100, ENDPORT to PORT + 63) accepting local connections only unless allowRemote is given; 'socketfd=FD' serves the established connection on socket descriptor FD; 'verbose=N' raises the server's verbosity to N (0..3).", "type": "String"}
+  },
+  "errors": ["E_server_already_running", "E_data_size_error"],
+  "retval": {"description": "Parameters of the started server. TCP port number that the TCP server is listening on.", "type": "TcpServerStartResult"}
+})";
+
+const char kStopInfo[] = R"({
+  "description": "Stops the running Ostrel server. Any instances connected using TCP are automatically unregistered in the process.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"}
+  },
+  "errors": ["E_server_not_running"],
+  "retval": {"description": "Function has no return value.", "type": "Null"}
+})";
+
+const char kGetPortInfo[] = R"({
+  "description": "Gets the TCP port number that the Ostrel server is listening on.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"}
+  },
+  "errors": ["E_server_not_running"],
+  "retval": {"description": "TCP port number that the server is listening on.", "type": "NumberU64"}
+})";
+
+std::atomic<OstrelGlobalInstance*> latest{nullptr};
+
+class TcpExtension : public OstrelGlobalExtension {
+public:
+    explicit TcpExtension(OstrelGlobalInstance& global) : global_(global) {
+        OstrelFunctionDecoder& decoder = global.ownInstance().getDecoder();
+        const struct {
+            const char* name;
+            void (TcpExtension::*handler)(OstrelU64JsonRequestReader&);
+            const char* info;
+        } rows[] = {
+            {"tcpServer_start", &TcpExtension::start, kStartInfo},
+            {"tcpServer_stop", &TcpExtension::stop, kStopInfo},
+            {"tcpServer_getPort", &TcpExtension::getPort, kGetPortInfo},
+        };
+        for (const auto& row : rows) {
+            decoder.unregisterFunction(row.name);
+            decoder.registerFunction(
+                row.name, [this, handler = row.handler](OstrelU64JsonRequestReader& r) { (this->*handler)(r); },
+                row.info, "OstrelGlobalInstance");
+        }
+        latest.store(&global);
+    }
+    ~TcpExtension() override {
+        OstrelGlobalInstance* self = &global_;
+        latest.compare_exchange_strong(self, nullptr);
+        joinRetiring();
+        server_.reset();
+    }
+
+private:
+    void joinRetiring() {
+        if (retiring_.joinable())
+            retiring_.join();
+    }
+
+    void start(OstrelU64JsonRequestReader& request) {
+        if (server_)
+            throw OstrelErrorExceptionString(E_server_already_running,
+                                             "Failed to start Ostrel server. Ostrel server is already running");
+        std::string spec;
+        const bool portRange = request.params().hasMember("maxPort");
+        if (portRange) {
+            const uint64_t maxPort = readArgument<uint64_t>(request, kMaxPort);
+            const uint64_t minPort = readArgument<uint64_t>(request, kMinPort);
+            spec = "tcpserver,port=" + std::to_string(minPort) + ",endport=" + std::to_string(maxPort);
+        } else {
+            spec = readArgument<std::string>(request, kConnectionSpec);
+        }
+        joinRetiring();
+        server_ = std::make_unique<OstrelTcpServer>(&global_);
+        uint64_t port;
+        try {
+            port = server_->start(spec);
+        } catch (...) {
+            server_.reset();
+            throw;
+        }
+        if (portRange) {
+            request.beginResult().writeNumberU64(port);
+            return;
+        }
+        OstrelU64JsonObjectWriter result = request.beginResult().openObject();
+        if (port != ~uint64_t(0))
+            result.writeMember(kPort, port);
+        result.close();
+    }
+
+    void stop(OstrelU64JsonRequestReader& request) {
+        if (!server_)
+            throw OstrelErrorExceptionString(E_server_not_running,
+                                             "Cannot stop Ostrel server. Ostrel server is not running");
+        if (server_->onEventThread()) {
+            // A remote tool asked through this very server: the event thread cannot join itself, so
+            // the answer goes out first and another thread stops the server after this pass.
+            joinRetiring();
+            retiring_ = std::thread([server = std::shared_ptr<OstrelTcpServer>(std::move(server_))] {});
+        } else {
+            server_.reset();
+        }
+        request.setNullResult();
+    }
+
+    void getPort(OstrelU64JsonRequestReader& request) {
+        if (!server_)
+            throw OstrelErrorExceptionString(E_server_not_running,
+                                             "Failed to get server port. Ostrel server is not running");
+        request.beginResult().writeNumberU64(server_->port());
+    }
+
+    OstrelGlobalInstance& global_;
+    std::unique_ptr<OstrelTcpServer> server_;
+    std::thread retiring_;
+};
+
+std::unique_ptr<OstrelGlobalExtension> install(OstrelGlobalInstance& global) {
+    return std::make_unique<TcpExtension>(global);
+}
+
+} // namespace
+
+OstrelGlobalInstance* latestOstrelTcpGlobalInstance() { return latest.load(); }
+
+void installOstrelTcp() { OstrelGlobalInstance::setInstaller(&install); }
+
+} // namespace ostrel::impl
