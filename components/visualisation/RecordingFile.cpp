@@ -24,14 +24,6 @@ std::string vformat(const char* format, va_list args) {
   return text;
 }
 
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = vformat(format, args);
-  va_end(args);
-  return text;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -94,6 +86,14 @@ std::optional<int32_t> readSigned32(std::string_view text, size_t& pos) {
 
 }  // namespace
 
+std::string formatMessage(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  return text;
+}
+
 std::string formatCommentLines() {
   return "# This is a VisEventRecording recording file. See VisEventRecorder for details. This line is a "
          "comment. Feel free to edit this file.\n"
@@ -101,16 +101,16 @@ std::string formatCommentLines() {
 }
 
 std::string formatHeaderLine(const std::string& instance, const std::string& date, const std::string& fileName) {
-  return format("H 0x%08x, %s, %*.*s, %s # version, instance, date, original_filename\n", 0u, instance.c_str(), 24,
+  return formatMessage("H 0x%08x, %s, %*.*s, %s # version, instance, date, original_filename\n", 0u, instance.c_str(), 24,
                 24, date.c_str(), fileName.c_str());
 }
 
 std::string formatTimeBaseLine(uint64_t timeBase) {
-  return format("T %llu # timebase 1/N seconds for 1Hz master clock\n", static_cast<unsigned long long>(timeBase));
+  return formatMessage("T %llu # timebase 1/N seconds for 1Hz master clock\n", static_cast<unsigned long long>(timeBase));
 }
 
 std::string formatEndLine(uint64_t recordingTime) {
-  return format("Z %10llu # simulation terminated\n", static_cast<unsigned long long>(recordingTime));
+  return formatMessage("Z %10llu # simulation terminated\n", static_cast<unsigned long long>(recordingTime));
 }
 
 std::string formatEventRecord(uint64_t timestamp, uint64_t instructionCount, const RecordedEvent& event,
@@ -120,10 +120,10 @@ std::string formatEventRecord(uint64_t timestamp, uint64_t instructionCount, con
   if (event.eventType >= 0 && event.eventType < kRecordedEventTypes) {
     typeName = kEventTypeNames[event.eventType];
   } else if (message) {
-    message(kSeverityError, format("%s: formatEventRecord(): unknown type %d\n", instance.c_str(), event.eventType));
+    message(kSeverityError, formatMessage("%s: formatEventRecord(): unknown type %d\n", instance.c_str(), event.eventType));
   }
   // Formatted without a length limit: a cut line would lose its newline and merge with the next record.
-  return format("E %10llu %10llu %-15s 0x%02x %4d %4d %4d %4d %d %s%s", static_cast<unsigned long long>(timestamp),
+  return formatMessage("E %10llu %10llu %-15s 0x%02x %4d %4d %4d %4d %d %s%s", static_cast<unsigned long long>(timestamp),
                 static_cast<unsigned long long>(instructionCount), typeName, static_cast<unsigned>(event.keysym),
                 event.rel_x, event.rel_y, event.abs_x, event.abs_y, event.button,
                 regionName.empty() ? "NULL" : regionName.c_str(), finalText);
@@ -135,7 +135,7 @@ std::string formatRecordingDate(std::time_t when) {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm local{};
   localtime_r(&when, &local);
-  return format("%s %s %2d %02d:%02d:%02d %04d", kDays[local.tm_wday % 7], kMonths[local.tm_mon % 12],
+  return formatMessage("%s %s %2d %02d:%02d:%02d %04d", kDays[local.tm_wday % 7], kMonths[local.tm_mon % 12],
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
 }
 
@@ -150,7 +150,7 @@ uint32_t clampRecordingTimeBase(uint64_t value, const std::string& instance, con
   uint64_t clamped = value == 0 ? 1 : (value > 0xFFFFFFFFull ? 0xFFFFFFFFull : value);
   if (clamped != value && message) {
     message(kSeverityWarning,
-            format("%s: recordingTimeBase %llu is outside 1..4294967295, using %llu\n", instance.c_str(),
+            formatMessage("%s: recordingTimeBase %llu is outside 1..4294967295, using %llu\n", instance.c_str(),
                    static_cast<unsigned long long>(value), static_cast<unsigned long long>(clamped)));
   }
   return static_cast<uint32_t>(clamped);

@@ -38,6 +38,9 @@ constexpr size_t kMaxPlaybackLine = 4095;
 // Timers count at most this many ticks at once.
 constexpr uint32_t kPlaybackTimerInterval = 0x40000000;
 
+// printf-style formatting into a string of any length.
+std::string formatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 std::string formatCommentLines();
 // `date` is 24 characters, see formatRecordingDate.
 std::string formatHeaderLine(const std::string& instance, const std::string& date,
