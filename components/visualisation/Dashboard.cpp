@@ -331,7 +331,25 @@ void Dashboard::updateFigures(bool force) {
     c.running = c.delta != 0;
     changed = c.running;
   }
-  if (!changed) timeBase_ += elapsed;
+  ClusterState* controlProcessors[] = {&scpState, &mcpState};
+  for (unsigned cp = 0; cp < 2; ++cp) {
+    if (!ports_.controlProcessorConnected(cp)) continue;
+    ClusterState& c = *controlProcessors[cp];
+    uint64_t v = ports_.controlProcessorTicks(cp);
+    c.delta = v - c.total;
+    c.total = v;
+    if (elapsed != 0) c.rate = c.delta * 1000 / elapsed;
+    c.running = c.delta != 0;
+    changed = changed || c.running;
+    c.coreStates[0] = ports_.controlProcessorRunState(cp);
+  }
+  if (realMs != 0) panel.perfIndex = static_cast<float>(simulatedMs) / static_cast<float>(realMs);
+  realMs = simulatedMs = 0;
+  // The run time counts only refreshes in which something executed.
+  if (!changed) {
+    timeBase_ += elapsed;
+    panel.perfIndex = 0;
+  }
   lastUpdateTick_ = now;
   panel.runSeconds = (now - timeBase_) / 1000;
   if (generalPanel) generalPanel->showTimeAndTemperature(panel);

@@ -34,6 +34,10 @@ class DashboardPorts {
   virtual bool coreConnected(unsigned, unsigned) { return false; }
   virtual uint64_t coreTicks(unsigned, unsigned) { return 0; }
   virtual uint32_t coreRunState(unsigned, unsigned) { return 0; }
+  // The control processors: 0 the system control processor, 1 the management control processor.
+  virtual bool controlProcessorConnected(unsigned) { return false; }
+  virtual uint64_t controlProcessorTicks(unsigned) { return 0; }
+  virtual uint32_t controlProcessorRunState(unsigned) { return 0; }
   virtual uint32_t hostMilliseconds() = 0;
 };
 
@@ -76,6 +80,9 @@ class Dashboard {
   int selectedCluster = 0;
   bool showTotals[16] = {};
   bool ctrlAltHeld = false;
+  // Kept by the component's timer: simulated and real milliseconds since the previous refresh.
+  uint32_t simulatedMs = 0;
+  uint32_t realMs = 0;
   std::unique_ptr<CTreeView> treeView;
   Clabel* clusterTreeLabels[16] = {};
   Clabel* coreTreeLabels[16][16] = {};

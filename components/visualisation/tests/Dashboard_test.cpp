@@ -36,7 +36,11 @@ struct Ports : DashboardPorts {
   bool coreConnected(unsigned, unsigned) override { return true; }
   uint64_t coreTicks(unsigned, unsigned core) override { return ticks * (core + 1); }
   uint32_t coreRunState(unsigned, unsigned core) override { return core + 1; }
+  bool controlProcessorConnected(unsigned cp) override { return cp == 0; }
+  uint64_t controlProcessorTicks(unsigned) override { return scpTicks; }
+  uint32_t controlProcessorRunState(unsigned) override { return 1; }
   uint32_t hostMilliseconds() override { return now; }
+  uint64_t scpTicks = 0;
 };
 
 class DashboardWindow : public ::testing::Test {
@@ -185,6 +189,22 @@ TEST_F(DashboardWindow, FiguresRefreshEveryFourthCallAtMostTwiceASecond) {
   EXPECT_EQ(c.rate, 1000u * 1000 / 500);
   EXPECT_EQ(c.coreStates[2], 3u);
   EXPECT_STREQ(c.coreCounters[3]->text, "400");
+  EXPECT_EQ(dashboard->scpState.coreStates[0], 1u);
+
+  // 500 simulated against 1000 real ms shows 0.50; a refresh in which nothing ran shows 0.00 and
+  // leaves the run time where it was.
+  dashboard->panel.showTotalTime = false;
+  dashboard->simulatedMs = 500;
+  dashboard->realMs = 1000;
+  ports.scpTicks = 7;
+  ports.now += 1000;
+  dashboard->updateFigures(true);
+  EXPECT_STREQ(dashboard->generalPanel->timeValue->text, "0.50");
+  dashboard->panel.showTotalTime = true;
+  ports.now += 3000;
+  dashboard->updateFigures(true);  // no count moved
+  EXPECT_STREQ(dashboard->generalPanel->timeValue->text, "1s");
+  EXPECT_EQ(dashboard->panel.perfIndex, 0.0f);
 }
 
 }  // namespace
