@@ -42,6 +42,14 @@ TEST(RecordingFile, WrittenLinesAreExact) {
             "# E record: E eventType, keysym, rel_x, rel_y, abs_x, abs_y, button, region_name\n");
 }
 
+TEST(RecordingFile, LongRegionNameKeepsTheLineWhole) {
+  // A line cut at a fixed buffer size would lose its newline and merge with the next record.
+  std::string name(5000, 'r');
+  std::string line = formatEventRecord(1, 2, RecordedEvent{5, 0, 1, 1, 1, 1, 0}, name, "\n", "v", nullptr);
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_NE(line.find(name), std::string::npos);
+}
+
 TEST(RecordingFile, UnknownTypeIsReportedAndWrittenAsNone) {
   std::vector<Message> messages;
   RecordedEvent odd{9, 0, 0, 0, 0, 0, 0};
