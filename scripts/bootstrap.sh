@@ -2,7 +2,7 @@
 # Installs, on a Debian machine as root, every package the build and tests need; only what is missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build ccache pkg-config make
-          libsystemc-dev libpugixml-dev zlib1g-dev libmbedtls-dev libsdl2-dev
+          libsystemc-dev libpugixml-dev zlib1g-dev libmbedtls-dev libsdl2-dev xvfb xauth
           libgtest-dev libgmock-dev libbenchmark-dev
           python3)  # the Ostrel client example and its test
 packages+=(nlohmann-json3-dev)  # benchmark baseline only
