@@ -102,11 +102,6 @@ void DMAC::report(uint32_t level, const std::string& text) {
         callbacks_->message_printer(level, text);
 }
 
-void DMAC::fire(Source s, std::initializer_list<uint64_t> values) {
-    if (trace_)
-        trace_->fire(s, values.begin(), values.size());
-}
-
 void DMAC::init(const std::array<Generator*, kChannels>& readers, const std::array<Generator*, kChannels>& writers,
                 Generator* secureFetch, Generator* nonSecureFetch, const Configuration& config, Callbacks* callbacks,
                 TraceSink* trace) {
@@ -250,7 +245,7 @@ bool DMAC::fetchInstructionByte(bool ns, uint32_t address, uint8_t& byte) {
     const bool ok = g && g->read(address, 0, value);
     if (ok)
         byte = static_cast<uint8_t>(value);
-    fire(fetch_instruction_byte, {ns, address, ok, ok ? byte : 0u});
+    fire(fetch_instruction_byte, ns, address, ok, ok ? byte : 0u);
     if (!ok)
         abortThread("DX630: Instruction fetch ERROR, thread set to FAULTING state\n");
     return ok;
@@ -357,32 +352,32 @@ bool DMAC::anyFaulting(bool withManager) const {
 }
 
 void DMAC::executeManagerInstruction(const Instruction& inst) {
-    fire(exec_manager_instruction, {uint64_t(inst.kind)});
+    fire(exec_manager_instruction, uint64_t(inst.kind));
     switch (inst.kind) {
     case Kind::DMAEND:
         manager_.state = Stopped;
-        fire(inst_dmaend, {});
+        fire(inst_dmaend);
         break;
     case Kind::DMAKILL:
         manager_.state = Stopped;
-        fire(inst_dmakill, {});
+        fire(inst_dmakill);
         if (!anyFaulting(false) && abort_) {
             callbacks_->update_abort(false);
             abort_ = false;
         }
         break;
     case Kind::DMAGO: executeGo(inst); break;
-    case Kind::DMANOP: fire(inst_dmanop_manager, {}); break;
+    case Kind::DMANOP: fire(inst_dmanop_manager); break;
     case Kind::DMASEV:
         if (checkManagerEvent(inst)) {
-            fire(inst_dmasev_manager, {inst.operand});
+            fire(inst_dmasev_manager, inst.operand);
             signalEvent(inst.operand);
         }
         break;
     case Kind::DMAWFE:
         if (checkManagerEvent(inst)) {
             manager_.state = WaitingForEvent;
-            fire(inst_dmawfe_manager, {});
+            fire(inst_dmawfe_manager);
         }
         break;
     default: abortThread(kManagerUndefined); break;
@@ -392,18 +387,18 @@ void DMAC::executeManagerInstruction(const Instruction& inst) {
 void DMAC::executeGo(const Instruction& inst) {
     Channel& ch = channels_[inst.operand];
     if (ch.state != Stopped) {
-        fire(inst_dmago_no_go, {inst.operand, 2});
+        fire(inst_dmago_no_go, inst.operand, 2);
         return;
     }
     if (manager_.ns && !inst.flag) {
-        fire(inst_dmago_no_go, {inst.operand, 0});
-        fire(inst_dmanop_manager, {});
+        fire(inst_dmago_no_go, inst.operand, 0);
+        fire(inst_dmanop_manager);
         manager_.faultType |= 1u << 4;
         abortThread("DX630: Manager thread in the Non-secure state attempted to execute DMAGO to create a DMA channel "
                     "operating in the Secure state. Manager thread set to faulting state ... needs to be killed.\n");
         return;
     }
-    fire(inst_dmago, {inst.operand, inst.start, inst.flag});
+    fire(inst_dmago, inst.operand, inst.start, inst.flag);
     ch.pc = inst.start;
     ch.ns = inst.flag;
     ch.state = Executing;
@@ -413,7 +408,7 @@ void DMAC::executeGo(const Instruction& inst) {
 
 void DMAC::executeChannelInstruction(const Instruction& inst) {
     Channel& ch = *exStage_.channel;
-    fire(exec_channel_instruction, {ch.number, uint64_t(inst.kind)});
+    fire(exec_channel_instruction, ch.number, uint64_t(inst.kind));
     switch (inst.kind) {
     case Kind::DMAADDH: (inst.reg == 7 ? ch.dar : ch.sar) += inst.operand; break;
     case Kind::DMAADNH: (inst.reg == 7 ? ch.dar : ch.sar) -= inst.operand; break;
@@ -430,23 +425,23 @@ void DMAC::executeChannelInstruction(const Instruction& inst) {
     case Kind::DMASTZ: executeStore(false); break;
     case Kind::DMALP: {
         const uint32_t c = inst.lc1 ? 1 : 0;
-        fire(inst_dmalp, {ch.number, c, inst.operand});
+        fire(inst_dmalp, ch.number, c, inst.operand);
         if (!ch.loopActive[c])
             ch.lc[c] = inst.operand;
         break;
     }
     case Kind::DMALPEND: executeLoopEnd(ch, inst); break;
     case Kind::DMAMOV: executeMove(ch, inst); break;
-    case Kind::DMANOP: fire(inst_dmanop, {ch.number}); break;
-    case Kind::DMALDP: fire(inst_instruction_not_implemented, {1}); break;
-    case Kind::DMAWFP: fire(inst_instruction_not_implemented, {0}); break;
+    case Kind::DMANOP: fire(inst_dmanop, ch.number); break;
+    case Kind::DMALDP: fire(inst_instruction_not_implemented, 1); break;
+    case Kind::DMAWFP: fire(inst_instruction_not_implemented, 0); break;
     case Kind::DMAFLUSHP:
     case Kind::DMASTP:
     case Kind::DMARMB:
     case Kind::DMAWMB: break;
     case Kind::DMASEV:
         if (checkChannelEvent(inst)) {
-            fire(inst_dmasev, {ch.number, inst.operand});
+            fire(inst_dmasev, ch.number, inst.operand);
             signalEvent(inst.operand);
         }
         break;
@@ -455,9 +450,9 @@ void DMAC::executeChannelInstruction(const Instruction& inst) {
             Event& e = events_[inst.operand];
             if (e.pending) {
                 e.pending = false;
-                fire(inst_dmawfe, {ch.number, 1});
+                fire(inst_dmawfe, ch.number, 1);
             } else {
-                fire(inst_dmawfe, {ch.number, 0});
+                fire(inst_dmawfe, ch.number, 0);
                 ch.wakeEvent = inst.operand;
                 ch.state = WaitingForEvent;
             }
@@ -485,7 +480,7 @@ void DMAC::executeLoopEnd(Channel& ch, const Instruction& inst) {
 }
 
 void DMAC::executeMove(Channel& ch, const Instruction& inst) {
-    fire(inst_dmamov, {ch.number, inst.reg, inst.operand});
+    fire(inst_dmamov, ch.number, inst.reg, inst.operand);
     if (inst.reg == 5) {
         ch.sar = inst.operand;
     } else if (inst.reg == 7) {
@@ -521,18 +516,18 @@ void DMAC::setBusAttributes(Channel& ch) {
 
 bool DMAC::channelRead(Channel& ch, uint32_t address, uint32_t sizeCode, uint32_t& value) {
     const uint32_t width = 1u << sizeCode;
-    fire(start_channel_read, {ch.number, address, width, ch.ccr.srcCache, ch.ccr.srcProt});
+    fire(start_channel_read, ch.number, address, width, ch.ccr.srcCache, ch.ccr.srcProt);
     value = 0;
     const bool ok = ch.reader && ch.reader->read(address, sizeCode, value);
-    fire(channel_read, {ch.number, address, width, ch.ccr.srcCache, ch.ccr.srcProt, value, !ok});
+    fire(channel_read, ch.number, address, width, ch.ccr.srcCache, ch.ccr.srcProt, value, !ok);
     return ok;
 }
 
 bool DMAC::channelWrite(Channel& ch, uint32_t address, uint32_t sizeCode, uint32_t value) {
     const uint32_t width = 1u << sizeCode;
-    fire(start_channel_write, {ch.number, address, width, ch.ccr.dstCache, ch.ccr.dstProt});
+    fire(start_channel_write, ch.number, address, width, ch.ccr.dstCache, ch.ccr.dstProt);
     const bool ok = ch.writer && ch.writer->write(address, sizeCode, value);
-    fire(channel_write, {ch.number, address, width, ch.ccr.dstCache, ch.ccr.dstProt, value, !ok});
+    fire(channel_write, ch.number, address, width, ch.ccr.dstCache, ch.ccr.dstProt, value, !ok);
     return ok;
 }
 
@@ -541,7 +536,7 @@ void DMAC::executeLoad() {
     uint32_t a = ch.sar;
     const uint32_t s = 1u << ch.ccr.srcSize;
     uint32_t n = s * (ch.ccr.srcLen + 1);
-    fire(inst_dmald, {ch.number, a, s, ch.ccr.srcLen + 1, ch.ccr.srcInc});
+    fire(inst_dmald, ch.number, a, s, ch.ccr.srcLen + 1, ch.ccr.srcInc);
     if (ch.buffer.size() + n > kMaxBufferBytes) {
         abortThread("Thread " + std::to_string(ch.number) + ": DMALD overruns the " +
                     std::to_string(kMaxBufferBytes) + "-byte data buffer, DMALD not balanced by DMAST\n");
@@ -553,8 +548,7 @@ void DMAC::executeLoad() {
             abortThread("Memory read error (DMALD) while trying to read from: " + std::to_string(address) + "\n");
             return false;
         }
-        for (uint32_t i = 0; i < (1u << sizeCode); ++i)
-            ch.buffer.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        ch.buffer.push(value, 1u << sizeCode);
         return true;
     };
     if (ch.ccr.srcInc) {
@@ -591,17 +585,13 @@ void DMAC::executeStore(bool storeData) {
     uint32_t a = ch.dar;
     const uint32_t s = 1u << ch.ccr.dstSize;
     uint32_t n = s * (ch.ccr.dstLen + 1);
-    fire(inst_dmast, {ch.number, a, s, ch.ccr.dstLen + 1, ch.ccr.dstInc});
+    fire(inst_dmast, ch.number, a, s, ch.ccr.dstLen + 1, ch.ccr.dstInc);
     auto store = [&](uint32_t address, uint32_t sizeCode, const char* errorLead) {
         uint32_t value = 0;
         if (storeData) {
-            for (uint32_t i = 0; i < (1u << sizeCode); ++i) {
-                if (ch.buffer.empty()) {
-                    abortThread("Thread " + std::to_string(ch.number) + ": DMAST not balanced by DMALD\n");
-                    return false;
-                }
-                value |= uint32_t(ch.buffer.front()) << (8 * i);
-                ch.buffer.pop_front();
+            if (!ch.buffer.take(1u << sizeCode, value)) {
+                abortThread("Thread " + std::to_string(ch.number) + ": DMAST not balanced by DMALD\n");
+                return false;
             }
         }
         if (!channelWrite(ch, address, sizeCode, value)) {
@@ -647,8 +637,8 @@ bool DMAC::checkChannelEvent(const Instruction& inst) {
     const uint32_t e = inst.operand;
     if (!ch.ns || (config_.p_irq_nsecure >> e & 1))
         return true;
-    fire(ch_evnt_err, {ch.number, e, uint64_t(inst.kind)});
-    fire(inst_dmanop, {ch.number});
+    fire(ch_evnt_err, ch.number, e, uint64_t(inst.kind));
+    fire(inst_dmanop, ch.number);
     ch.faultType |= 1u << 5;
     ch.state = FaultingCompleting;
     abortThread("DX630: Channel thread " + std::to_string(ch.number) +
@@ -661,8 +651,8 @@ bool DMAC::checkManagerEvent(const Instruction& inst) {
     const uint32_t e = inst.operand;
     if (!manager_.ns || (config_.p_irq_nsecure >> e & 1))
         return true;
-    fire(mgr_evnt_err, {e, uint64_t(inst.kind)});
-    fire(inst_dmanop_manager, {});
+    fire(mgr_evnt_err, e, uint64_t(inst.kind));
+    fire(inst_dmanop_manager);
     manager_.faultType |= 1u << 5;
     abortThread("DX630: Manager thread in the Non-secure state attempted to execute either a DMAWFE to wait for a "
                 "secure event or DMASEV to create a secure event or secure interrupt. Manager thread set to faulting "

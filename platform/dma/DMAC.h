@@ -6,9 +6,11 @@
 
 #include "framework/registers/RegisterFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -136,6 +138,48 @@ enum State : uint8_t { Stopped = 0, Executing = 1, WaitingForEvent = 4, Faulting
 // otherwise exhaust the host.
 constexpr size_t kMaxBufferBytes = 1u << 20;
 
+// A channel's data buffer: bytes in load order, taken from the front by stores.
+class ByteQueue {
+public:
+    size_t size() const { return tail_ - head_; }
+    bool empty() const { return tail_ == head_; }
+    void clear() { head_ = tail_ = 0; }
+    // The low `count` (at most 4) bytes of value, lowest first.
+    void push(uint32_t value, uint32_t count) {
+        if (tail_ + count > data_.size())
+            data_.resize(std::max<size_t>({64, 2 * data_.size(), tail_ + count}));
+        if (count == 4) {
+            const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+            std::memcpy(&data_[tail_], b, 4);
+        } else {
+            for (uint32_t i = 0; i < count; ++i)
+                data_[tail_ + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+        tail_ += count;
+    }
+    // The next `count` bytes as a little-endian value; false, taking what there is, when fewer remain.
+    bool take(uint32_t count, uint32_t& value) {
+        value = 0;
+        const size_t n = std::min<size_t>(count, size());
+        if (n == 4) {
+            uint8_t b[4];
+            std::memcpy(b, &data_[head_], 4);
+            value = b[0] | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                value |= uint32_t(data_[head_ + i]) << (8 * i);
+        }
+        head_ += n;
+        if (head_ == tail_)
+            clear();
+        return n == count;
+    }
+
+private:
+    std::vector<uint8_t> data_;
+    size_t head_ = 0, tail_ = 0;
+};
+
 class DMAC {
 public:
     static constexpr uint32_t kChannels = 8;
@@ -171,7 +215,7 @@ public:
         bool loopActive[2] = {false, false};
         bool requestBurst = false;
         uint32_t faultType = 0; // FTRn bits
-        std::deque<uint8_t> buffer;
+        ByteQueue buffer;
         uint8_t bytes[6] = {};
         Instruction inst;
         Generator* reader = nullptr;
@@ -219,7 +263,14 @@ private:
     static constexpr uint8_t kStateCodes[11] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 14, 15};
 
     void report(uint32_t level, const std::string& text);
-    void fire(Source s, std::initializer_list<uint64_t> values);
+    // Builds the event's values only when someone listens.
+    template <class... V>
+    void fire(Source s, V... values) {
+        if (trace_) {
+            const uint64_t v[sizeof...(V) + 1] = {uint64_t(values)...};
+            trace_->fire(s, v, sizeof...(V));
+        }
+    }
     void reset();
     uint32_t heartBeat();
     void wakeIfBusy();
