@@ -9,9 +9,10 @@ using zt::registers::Row;
 
 namespace {
 
-// Part number 0x330 and designer code 0x3B in the identification registers.
+// Part number 0x330 and designer code 0x4B in the identification registers; the revision code
+// that the owner passes carries the designer code's upper half (4) in its low bits.
 constexpr uint32_t kPartNumber = 0x330;
-constexpr uint32_t kDesigner = 0x3B;
+constexpr uint32_t kDesigner = 0x4B;
 constexpr uint32_t kCellId[4] = {0x0D, 0xF0, 0x05, 0xB1};
 
 const char* const kChannelUndefinedTail = " undefined instruction. Thread set to faulting state ... needs to be killed.\n";
