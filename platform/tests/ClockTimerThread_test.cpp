@@ -22,14 +22,22 @@ struct Owner {
     // A short name: the scheduler mapping copies a thread's name onto the thread's own stack,
     // and this thread body never returns, so a name beyond the short-string size outlives the
     // simulation there.
-    Owner(Simulation& sim, zt::ComponentFactory* (*factory)(), Clock& clock) : made(sim, factory, "t", {}) {
+    // beforeReset runs once the timer is wired and clocked, just before the component's reset.
+    Owner(Simulation& sim, zt::ComponentFactory* (*factory)(), Clock& clock,
+          const std::function<void(Control&)>& beforeReset = {})
+        : made(sim, factory, "t", {}) {
         control.connect(made.port("timer_control"));
         callback[Callback::Descriptor::signal].template bind<&Owner::signal>(this);
         made.port("timer_callback").connect(callback);
         clock.out().connect(made.port("clk_in"));
-        std::vector<std::unique_ptr<Clock>> none;
         clock.announce();
-        made.start(none);
+        made.engine = std::make_unique<Engine>(*made.component);
+        made.engine->port.configure(made.params);
+        made.engine->port.init();
+        made.engine->port.interconnect();
+        if (beforeReset)
+            beforeReset(control);
+        made.engine->port.reset(0);
     }
     Count signal() {
         signalledAt.push_back(now());
@@ -113,6 +121,35 @@ TEST(ClockTimerThread, CountsThirtyTwoBitTicks) {
     });
     EXPECT_EQ(remaining, 0xFFFFFFFEu);
     EXPECT_EQ(o.signalledAt, (std::vector<uint64_t>{0xFFFFFFFFull, 0xFFFFFFFFull + 2}));
+}
+
+// An owner that arms its timer in its own reset, which may run before the timer's, and one that
+// re-arms it inside signal while answering 0: both settings must stand.
+TEST(ClockTimerThread, KeepsASetMadeJustBeforeItsResetAndASetInsideSignalReturningZero) {
+    Fixture f;
+    using Owner32 = Owner<TimerControl_93, TimerCallback_93, uint32_t>;
+    Owner32 o(f.sim, &ClockTimerThread_ComponentFactoryClass_new, f.clock, [](TimerControl_93& c) { c.set(5); });
+    int calls = 0;
+    o.onSignal = [&]() -> uint32_t {
+        if (++calls < 3)
+            o.control.set(1);
+        return 0;
+    };
+    f.sim.run([&] { waitTicks(20); });
+    EXPECT_EQ(o.signalledAt, (std::vector<uint64_t>{5, 6, 7}));
+}
+
+TEST(ClockTimerThread64, KeepsASetMadeJustBeforeItsResetAndASetInsideSignalReturningZero) {
+    Fixture f;
+    Owner64 o(f.sim, &ClockTimerThread64_ComponentFactoryClass_new, f.clock, [](TimerControl64_93& c) { c.set(5); });
+    int calls = 0;
+    o.onSignal = [&]() -> uint64_t {
+        if (++calls < 3)
+            o.control.set(1);
+        return 0;
+    };
+    f.sim.run([&] { waitTicks(20); });
+    EXPECT_EQ(o.signalledAt, (std::vector<uint64_t>{5, 6, 7}));
 }
 
 // An owner of a scheduler thread component: its body runs on the thread.
