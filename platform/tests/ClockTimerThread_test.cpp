@@ -128,11 +128,11 @@ TEST(ClockTimerThread, CountsThirtyTwoBitTicks) {
 TEST(ClockTimerThread, KeepsASetMadeJustBeforeItsResetAndASetInsideSignalReturningZero) {
     Fixture f;
     using Owner32 = Owner<TimerControl_93, TimerCallback_93, uint32_t>;
-    Owner32 o(f.sim, &ClockTimerThread_ComponentFactoryClass_new, f.clock, [](TimerControl_93& c) { c.set(5); });
+    Owner32 o(f.sim, &ClockTimerThread_ComponentFactoryClass_new, f.clock, [](TimerControl_93& c) { c[proto::TimerControl::set](5); });
     int calls = 0;
     o.onSignal = [&]() -> uint32_t {
         if (++calls < 3)
-            o.control.set(1);
+            o.control[proto::TimerControl::set](1);
         return 0;
     };
     f.sim.run([&] { waitTicks(20); });
@@ -141,11 +141,11 @@ TEST(ClockTimerThread, KeepsASetMadeJustBeforeItsResetAndASetInsideSignalReturni
 
 TEST(ClockTimerThread64, KeepsASetMadeJustBeforeItsResetAndASetInsideSignalReturningZero) {
     Fixture f;
-    Owner64 o(f.sim, &ClockTimerThread64_ComponentFactoryClass_new, f.clock, [](TimerControl64_93& c) { c.set(5); });
+    Owner64 o(f.sim, &ClockTimerThread64_ComponentFactoryClass_new, f.clock, [](TimerControl64_93& c) { c[proto::TimerControl64::set](5); });
     int calls = 0;
     o.onSignal = [&]() -> uint64_t {
         if (++calls < 3)
-            o.control.set(1);
+            o.control[proto::TimerControl64::set](1);
         return 0;
     };
     f.sim.run([&] { waitTicks(20); });
