@@ -5,6 +5,7 @@ packages=(g++ cmake ninja-build ccache pkg-config make
           libsystemc-dev libpugixml-dev zlib1g-dev libmbedtls-dev libsdl2-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 packages+=(nlohmann-json3-dev)  # benchmark baseline only
+packages+=(clang libclang-rt-14-dev)  # make fuzz: clang with libFuzzer
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
