@@ -199,7 +199,12 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& given, const
             error = "--" + name + " " + value + ": '" + file + "' cannot be read";
             return false;
         }
-        if (!engine.loadPlugin(value)) {
+        // The file checked is the file loaded: a name without a folder would otherwise be
+        // looked for on the library search path instead of here.
+        std::string specification = value;
+        if (!file.empty() && file.find('/') == std::string::npos)
+            specification.insert(specification.size() - file.size(), "./");
+        if (!engine.loadPlugin(specification)) {
             error = "--" + name + " " + value +
                     ": the plug-ins are loaded already; give plug-ins before the platform's parameters are read";
             return false;

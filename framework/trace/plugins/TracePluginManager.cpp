@@ -128,8 +128,10 @@ bool TracePluginManagerImpl::addPluginInstance(const std::string& specification,
         try {
             plugins_.push_back(std::make_unique<TracePluginLibrary>(specification));
         } catch (const std::runtime_error& e) {
-            if (reportErrors && *e.what())
+            if (reportErrors && *e.what()) {
                 std::fprintf(stderr, "When loading plugin \"%s\":\n%s\n", specification.c_str(), e.what());
+                loadFailures_.push_back("plug-in \"" + specification + "\" not loaded: " + e.what());
+            }
             return false;
         }
         library = plugins_.back().get();

@@ -57,6 +57,8 @@ public:
                                             std::vector<vuruvi::DoviParameterValue_t>& out);
 
     bool addPluginInstance(const std::string& specification, const std::string& instance, bool reportErrors);
+    // One text per reported plug-in that could not be loaded, naming it and the loader's reason.
+    const std::vector<std::string>& loadFailures() const { return loadFailures_; }
     void loadNewtPlugin();
 
 private:
@@ -70,4 +72,5 @@ private:
     std::map<std::string, std::map<std::string, std::string>> instanceOverrides_;
     ostrel::r0main::OstrelInstance* ostrelInstance_ = nullptr;
     std::vector<std::unique_ptr<Zub::v1::PluginWrapper1>> wrappers_;
+    std::vector<std::string> loadFailures_;
 };
