@@ -1,5 +1,7 @@
 #include "ostrel/OstrelErrors.h"
 
+#include "ostrel/OstrelUtilities.h"
+
 #include <cstdio>
 
 namespace ostrel::r0main {
@@ -64,28 +66,6 @@ std::string OstrelErrorException::toString() const {
 
 void OstrelErrorExceptionString::setMemberName(const std::string& name) { data_ = "{name:" + quoteJsonString(name) + "}"; }
 
-std::string quoteJsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\t': quoted += "\\t"; break;
-        case '\b': quoted += "\\b"; break;
-        case '\f': quoted += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof(escape), "\\u%04x", c);
-                quoted += escape;
-            } else {
-                quoted += static_cast<char>(c);
-            }
-        }
-    }
-    return quoted + "\"";
-}
+std::string quoteJsonString(const std::string& text) { return writeJsonString(text, true); }
 
 } // namespace ostrel::r0main

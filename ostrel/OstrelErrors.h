@@ -184,6 +184,7 @@ private:
 OSTREL_STRING_EXCEPTION(OstrelErrorU64JsonEncodingError, E_u64json_encoding_error)
 OSTREL_STRING_EXCEPTION(OstrelErrorTypeMismatch, E_type_mismatch)
 OSTREL_STRING_EXCEPTION(OstrelInternalError, E_internal_error)
+OSTREL_STRING_EXCEPTION(OstrelErrorJsonParseError, E_json_parse_error)
 #undef OSTREL_STRING_EXCEPTION
 
 class OstrelErrorUnknownMember : public OstrelErrorExceptionString {

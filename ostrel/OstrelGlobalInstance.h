@@ -3,9 +3,14 @@
 // deliver to instances, and the routing of every message to its addressee through the current
 // proxy. It is instance 0, "framework.GlobalInstance"; id 1 is kept for
 // "framework.SimulationEngine".
+//
+// Locks: the registry lock guards ids and names and is never held while waiting, sending or
+// routing; routing reads the table of targets under its own short lock; the channel lock guards
+// the channels. None is taken while another is held, except the route lock inside the registry lock.
 
 #include "ostrel/OstrelConnectionInterface.h"
 #include "ostrel/OstrelInstance.h"
+#include "ostrel/OstrelLogger.h"
 
 #include <atomic>
 #include <map>
@@ -15,6 +20,18 @@
 #include <vector>
 
 namespace ostrel::r0main {
+
+// A channel served by a plain function of a plug-in: a non-zero result is thrown as that code.
+class OstrelCChannel : public OstrelInterface {
+public:
+    using Handler = int32_t (*)(void* context, const uint64_t* words);
+    OstrelCChannel(Handler handler, void* context) : handler_(handler), context_(context) {}
+    OstrelErrorCode ostrelHandleMessage(const uint64_t* words, size_t count) override;
+
+private:
+    Handler handler_;
+    void* context_;
+};
 
 class OstrelGlobalInstance : public OstrelInterface, public OstrelConnectionInterface {
 public:
@@ -40,6 +57,8 @@ public:
     uint32_t processEvents(bool wait) override;
     OstrelInterface* getGlobalOstrelInterface() override { return this; }
     void setProxyInterface(OstrelProxyInterface* proxy) override;
+    // The registry core, also behind instanceRegistry_registerInstance: E_index_out_of_range for a
+    // channel that does not exist, E_instance_already_registered for a taken name without uniquify.
     uint64_t registerInstance(std::string& name, uint64_t channelId, bool uniquify) override;
     void unregisterInstance(uint64_t instId) override;
     uint64_t findInstance(const std::string& name) override;
@@ -61,21 +80,36 @@ private:
     };
     struct Record {
         std::string name;
-        uint64_t channelId = ~uint64_t(0);
-        Channel* channel = nullptr;
-        bool occupied() const { return channel != nullptr; }
+        uint64_t channelId = kNoId;
+        bool occupied() const { return channelId != kNoId; }
     };
 
-    uint64_t assignId(const std::string& name, uint64_t channelId);
+    Channel* channel(uint64_t channelId);
+    // With the registry lock held.
+    uint64_t assignId(const std::string& name, uint64_t channelId, Channel* target);
+    // Frees the record; the name it had, or false when the id was free.
+    bool releaseId(uint64_t instId, std::string& name);
     Channel* routeTarget(uint64_t instId);
     void answerUnknownInstance(const uint64_t* words, size_t length);
+    void registerRegistryFunctions();
+    void registerInstanceFunction(OstrelU64JsonRequestReader& request);
+    void unregisterInstanceFunction(OstrelU64JsonRequestReader& request);
+    void getListFunction(OstrelU64JsonRequestReader& request);
+    void getInstanceInfoByInstIdFunction(OstrelU64JsonRequestReader& request);
+    void getInstanceInfoByNameFunction(OstrelU64JsonRequestReader& request);
+    // Sends the finished response to `target` itself, bypassing routing and the proxy.
+    void answerDirectly(OstrelU64JsonRequestReader& request, OstrelInterface* target);
 
+    OstrelLogger logger_{"OstrelGI"};
+    uint32_t logMessages_ = 0;
     DefaultOstrelProxyInterface defaultProxy_;
     std::atomic<OstrelProxyInterface*> proxy_{&defaultProxy_};
     std::mutex registryLock_;
     std::vector<Record> records_;
     std::vector<uint64_t> freeIds_;
     std::map<std::string, uint64_t> names_;
+    std::mutex routeLock_;
+    std::vector<Channel*> routes_;
     std::mutex channelLock_;
     std::vector<std::unique_ptr<Channel>> channels_;
     std::vector<uint64_t> freeChannelIds_;

@@ -1,5 +1,7 @@
 #include "ostrel/OstrelMessage.h"
 
+#include "ostrel/OstrelJson.h"
+
 namespace ostrel::r0main {
 
 namespace {
@@ -31,6 +33,21 @@ OstrelU64JsonRequestWriter::OstrelU64JsonRequestWriter(OstrelU64JsonWriter& buff
                                                        uint64_t targetInstId)
     : buffer_(&buffer), header_(buffer.size()), params_(begin(buffer, method, targetInstId)) {
     params_.writeMember(kInstId, targetInstId);
+}
+
+std::unique_ptr<OstrelU64JsonRequestWriter> OstrelU64JsonRequestWriter::resume(OstrelU64JsonWriter* buffer) {
+    const uint64_t type = buffer && buffer->size() >= 6 ? messageType(buffer->words()[0]) : 0;
+    if (type != message::kRequest && type != message::kNotification) {
+        std::unique_ptr<OstrelU64JsonRequestWriter> detached(
+            new OstrelU64JsonRequestWriter(nullptr, 0, OstrelU64JsonObjectWriter(nullptr, 0, 0)));
+        return detached;
+    }
+    const uint64_t* method = buffer->words().data() + 3;
+    const size_t params = 3 + getU64JsonValueSize(method);
+    std::unique_ptr<OstrelU64JsonRequestWriter> writer(
+        new OstrelU64JsonRequestWriter(buffer, 0, OstrelU64JsonObjectWriter(buffer, params, u64json::kObject)));
+    writer->noResponse_ = type == message::kNotification;
+    return writer;
 }
 
 void OstrelU64JsonRequestWriter::finish() {
@@ -101,11 +118,19 @@ OstrelU64JsonWriter& OstrelU64JsonRequestReader::beginResult() {
 
 void OstrelU64JsonRequestReader::setNullResult() { startOwnResponse(); }
 
-void OstrelU64JsonRequestReader::setErrorResponse(int32_t code, const std::string& message) {
+void OstrelU64JsonRequestReader::setErrorResponse(int32_t code, const std::string& message, const std::string& data) {
     startOwnResponse();
     response_.words()[3] = static_cast<uint64_t>(static_cast<int64_t>(code));
     response_.words().resize(4);
     response_.writeString(message);
+    if (data.empty())
+        return;
+    const size_t before = response_.size();
+    try {
+        jsonToU64Json(data, response_);
+    } catch (const OstrelErrorException&) {
+        response_.words().resize(before);
+    }
 }
 
 const std::vector<uint64_t>& OstrelU64JsonRequestReader::finishResponse() {
@@ -120,10 +145,21 @@ OstrelPendingRequest::OstrelPendingRequest(const std::string& method, uint64_t t
     writer_->setNoResponse(false);
 }
 
+OstrelPendingRequest::OstrelPendingRequest() = default;
+
+void OstrelPendingRequest::startRequest(const std::string& method, uint64_t targetInstId) {
+    if (!request_.words().empty())
+        return;
+    writer_ = std::make_unique<OstrelU64JsonRequestWriter>(request_, method, targetInstId);
+    writer_->setNoResponse(!expectsResponse_);
+}
+
 const std::vector<uint64_t>& OstrelPendingRequest::finish(uint64_t requestId) {
     requestId_ = requestId;
-    writer_->finish();
-    request_.words()[1] = expectsResponse_ ? requestId : 0;
+    if (writer_)
+        writer_->finish();
+    if (request_.size() >= 2)
+        request_.words()[1] = expectsResponse_ ? requestId : 0;
     return request_.words();
 }
 
@@ -147,10 +183,19 @@ void OstrelPendingRequest::setResponse(const uint64_t* words, size_t count) {
         OstrelU64JsonReader reader(response_.data() + 4, response_.data() + response_.size());
         if (code != 0) {
             errorMessage_ = reader.readString();
+            resultBegin_ = resultEnd_ = static_cast<size_t>(reader.position() - response_.data());
+            if (reader.position() < reader.end()) {
+                reader.skipValue();
+                if (reader.position() > reader.end())
+                    throw OstrelErrorU64JsonEncodingError("Out of data.");
+                resultEnd_ = static_cast<size_t>(reader.position() - response_.data());
+            }
             errorCode_ = code;
             return;
         }
         reader.skipValue();
+        if (reader.position() > reader.end())
+            throw OstrelErrorU64JsonEncodingError("Out of data.");
         resultBegin_ = 4;
         resultEnd_ = static_cast<size_t>(reader.position() - response_.data());
         errorCode_ = E_ok;
@@ -158,6 +203,13 @@ void OstrelPendingRequest::setResponse(const uint64_t* words, size_t count) {
         errorCode_ = E_malformatted_response;
         errorMessage_ = error.getMessage();
     }
+}
+
+std::vector<uint64_t> OstrelPendingRequest::getErrorDataWords() const {
+    if (errorCode_ == E_ok)
+        throw OstrelInternalError("Tried to read error data from a non-error response");
+    return std::vector<uint64_t>(response_.begin() + static_cast<std::ptrdiff_t>(resultBegin_),
+                                 response_.begin() + static_cast<std::ptrdiff_t>(resultEnd_));
 }
 
 OstrelU64JsonReader OstrelPendingRequest::getResult() const {

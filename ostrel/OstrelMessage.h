@@ -28,6 +28,13 @@ inline uint64_t messageLengthWords(uint64_t header) {
     return (header >> 60) == 0xE ? header & message::kMaxLength : 0;
 }
 
+// The id word of a request or response; E_u64json_encoding_error for anything else.
+inline uint64_t getMessageId(const uint64_t* words, size_t count) {
+    if (count < 2 || (words[0] >> 60) != 0xE)
+        throw OstrelErrorException(E_u64json_encoding_error);
+    return words[1];
+}
+
 class OstrelInterface {
 public:
     // `count` is how many words the sender holds; a receiver reads no further, whatever the
@@ -50,13 +57,19 @@ public:
 class OstrelU64JsonRequestWriter {
 public:
     OstrelU64JsonRequestWriter(OstrelU64JsonWriter& buffer, const std::string& method, uint64_t targetInstId);
+    bool attached() const { return buffer_ != nullptr; }
     ~OstrelU64JsonRequestWriter() { finish(); }
+    // Attaches to a request already in `buffer` (header, id, target, method, params); detached,
+    // with the no-response flag set, when the buffer holds no request.
+    static std::unique_ptr<OstrelU64JsonRequestWriter> resume(OstrelU64JsonWriter* buffer);
     OstrelU64JsonObjectWriter& params() { return params_; }
     void setNoResponse(bool on) { noResponse_ = on; }
     // Closes the params and writes the header; a second call does nothing.
     void finish();
 
 private:
+    OstrelU64JsonRequestWriter(OstrelU64JsonWriter* buffer, size_t header, OstrelU64JsonObjectWriter params)
+        : buffer_(buffer), header_(header), params_(std::move(params)) {}
     static OstrelU64JsonObjectWriter begin(OstrelU64JsonWriter& buffer, const std::string& method,
                                            uint64_t targetInstId);
 
@@ -90,7 +103,8 @@ public:
     // Success: the caller appends exactly one value to the returned buffer.
     OstrelU64JsonWriter& beginResult();
     void setNullResult();
-    void setErrorResponse(int32_t code, const std::string& message);
+    // `data` is JSON text (relaxed), left out when empty or not readable.
+    void setErrorResponse(int32_t code, const std::string& message, const std::string& data = {});
     // The finished response (also when no handler set one: a Null result).
     const std::vector<uint64_t>& finishResponse();
     // The handler answers later itself; the decoder sends nothing.
@@ -115,11 +129,15 @@ private:
 class OstrelPendingRequest {
 public:
     OstrelPendingRequest(const std::string& method, uint64_t targetInstId);
+    OstrelPendingRequest();
+    // Starts and closes a request without further arguments in an empty pending request.
+    void startRequest(const std::string& method, uint64_t targetInstId);
     OstrelU64JsonObjectWriter& params() { return writer_->params(); }
     // A notification gets no answer and is not waited for.
     void setExpectsResponse(bool on) {
         expectsResponse_ = on;
-        writer_->setNoResponse(!on);
+        if (writer_)
+            writer_->setNoResponse(!on);
     }
     bool expectsResponse() const { return expectsResponse_; }
     // Finishes the message with `requestId` in its id word; returns the words to send.
@@ -134,6 +152,11 @@ public:
     const std::string& getErrorMessage() const { return errorMessage_; }
     // A reader over the result value; OstrelInternalError on an error response.
     OstrelU64JsonReader getResult() const;
+    // The error data's words, empty when the error answer carries none; OstrelInternalError on a
+    // success answer.
+    std::vector<uint64_t> getErrorDataWords() const;
+    const std::vector<uint64_t>& getRequestWords() const { return request_.words(); }
+    const std::vector<uint64_t>& getResponseWords() const { return response_; }
 
 private:
     OstrelU64JsonWriter request_;

@@ -1,7 +1,14 @@
 #include "ostrel/OstrelValue.h"
 
 #include "ostrel/OstrelErrors.h"
+#include "ostrel/OstrelJson.h"
+#include "ostrel/OstrelUtilities.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace ostrel::r0main {
@@ -90,6 +97,134 @@ std::vector<uint64_t> OstrelValue::asU64Array() const {
     if (!words.empty())
         std::memcpy(words.data(), data_.data(), words.size() * 8);
     return words;
+}
+
+std::vector<uint8_t> OstrelValue::asByteArray(size_t maxLength) const {
+    if (kind_ != U64JSON_BYTE_ARRAY && kind_ != U64JSON_U64_ARRAY)
+        refuse(*this, "ByteArray");
+    const size_t length = std::min(maxLength, data_.size());
+    return std::vector<uint8_t>(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+namespace {
+
+bool roundDouble(double real, uint64_t& out) {
+    const double rounded = std::floor(real + 0.5);
+    if (!(rounded >= 0.0 && rounded < 18446744073709551616.0))
+        return false;
+    out = static_cast<uint64_t>(rounded);
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool textAsU64(const std::string& text, uint64_t& out) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const uint64_t value = std::strtoull(begin, &end, 0);
+    if (end != begin && *end && std::strchr(".eEpP", *end)) {
+        errno = 0;
+        const double real = std::strtod(begin, &end);
+        if (end == begin || errno == ERANGE)
+            return false;
+        while (isBlank(*end))
+            ++end;
+        return *end == '\0' && roundDouble(real, out);
+    }
+    if (end == begin || errno == ERANGE)
+        return false;
+    while (isBlank(*end))
+        ++end;
+    if (*end != '\0')
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+uint64_t OstrelValue::getAsU64(uint64_t defaultValue) const {
+    uint64_t value = defaultValue;
+    switch (kind_) {
+    case U64JSON_NULL: return 0;
+    case U64JSON_BOOLEAN:
+    case U64JSON_NUMBER_U64:
+    case U64JSON_NUMBER_S64: return number_;
+    case U64JSON_NUMBER_DOUBLE: return roundDouble(asNumberDouble(), value) ? value : defaultValue;
+    case U64JSON_STRING: return textAsU64(data_, value) ? value : defaultValue;
+    case U64JSON_BYTE_ARRAY:
+    case U64JSON_U64_ARRAY:
+        if (data_.size() > 8)
+            return defaultValue;
+        value = 0;
+        for (size_t i = data_.size(); i-- > 0;)
+            value = (value << 8) | static_cast<uint8_t>(data_[i]);
+        return value;
+    default: return defaultValue;
+    }
+}
+
+bool OstrelValue::getAsBool(bool defaultValue) const {
+    switch (kind_) {
+    case U64JSON_NULL: return false;
+    case U64JSON_BOOLEAN:
+    case U64JSON_NUMBER_U64:
+    case U64JSON_NUMBER_S64: return number_ != 0;
+    case U64JSON_NUMBER_DOUBLE: return asNumberDouble() != 0.0;
+    case U64JSON_STRING: {
+        bool error = false;
+        const bool value = parseBoolean(data_, &error);
+        return error ? defaultValue : value;
+    }
+    case U64JSON_BYTE_ARRAY:
+    case U64JSON_U64_ARRAY: return !data_.empty();
+    case U64JSON_ARRAY:
+    case U64JSON_OBJECT:
+    case U64JSON_MESSAGE: {
+        if (data_.size() < 8)
+            return false;
+        uint64_t first;
+        std::memcpy(&first, data_.data(), sizeof(first));
+        const uint64_t top = first >> 56;
+        if (top == 0xA0 || top == 0xB0)
+            return (first & 0x00FFFFFFFFFFFFFFull) != 2;
+        if (top == 0xE0 || top == 0xE1)
+            return (first & 0xFFFFFFFFFFFFull) != 3;
+        if (top == 0xE2)
+            return (first & 0xFFFFFFFFFFFFull) != 4;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+std::string OstrelValue::toString() const {
+    switch (kind_) {
+    case U64JSON_NULL: return "null";
+    case U64JSON_BOOLEAN: return number_ ? "true" : "false";
+    case U64JSON_NUMBER_U64: return formatU64(number_, "0x%llx");
+    case U64JSON_NUMBER_S64:
+        if (static_cast<int64_t>(number_) < 0)
+            return formatU64(0 - number_, "-0x%llx");
+        return formatU64(number_, "0x%llx");
+    case U64JSON_NUMBER_DOUBLE: {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%g", asNumberDouble());
+        return text;
+    }
+    case U64JSON_STRING: return data_;
+    case U64JSON_BYTE_ARRAY: return toHexBytes(std::vector<uint8_t>(data_.begin(), data_.end()), " ", true);
+    case U64JSON_U64_ARRAY: return toHexWords(asU64Array(), " ", true);
+    case U64JSON_ARRAY:
+    case U64JSON_OBJECT:
+    case U64JSON_MESSAGE: {
+        size_t count = 0;
+        const uint64_t* words = getU64JsonDataForObjectOrArray(count);
+        return u64JsonToJsonString(words, count, JSON_ANNOTATED);
+    }
+    default: return {};
+    }
 }
 
 const uint64_t* OstrelValue::getU64JsonDataForObjectOrArray(size_t& count) const {

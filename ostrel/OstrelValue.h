@@ -47,6 +47,13 @@ public:
     uint64_t asNumberU64() const;
     double asNumberDouble() const;
     std::vector<uint64_t> asU64Array() const;
+    // ByteArray or U64Array, cut to `maxLength` bytes.
+    std::vector<uint8_t> asByteArray(size_t maxLength = ~size_t(0)) const;
+    // Lenient readings that never raise: what cannot be read gives `defaultValue`.
+    uint64_t getAsU64(uint64_t defaultValue = 0) const;
+    bool getAsBool(bool defaultValue = false) const;
+    // Display text: numbers in hexadecimal, strings as they are, containers as annotated JSON.
+    std::string toString() const;
     // Array, Object or Message only.
     const uint64_t* getU64JsonDataForObjectOrArray(size_t& count) const;
 

@@ -41,9 +41,11 @@ size_t getU64JsonValueSize(const uint64_t* value) {
     case 0x5:
     case 0x6:
     case 0x7: return (word & 0xFF) / 8 + 1;
-    case 0x8: return 1 + (word & kLow60);
+    // Reserved top bytes under 0x8, 0xA and 0xB size like their tag, from the low 56 bits.
+    case 0x8: return 1 + (word & kLow56);
+    case 0x9: return ((word & kLow56) + 15) / 8;
     case 0xA:
-    case 0xB: return word & kLow60;
+    case 0xB: return word & kLow56;
     case 0xE: return word & ((uint64_t(1) << 48) - 1);
     case 0xC:
         switch (word >> 56) {
@@ -232,6 +234,29 @@ OstrelU64JsonContainerReader::~OstrelU64JsonContainerReader() {
 }
 
 bool OstrelU64JsonContainerReader::atEnd() const { return reader_->p_ >= end_; }
+
+void OstrelU64JsonReader::read(std::map<std::string, OstrelValue>& out) {
+    OstrelU64JsonObjectReader object = openObject();
+    out.clear();
+    std::string name;
+    OstrelValue value;
+    while (object.readNextMember(name, value))
+        out[name] = value;
+}
+
+void OstrelU64JsonObjectReader::rewind() { reader_->setPosition(first_); }
+
+bool OstrelU64JsonObjectReader::hasMember(const std::string& name) {
+    rewind();
+    while (reader_->position() < end_) {
+        if (reader_->readString(true) == name)
+            return true;
+        reader_->skipValue();
+        if (reader_->position() > end_)
+            throw OstrelErrorU64JsonEncodingError("Out of data.");
+    }
+    return false;
+}
 
 bool OstrelU64JsonObjectReader::findMember(const OstrelU64JsonKey& key) {
     OstrelU64JsonReader& r = *reader_;

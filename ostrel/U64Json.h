@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -177,6 +178,9 @@ public:
     using OstrelU64JsonContainerReader::OstrelU64JsonContainerReader;
     // Leaves the reader at the first member's value whose name equals the key.
     bool findMember(const OstrelU64JsonKey& key);
+    // From the first member, by name text; the reader is left after the member's name when found.
+    bool hasMember(const std::string& name);
+    void rewind();
     // Missing: OstrelErrorUnknownMember. A wrong kind is re-raised with the member name as data.
     template <class T>
     void readMember(const OstrelU64JsonKey& key, T& out);
@@ -215,6 +219,8 @@ public:
     void read(std::string& out) { out = readString(); }
     void read(std::vector<uint64_t>& out) { out = readU64Array(); }
     void read(OstrelValue& out) { out = readValue(); }
+    // An object, member by member; a repeated name keeps the last value.
+    void read(std::map<std::string, OstrelValue>& out);
 
     const uint64_t* position() const { return p_; }
     const uint64_t* end() const { return e_; }

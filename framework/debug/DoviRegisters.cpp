@@ -582,10 +582,14 @@ vuruvi::DoviReturn_t DoviBase::regWriteOwn(DoviRegister& reg, const vuruvi::Dovi
     std::memcpy(&value[size_t(entry.offset128) * 2], entry.bytes, sizeof(entry.bytes));
     shiftLeft(value, offset);
     std::vector<uint64_t> current(wordCount, 0);
-    vuruvi::DoviReturn_t status =
-        readRegisterValue(reg, current.data(), static_cast<uint32_t>(current.size()), sideEffects);
-    if (status != vuruvi::DOVI_STATUS_OK && status != vuruvi::DOVI_STATUS_CmdNotSupported)
-        return status;
+    // Only a write of part of the register needs the rest of it: reading a register can have
+    // effects of its own, which a debugger writing the whole register never asked for.
+    if (offset != 0 || entry.offset128 != 0 || width > 128) {
+        vuruvi::DoviReturn_t status =
+            readRegisterValue(reg, current.data(), static_cast<uint32_t>(current.size()), sideEffects);
+        if (status != vuruvi::DOVI_STATUS_OK && status != vuruvi::DOVI_STATUS_CmdNotSupported)
+            return status;
+    }
     // Only this slice's bits of the register change.
     uint32_t sliceStart = entry.offset128 * 128u;
     uint32_t sliceWidth = width > sliceStart ? std::min(128u, width - sliceStart) : 0;

@@ -56,6 +56,7 @@ void SimulationEngine::createOstrelInstance() {
     ostrelInstance_ = std::make_unique<OstrelInstance>(ostrelGlobal_, "framework.SimulationEngine",
                                                        OSTREL_REGISTER_THROW);
     ostrelInstance_->setProperty("componentName", "viz::SimulationEngine");
+    ostrelInstance_->setDefaultCaller(ostrelInstance_->nonThrowingCaller());
     OstrelInstanceAddOns& addOns = ostrelInstance_->getAddOns();
     OstrelInstanceEvent& events = addOns.createEventAddOn();
 

@@ -106,6 +106,17 @@ TEST(U64Json, WordEncodings) {
         EXPECT_EQ(writer.words(), c.words) << c.what;
     }
     EXPECT_EQ(makeU64JsonKey("value").words[0], 0x200065756C617605ull);
+
+    // Reserved forms size like their tag, from the low 56 bits, so readers can skip them.
+    struct Size {
+        uint64_t word;
+        size_t size;
+    } sizes[] = {{0x9000000000000009ull, 3}, {0x9000000000000000ull, 1}, {0x8100000000000002ull, 3},
+                 {0xA100000000000004ull, 4}, {0xB300000000000002ull, 2}};
+    for (const Size& c : sizes)
+        EXPECT_EQ(getU64JsonValueSize(&c.word), c.size) << std::hex << c.word;
+    const uint64_t msb4 = 0xD000000000000000ull;
+    EXPECT_THROW(getU64JsonValueSize(&msb4), OstrelErrorU64JsonEncodingError);
 }
 
 TEST(U64Json, ValuesReadBackAsWritten) {

@@ -283,3 +283,42 @@ TEST(DoviRegisters, PCIsReadThroughTheFeaturesPCRegister) {
 }
 
 } // namespace
+
+namespace {
+
+// Reading a register may have effects of its own (a read-to-clear status): a debugger writing
+// the whole register must not read it first; a write of a field still merges with the rest.
+TEST(DoviRegisters, OnlyAPartialWriteReadsTheRegisterFirst) {
+    struct Counting {
+        int reads = 0;
+        uint64_t written = 0;
+    } counting;
+    zt::DoviRegisterDelegates delegates;
+    delegates.wordRead = {&counting, [](void* self, uint32_t, uint64_t* words, bool) {
+                              ++static_cast<Counting*>(self)->reads;
+                              words[0] = 0xFF00;
+                              return vuruvi::DOVI_STATUS_OK;
+                          }};
+    delegates.wordWrite = {&counting, [](void* self, uint32_t, uint64_t* words, bool) {
+                               static_cast<Counting*>(self)->written = words[0];
+                               return vuruvi::DOVI_STATUS_OK;
+                           }};
+    zt::DoviBase dovi("top.dev", nullptr);
+    ASSERT_TRUE(dovi.AddRegister(described("STATUS", 1, 32), delegates));
+    zt::DoviRegisterDescription field = described("LOW", 2, 4);
+    field.lsbOffset = 4;
+    ASSERT_TRUE(dovi.AddRegister(field, delegates));
+    vuruvi::DoviReg_t whole = regEntry(0);
+    whole.bytes[0] = 0x5A;
+    uint32_t written = 0;
+    ASSERT_EQ(vuruvi::DOVI_STATUS_OK, dovi.DoviRegWrite(1, &whole, &written, true));
+    EXPECT_EQ(0, counting.reads);
+    EXPECT_EQ(0x5Au, counting.written);
+    vuruvi::DoviReg_t part = regEntry(1);
+    part.bytes[0] = 0x3;
+    ASSERT_EQ(vuruvi::DOVI_STATUS_OK, dovi.DoviRegWrite(1, &part, &written, true));
+    EXPECT_EQ(1, counting.reads);
+    EXPECT_EQ(0xFF30u, counting.written);
+}
+
+} // namespace
