@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+// The library links SystemC, which calls for an sc_main.
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 // Values as atoi gives them, without its undefined behaviour past int's range, and what is wrong.
