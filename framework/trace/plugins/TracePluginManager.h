@@ -24,6 +24,19 @@ class OstrelInstance;
 
 namespace zt {
 
+// One entry of a plug-in list: "|name=value|..." parameters, then "instance=file" or a file
+// whose name gives the instance's.
+struct PluginEntry {
+    std::map<std::string, std::string> parameters;
+    std::string instance;
+    std::string specification;
+    bool mismatchedBar = false;  // a '|' left open; `unparsed` holds the text from it on
+    std::string unparsed;
+};
+PluginEntry parsePluginEntry(std::string entry);
+// The entries of a list separated by ';', empty ones included.
+std::vector<std::string> splitPluginList(const std::string& list);
+
 class TracePluginManager {
 public:
     virtual ~TracePluginManager() = default;
