@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/OstrelJson.h"
 #include "ostrel/U64Json.h"
 
 namespace {
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roundTrip(begin, end);
     } catch (const OstrelErrorException&) {
     }
+    // The text form, as logs and errors show words: it reports encoding errors, it never throws.
+    for (int format = 0; format <= 4; ++format) ostrel::r0main::u64JsonToJsonString(begin, words.size(), format);
     for (int kind = 0; kind < 4; ++kind) {
         try {
             OstrelU64JsonReader reader(begin, end);
