@@ -6,7 +6,7 @@
 set -uo pipefail
 build=$1
 seconds=$2
-jobs=${3:-${FUZZ_JOBS:-4}}
+jobs=${3:-4}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 binaries=("$build"/fuzz/fuzz_*)
 targets=()
