@@ -28,6 +28,8 @@ DVRegistry* getDefaultDVRegistry() {
     return g_registry;
 }
 
+DVRegistry* currentDVRegistry() { return g_registry; }
+
 void releaseDefaultDVRegistry() {
     delete g_registry;
     g_registry = nullptr;
@@ -171,7 +173,7 @@ bool DefaultDVRegistry::releaseServer() {
 void DefaultDVRegistry::killInterfaces(DoviServer* except) {
     for (auto& server : targetServers_)
         if (server.get() != except)
-            server->killInterface();
+            server->disconnectDebuggers();
 }
 
 void DefaultDVRegistry::simulationShutdown() {

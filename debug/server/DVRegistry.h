@@ -125,6 +125,8 @@ private:
 
 DVRegistry* getDefaultDVRegistry();
 void releaseDefaultDVRegistry();
+// The process's registry, or null while none exists (never creates one).
+DVRegistry* currentDVRegistry();
 // The port of the running server; 0 until one started.
 int listeningPort();
 int serverDebugLevel();

@@ -19,6 +19,9 @@ struct DirectionRule {
     // Writes: a narrow write carries its data zero-extended to the whole register (and a wide
     // one its low bytes) instead of changing only its own byte lanes.
     bool widen = false;
+    // Writes: a narrow write carries its data in its own byte lanes and zeros in every other
+    // lane of the register, so the register's rule sees a whole value (nothing is merged).
+    bool unmerged = false;
 
     constexpr bool accepts(uint64_t address, uint32_t sizeLog2) const {
         if (sizeLog2 > 3 || !((sizes >> sizeLog2) & 1))
@@ -57,6 +60,11 @@ constexpr AccessPolicy kWordsOrDoubles{{kBytes4 | kBytes8, Alignment::ToSize}, {
 // 8, 16 and 32 bits both ways, aligned to their size; narrow writes change only their lanes.
 constexpr AccessPolicy kBytesHalvesWords{{kBytes1 | kBytes2 | kBytes4, Alignment::ToSize},
                                          {kBytes1 | kBytes2 | kBytes4, Alignment::ToSize}};
+
+// 8, 16 and 32 bits both ways, aligned to their size; a narrow write is the whole register's
+// value, its data in its own lanes and zeros elsewhere.
+constexpr AccessPolicy kBytesHalvesWordsUnmerged{{kBytes1 | kBytes2 | kBytes4, Alignment::ToSize},
+                                                 {kBytes1 | kBytes2 | kBytes4, Alignment::ToSize, false, true}};
 
 } // namespace registers
 } // namespace zt

@@ -199,7 +199,7 @@ GuardedRegisterAccess::Outcome RegisterFileBase::guardedWrite(uint64_t address, 
     const uint32_t lane = static_cast<uint32_t>(address - in.offset);
     if (lane != 0 && settings_.policy.write.alignment == Alignment::Exact)
         return refuse(Refusal::Unimplemented, false, debug, address, data, nullptr);
-    return writeInstance(in, lane, size, data, debug, settings_.policy.write.widen);
+    return writeInstance(in, lane, size, data, debug, settings_.policy.write.widen, settings_.policy.write.unmerged);
 }
 
 // Every access the policy accepts is reported before it has any effect, refusals included.
@@ -211,7 +211,7 @@ void RegisterFileBase::traceAccess(bool isRead, bool debug, uint64_t address, ui
     emit(report, RefusalRecord{Refusal::Reserved, isRead, debug, address, value, name, ""});
 }
 
-bool RegisterFileBase::refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind) const {
+bool RegisterFileBase::refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind) {
     const RowInfo& row = *rows_[in.row];
     switch (row.kind) {
     case Kind::Reserved: kind = Refusal::Reserved; return true;
@@ -239,6 +239,14 @@ bool RegisterFileBase::refusalOf(const Instance& in, bool isRead, bool debug, Re
         kind = Refusal::StateMask;
         return true;
     }
+    if (hooks_[in.row] & kGateHook) {
+        RegisterAccess access;
+        access.offset = in.offset;
+        access.channel = in.channel;
+        access.debug = debug;
+        access.view = viewAccess_;
+        return callGate(in.row, access, kind);
+    }
     return false;
 }
 
@@ -262,19 +270,28 @@ GuardedRegisterAccess::Outcome RegisterFileBase::readInstance(const Instance& in
         access.value = v;
         access.size = size;
         access.debug = debug;
+        access.view = viewAccess_;
         v = callRead(in.row, access);
     }
     value = (v >> (lane * 8)) & laneMask(size);
+    if (accessObserver_)
+        accessObserver_(AccessRecord{true, debug, viewAccess_, uint64_t(in.offset) + lane, v, v, v, row.name});
     return {Tx_Result::OK, false};
 }
 
 GuardedRegisterAccess::Outcome RegisterFileBase::writeInstance(const Instance& in, uint32_t lane, uint32_t size,
-                                                              uint64_t data, bool debug, bool widen) {
+                                                              uint64_t data, bool debug, bool widen, bool unmerged) {
     const RowInfo& row = *rows_[in.row];
     const uint32_t accessSize = size;
+    const uint32_t accessLane = lane;
     if (widen && lane == 0) {
         size = row.bytes();
         data &= laneMask(std::min(accessSize, size));
+    }
+    if (unmerged && lane + size <= row.bytes()) {
+        data = (data & laneMask(size)) << (lane * 8);
+        lane = 0;
+        size = row.bytes();
     }
     if (lane + size > row.bytes())
         return {Tx_Result::SLVERR, false};
@@ -305,8 +322,12 @@ GuardedRegisterAccess::Outcome RegisterFileBase::writeInstance(const Instance& i
         access.written = written;
         access.size = accessSize;
         access.debug = debug;
+        access.view = viewAccess_;
         callWrite(in.row, access);
     }
+    if (accessObserver_)
+        accessObserver_(AccessRecord{false, debug, viewAccess_, uint64_t(in.offset) + accessLane, written, old,
+                                     in.slot < 0 ? now : values_[in.slot], row.name});
     return {Tx_Result::OK, false};
 }
 
@@ -346,12 +367,23 @@ void RegisterFileBase::emit(const Report& report, const RefusalRecord& access) {
 
 // --- State ---
 
+void RegisterFileBase::setResetValue(uint32_t offset, uint64_t value) {
+    const int32_t found = find(offset);
+    if (found < 0 || instances_[found].offset != offset)
+        throw std::out_of_range("no register at offset " + std::to_string(offset));
+    resetOverrides_.resize(instances_.size());
+    resetOverrides_[found] = {true, value};
+}
+
 void RegisterFileBase::reset() {
-    for (const Instance& in : instances_) {
+    for (size_t i = 0; i < instances_.size(); ++i) {
+        const Instance& in = instances_[i];
         const RowInfo& row = *rows_[in.row];
         if (in.slot < 0 || row.partner != kNoPartner || !in.live)
             continue;
-        const uint64_t value = row.channelResets ? row.channelResets[in.channel] : row.resetValue;
+        uint64_t value = row.channelResets ? row.channelResets[in.channel] : row.resetValue;
+        if (i < resetOverrides_.size() && resetOverrides_[i].first)
+            value = resetOverrides_[i].second;
         values_[in.slot] = value & row.widthMask();
     }
 }
@@ -407,11 +439,11 @@ namespace {
 struct ViewDelegates {
     static vuruvi::DoviReturn_t read(void* self, uint32_t id, uint64_t* words, bool) {
         auto* file = static_cast<RegisterFileBase*>(self);
-        return file->debugRead(id, words[0]);
+        return file->viewRead(id, words[0]);
     }
     static vuruvi::DoviReturn_t write(void* self, uint32_t id, uint64_t* words, bool) {
         auto* file = static_cast<RegisterFileBase*>(self);
-        return file->debugWrite(id, words[0]);
+        return file->viewWrite(id, words[0]);
     }
     static vuruvi::DoviReturn_t text(void* self, uint32_t, std::string& out, bool) {
         const auto* source = static_cast<const std::string*>(self);
@@ -432,7 +464,9 @@ vuruvi::DoviReturn_t RegisterFileBase::debugRead(uint32_t offset, uint64_t& valu
     // The view marks write-only registers; the base reads them before every debugger write.
     if (rows_[in.row]->kind != Kind::WriteOnly) {
         traceAccess(true, true, offset, 0, found);
+        viewAccess_ = true;
         readInstance(in, 0, rows_[in.row]->bytes(), value, true);
+        viewAccess_ = false;
     }
     return vuruvi::DOVI_STATUS_OK;
 }
@@ -443,8 +477,22 @@ vuruvi::DoviReturn_t RegisterFileBase::debugWrite(uint32_t offset, uint64_t valu
         return vuruvi::DOVI_STATUS_IllegalArgument;
     const Instance& in = instances_[found];
     traceAccess(false, true, offset, value, found);
+    viewAccess_ = true;
     const Outcome o = writeInstance(in, 0, rows_[in.row]->bytes(), value, true);
+    viewAccess_ = false;
     return o.refused || o.bus != Tx_Result::OK ? vuruvi::DOVI_STATUS_PermissionDenied : vuruvi::DOVI_STATUS_OK;
+}
+
+vuruvi::DoviReturn_t RegisterFileBase::viewRead(uint32_t id, uint64_t& value) {
+    if (id < settings_.viewIdBase)
+        return vuruvi::DOVI_STATUS_IllegalArgument;
+    return debugRead(id - settings_.viewIdBase, value);
+}
+
+vuruvi::DoviReturn_t RegisterFileBase::viewWrite(uint32_t id, uint64_t value) {
+    if (id < settings_.viewIdBase)
+        return vuruvi::DOVI_STATUS_IllegalArgument;
+    return debugWrite(id - settings_.viewIdBase, value);
 }
 
 void RegisterFileBase::addRegisterView(DoviBase& adaptor, const std::string* extendedFeatures,
@@ -457,7 +505,7 @@ void RegisterFileBase::addRegisterView(DoviBase& adaptor, const std::string* ext
         DoviRegisterDescription d;
         d.name = instanceName(in);
         d.groups = row.group ? row.group : settings_.group;
-        d.id = in.offset;
+        d.id = settings_.viewIdBase + in.offset;
         d.bitsWide = row.width;
         d.description = row.description;
         d.attribute = attributeOf(row.kind);

@@ -60,6 +60,19 @@ struct BlockSettings {
     const ReportPolicy* reports = nullptr;   // null: every refusal silent
     const char* group = "Default";           // debug-view group of rows that name none
     const char* traceName = "RegisterAccessRefused"; // the refusal trace source
+    uint32_t viewIdBase = 0;                 // register-view ids: this plus the offset
+};
+
+// A completed access, as the register path saw it, for devices that trace their own accesses.
+struct AccessRecord {
+    bool isRead;
+    bool debug;
+    bool view;        // from the debugger's register view
+    uint64_t offset;  // of the access, low bits included
+    uint64_t value;   // read: the register's whole value; write: the written data in its lanes
+    uint64_t before;  // write: the stored value before the access
+    uint64_t after;   // write: the stored value once every hook has run
+    const char* name; // the register's row name
 };
 
 constexpr uint32_t kNoExtendedFeatures = 0xFFFFFFFFu;
@@ -88,6 +101,9 @@ public:
     // Publishes the refusal trace source among the component's sources.
     void addTraceSource(ZTComponentTrace& trace);
 
+    // A reset value that only the device knows (from a parameter), replacing its row's for the
+    // register at this offset from the next reset on.
+    void setResetValue(uint32_t offset, uint64_t value);
     // Per-channel rows whose instance count comes from a parameter: clamped to the row's count.
     void setChannelCount(uint32_t rowOffset, uint64_t count);
     // The owner's current states, compared with each row's read and write states.
@@ -98,6 +114,8 @@ public:
     }
     // The trace of refusals.
     void setRefusalObserver(std::function<void(const RefusalRecord&)> observer) { observer_ = std::move(observer); }
+    // Every access that reached its register, after its effects.
+    void setAccessObserver(std::function<void(const AccessRecord&)> observer) { accessObserver_ = std::move(observer); }
 
     // The stored value of the register at an offset, for the device's own code (which bypasses
     // every rule). Throws std::out_of_range for an offset without storage.
@@ -107,6 +125,9 @@ public:
     // debug read of the bus would; a write the path refuses is DOVI_STATUS_PermissionDenied.
     vuruvi::DoviReturn_t debugRead(uint32_t offset, uint64_t& value);
     vuruvi::DoviReturn_t debugWrite(uint32_t offset, uint64_t value);
+    // The same by register-view id (the block's view id base plus the offset).
+    vuruvi::DoviReturn_t viewRead(uint32_t id, uint64_t& value);
+    vuruvi::DoviReturn_t viewWrite(uint32_t id, uint64_t value);
     // Debug-view names of the instances, in view order.
     std::vector<std::string> viewNames() const;
 
@@ -116,6 +137,7 @@ protected:
 
     virtual uint64_t callRead(uint32_t row, const RegisterAccess& access) = 0;
     virtual void callWrite(uint32_t row, const RegisterAccess& access) = 0;
+    virtual bool callGate(uint32_t row, const RegisterAccess& access, Refusal& kind) = 0;
 
 private:
     struct Instance {
@@ -125,15 +147,15 @@ private:
         int32_t slot; // storage index, -1 for none
         bool live;    // decoded: no earlier row claimed its offset
     };
-    enum HookBits : uint8_t { kReadHook = 1, kWriteHook = 2 };
+    enum HookBits : uint8_t { kReadHook = 1, kWriteHook = 2, kGateHook = 4 };
 
     int32_t find(uint64_t address) const;
     Outcome readInstance(const Instance& in, uint32_t lane, uint32_t size, uint64_t& value, bool debug);
     Outcome writeInstance(const Instance& in, uint32_t lane, uint32_t size, uint64_t data, bool debug,
-                          bool widen = false);
+                          bool widen = false, bool unmerged = false);
     Outcome refuse(Refusal kind, bool isRead, bool debug, uint64_t offset, uint64_t value, const RowInfo* row);
     // The refusal a row's kind, state or debug rule gives, if any.
-    bool refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind) const;
+    bool refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind);
     void emit(const Report& report, const RefusalRecord& access);
     void traceAccess(bool isRead, bool debug, uint64_t address, uint64_t value, int32_t found);
     std::string instanceName(const Instance& in) const;
@@ -143,6 +165,7 @@ private:
     std::vector<uint32_t> activeCount_;
     std::vector<Instance> instances_;
     std::vector<uint64_t> values_;
+    std::vector<std::pair<bool, uint64_t>> resetOverrides_; // per instance
     // Dense: one entry per word of the window; sparse: instances sorted by offset.
     std::vector<int32_t> dense_;
     std::vector<std::pair<uint64_t, int32_t>> sorted_;
@@ -153,6 +176,8 @@ private:
     uint32_t diagnostics_ = 0;
     std::function<void(uint32_t, const std::string&)> messageSink_;
     std::function<void(const RefusalRecord&)> observer_;
+    std::function<void(const AccessRecord&)> accessObserver_;
+    bool viewAccess_ = false; // the access in progress comes from the register view
     RefusalTrace trace_;
 };
 
@@ -174,13 +199,17 @@ private:
     static std::vector<uint8_t> hooks(const Row<Device>* rows, size_t n) {
         std::vector<uint8_t> out;
         for (size_t i = 0; i < n; ++i)
-            out.push_back(uint8_t((rows[i].readHook ? 1 : 0) | (rows[i].writeHook ? 2 : 0)));
+            out.push_back(
+                uint8_t((rows[i].readHook ? 1 : 0) | (rows[i].writeHook ? 2 : 0) | (rows[i].gateHook ? 4 : 0)));
         return out;
     }
     uint64_t callRead(uint32_t row, const RegisterAccess& access) override {
         return (owner_.*(rows_[row].readHook))(access);
     }
     void callWrite(uint32_t row, const RegisterAccess& access) override { (owner_.*(rows_[row].writeHook))(access); }
+    bool callGate(uint32_t row, const RegisterAccess& access, Refusal& kind) override {
+        return (owner_.*(rows_[row].gateHook))(access, kind);
+    }
 
     Device& owner_;
     const Row<Device>* rows_;

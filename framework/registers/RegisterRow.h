@@ -3,6 +3,8 @@
 // and the member functions that do the device's own work. A block is a constant array of rows;
 // `RegisterFile` serves it on the bus and to the debugger.
 
+#include "framework/registers/ReportPolicy.h"
+
 #include <cstdint>
 
 namespace zt {
@@ -40,6 +42,7 @@ struct RegisterAccess {
     uint64_t written = 0;  // write: the data as written, in the register's byte lanes
     uint32_t size = 0;     // bytes of the bus access (the whole register for a debugger's)
     bool debug = false;
+    bool view = false;     // the debugger's register view, not a debug access of the bus
 };
 
 // The row fields that do not depend on the device type.
@@ -77,9 +80,13 @@ template <class Device>
 struct Row : RowInfo {
     using ReadHook = uint64_t (Device::*)(const RegisterAccess&);
     using WriteHook = void (Device::*)(const RegisterAccess&);
+    // Decides at run time whether the access is refused, and as what (the device's own access
+    // state, beyond what `states` can say); true refuses. Runs after the kind's own checks.
+    using GateHook = bool (Device::*)(const RegisterAccess&, Refusal&);
 
     ReadHook readHook = nullptr;
     WriteHook writeHook = nullptr;
+    GateHook gateHook = nullptr;
 
     constexpr Row(uint32_t offset_, const char* name_) : RowInfo() {
         offset = offset_;
@@ -165,6 +172,11 @@ struct Row : RowInfo {
     constexpr Row onWrite(WriteHook hook) const {
         Row r = *this;
         r.writeHook = hook;
+        return r;
+    }
+    constexpr Row gate(GateHook hook) const {
+        Row r = *this;
+        r.gateHook = hook;
         return r;
     }
 

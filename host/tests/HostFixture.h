@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -30,11 +31,13 @@ public:
     std::vector<RecordedError> errors;
 };
 
-class NoSimulationEvents : public host::HostInterface<vuruvi::DoviSimulationCallback> {
+// Counts the ends of the run the host is told of; messages are ignored.
+class SimulationEvents : public host::HostInterface<vuruvi::DoviSimulationCallback> {
 public:
     void simMessage(const char*) override {}
-    void simShutdown() override {}
+    void simShutdown() override { ++shutdowns; }
     void simKilled() override {}
+    std::atomic<int> shutdowns{0};
 };
 
 // Hears mode changes of one target; everything else is ignored.
@@ -102,7 +105,7 @@ protected:
     vuruvi::DoviSimulationFactory* factory = nullptr;
     std::vector<vuruvi::DoviParameterInfo_t> infos;
     ErrorRecorder errors;
-    NoSimulationEvents events;
+    SimulationEvents events;
 };
 
 // Memory of the test platform's memory target, space 0.

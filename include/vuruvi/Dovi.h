@@ -104,10 +104,11 @@ enum DoviMemAccess_e : uint32_t {
     DOVI_MEM_ReadWrite = 2,
 };
 
+// 0 has no name of its own.
 enum DoviDisassemblerType_e : uint32_t {
-    DOVI_DISASSEMBLER_TYPE_STANDARD,
-    DOVI_DISASSEMBLER_TYPE_SOURCELEVEL,
-    DOVI_DISASSEMBLER_TYPE_INTERPRETER,
+    DOVI_DISASSEMBLER_TYPE_STANDARD = 1,
+    DOVI_DISASSEMBLER_TYPE_SOURCELEVEL = 2,
+    DOVI_DISASSEMBLER_TYPE_INTERPRETER = 3,
 };
 enum DoviDisassemblerStatus_e : uint32_t {
     DOVI_DISASSEMBLER_STATUS_OK,
@@ -133,7 +134,11 @@ enum DoviCallbackKind_e : uint32_t {
     DOVI_CB_KillInterface = 8,
     DOVI_CB_Bypass = 9,
     DOVI_CB_LookupSymbol = 10,
+    DOVI_CB_DisasmNotifyModeChange = 11,
+    DOVI_CB_DisasmNotifyFileChange = 12,
     DOVI_CB_Refresh = 13,
+    DOVI_CB_ProfileResourceAccess = 14,
+    DOVI_CB_ProfileRegisterHazard = 15,
     DOVI_CB_Count = 16,
 };
 
@@ -459,6 +464,117 @@ public:
     virtual uint32_t lookupSymbol(uint32_t symbolLength, const char* symbol, uint32_t maxResponseLength,
                                   char* response) = 0;
     virtual void refresh(uint32_t reason) = 0;
+};
+
+// Delivers a disassembler's answers during the call that passed it.
+class DoviDisassemblerCB : public CAInterface {
+public:
+    virtual void ReceiveModeName(uint32_t mode, const char* modeName) = 0;
+    virtual void ReceiveSourceReference(const DoviAddr_t& addr, const char* sourceFile, uint32_t sourceLine) = 0;
+    virtual void ReceiveDisassembly(const DoviAddr_t& addr, const char* opcodes, const char* disassembly) = 0;
+};
+
+// What a target's DoviGetDisassembler returns.
+class DoviDisassembler : public CAInterface {
+public:
+    virtual uint32_t GetType() = 0;
+    virtual uint32_t GetModeCount() = 0;
+    virtual void GetModeNames(DoviDisassemblerCB* callback) = 0;
+    virtual uint32_t GetCurrentMode() = 0;
+    virtual uint32_t GetSourceReferenceForAddress(DoviDisassemblerCB* callback, const DoviAddr_t& address) = 0;
+    virtual uint32_t GetAddressForSourceReference(const char* sourceFile, uint32_t sourceLine, DoviAddr_t* address) = 0;
+    virtual uint32_t GetDisassembly(DoviDisassemblerCB* callback, const DoviAddr_t& address, DoviAddr_t* nextAddr,
+                                    uint32_t mode, uint32_t desiredCount) = 0;
+    virtual uint32_t GetInstructionType(const DoviAddr_t& address, uint32_t* instructionType) = 0;
+};
+
+// Passed through unchanged; its fields are the target's and the debugger's affair.
+struct DoviProfileRegisterHazard_t {
+    uint8_t bytes[2064];
+};
+
+// The profiling callbacks a target may call on its registered callback objects.
+class DoviProfilingCallbacks : public CAInterface {
+public:
+    static const char* IFNAME() { return "vuruvi.DoviProfilingCallbacks2"; }
+    static if_rev_t IFREVISION() { return 0; }
+
+    virtual void profileResourceAccess(const char* resource, uint32_t value) = 0;
+    virtual void profileRegisterHazard(const DoviProfileRegisterHazard_t* hazard) = 0;
+};
+
+struct DoviProfileSetup_t {
+    uint32_t word1 = 0;
+    uint32_t word2 = 0;
+    uint32_t word3 = 0;
+    uint64_t address1 = 0;
+    uint64_t address2 = 0;
+};
+
+struct DoviProfileRegAccess_t {
+    uint32_t id = 0;
+    uint64_t count1 = 0;
+    uint64_t count2 = 0;
+};
+
+struct DoviProfileMemAccess_t {
+    uint64_t address = 0;
+    uint64_t count1 = 0;
+    uint64_t count2 = 0;
+};
+
+// kind 0 carries a location, kind 1 a value.
+struct DoviProfileTraceEntry_t {
+    uint32_t kind = 0;
+    DoviAddr_t location;
+    uint32_t value = 0;
+};
+
+struct DoviProfileInstruction_t {
+    uint32_t instructionId = 0;
+    char text1[1024] = {};
+    char text2[1024] = {};
+    uint64_t frequency = 0;
+};
+
+// The legacy profiling interface a target may publish; no target of this platform does.
+class DoviProfiling : public CAInterface {
+public:
+    static const char* IFNAME() { return "vuruvi.DoviProfiling2"; }
+    static if_rev_t IFREVISION() { return 0; }
+
+    virtual DoviReturn_t ProfileSetup(uint32_t word, uint32_t count, DoviProfileSetup_t* entries) = 0;
+    virtual DoviReturn_t ProfileControl(uint32_t value) = 0;
+    virtual DoviReturn_t ProfileTraceControl(uint32_t a, uint32_t b, uint32_t c) = 0;
+    virtual DoviReturn_t ProfileGetExecution(uint32_t* resultWord, uint32_t start, uint32_t count, uint32_t* actual,
+                                             uint64_t* values) = 0;
+    virtual DoviReturn_t ProfileGetMemory(uint32_t* resultWord, uint32_t start, uint32_t count, uint32_t* actual,
+                                          uint64_t* values) = 0;
+    virtual DoviReturn_t ProfileGetTrace(uint32_t start, uint32_t count, uint32_t* actual,
+                                         DoviProfileTraceEntry_t* entries) = 0;
+    virtual DoviReturn_t ProfileGetRegAccesses(uint32_t id, uint32_t count, DoviProfileRegAccess_t* entries,
+                                               uint32_t* actual) = 0;
+    virtual DoviReturn_t ProfileSetRegAccesses(uint32_t id, uint32_t count, DoviProfileRegAccess_t* entries,
+                                               uint32_t* result) = 0;
+    virtual DoviReturn_t ProfileGetMemAccesses(DoviAddrComplete_t address, uint32_t count,
+                                               DoviProfileMemAccess_t* entries, uint32_t* actual) = 0;
+    virtual DoviReturn_t ProfileSetMemAccesses(DoviAddrComplete_t address, uint32_t count,
+                                               DoviProfileMemAccess_t* entries, uint32_t* result) = 0;
+    virtual DoviReturn_t ProfileGetAddrExecutionFrequency(uint64_t address, uint32_t count, uint64_t* values,
+                                                          uint32_t* actual) = 0;
+    virtual DoviReturn_t ProfileSetAddrExecutionFrequency(uint64_t address, uint32_t count, uint64_t* values,
+                                                          uint32_t* result) = 0;
+    virtual DoviReturn_t GetNumberOfInstructions(uint32_t* number) = 0;
+    virtual DoviReturn_t ProfileInitInstructionResultArray(uint32_t count, DoviProfileInstruction_t* entries,
+                                                           uint32_t* actual) = 0;
+    virtual DoviReturn_t ProfileGetInstructionExecutionFrequency(uint32_t count, DoviProfileInstruction_t* entries,
+                                                                 uint32_t* actual) = 0;
+    virtual DoviReturn_t ProfileSetInstructionExecutionFrequency(uint32_t count, DoviProfileInstruction_t* entries,
+                                                                 uint32_t* result) = 0;
+    virtual DoviReturn_t RegisterProfileResourceAccess(const char* name, uint32_t value) = 0;
+    virtual DoviReturn_t UnregisterProfileResourceAccess(const char* name) = 0;
+    virtual DoviReturn_t ProfileRegisterCallBack(DoviProfilingCallbacks* callbacks) = 0;
+    virtual DoviReturn_t ProfileUnregisterCallBack(DoviProfilingCallbacks* callbacks) = 0;
 };
 
 // The operations of slots 2 to 52, in slot order, as one table: the interface, the

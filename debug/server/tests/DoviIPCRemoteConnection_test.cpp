@@ -101,14 +101,16 @@ TEST_P(PluginTargetCounts, PublishEveryTargetOnALoopbackPort) {
     ASSERT_TRUE(client.send(words({0, 1})));
     const Bytes reply = client.read().value_or(Bytes{});
     ASSERT_GE(reply.size(), 12u);
+    // The plug-in's own callback (nothing enabled) and the target's server (everything enabled).
     for (const auto& target : targets().targets) {
-        ASSERT_EQ(target->added.size(), 1u);
-        EXPECT_EQ(target->enableSum, 0);
+        ASSERT_EQ(target->added.size(), 2u);
+        EXPECT_EQ(target->enableSum, 16);
     }
     plugin->Release();
     EXPECT_TRUE(client.closedWithin(2000));
+    // Everything registered on a target is taken off it again.
     for (const auto& target : targets().targets)
-        EXPECT_EQ(target->removed, target->added);
+        EXPECT_THAT(target->removed, testing::UnorderedElementsAreArray(target->added));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PluginTargetCounts,
@@ -225,7 +227,8 @@ TEST_F(PluginRegistration, TheCallLoggerStandsForEveryTargetWhenAsked) {
     rc::Plugin* plugin = instantiate("DoviServer", ephemeralPort());
     ASSERT_EQ(registerWith(plugin).first, vuruvi::DOVI_STATUS_OK);
     EXPECT_THAT(logs, testing::ElementsAre("Dovilog-target1000", "Dovilog-target1001"));
-    EXPECT_EQ(logger.added.size(), 2u);
+    // Each target's plug-in callback and its server register through the logger.
+    EXPECT_EQ(logger.added.size(), 4u);
     EXPECT_TRUE(targets().targets[0]->added.empty());
     plugin->Release();
     rc::setCallLoggerFactory(nullptr);

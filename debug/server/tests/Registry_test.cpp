@@ -128,9 +128,10 @@ TEST_F(Registry, BuildsOneServerPerTargetInNameOrderAndServesBoundChannels) {
     const auto& entries = DoviConnServer::processInstance()->process().targets;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].targetName, "TestMemory2");
-    // A bound channel's calls reach the target's server, which answers with the call's type.
+    // A bound channel's calls reach the target's server: a memory read without its fields is
+    // refused as an illegal argument.
     EXPECT_EQ(ask(words({7}) + text("memory")), words({7, 0}));
-    EXPECT_EQ(ask(words({0, 25})), words({0, 25, 2}));
+    EXPECT_EQ(ask(words({0, 25})), words({0, 25, 3}));
     // Released: no further request is served, and the shutdown closes the channel.
     registry->releaseServer();
     ASSERT_TRUE(client.send(words({0, 25})));

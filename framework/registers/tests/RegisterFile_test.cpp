@@ -374,3 +374,79 @@ TEST(RegisterTableDeathTest, TablesThatCannotBeServedAreDefectsOfTheModel) {
 }
 
 } // namespace
+
+namespace {
+
+// A block whose channel registers the device opens and closes at run time, as a doorbell unit
+// does: closed, they are reserved or abort, except to the debugger's register view.
+struct GatedDevice {
+    bool open = false;
+    bool abortWhenClosed = false;
+    std::vector<RegisterAccess> writes;
+
+    bool closed(const RegisterAccess& a, Refusal& kind) {
+        if (open || a.view)
+            return false;
+        kind = abortWhenClosed ? Refusal::Aborted : Refusal::Reserved;
+        return true;
+    }
+    void wrote(const RegisterAccess& a) { writes.push_back(a); }
+
+    static constexpr Row<GatedDevice> kRows[] = {
+        Row<GatedDevice>(0x00, "DOOR").channels(2, 0x10).gate(&GatedDevice::closed).onWrite(&GatedDevice::wrote),
+        Row<GatedDevice>(0x04, "PLAIN"),
+    };
+};
+
+TEST(GatedBlock, TheDevicesGateRefusesAsItSaysAndTheViewPassesWithItsIdBase) {
+    GatedDevice device;
+    BlockSettings settings;
+    settings.path = "board.mhu";
+    settings.policy = kBytesHalvesWordsUnmerged;
+    settings.viewIdBase = 0x1000;
+    RegisterFile<GatedDevice> file(device, GatedDevice::kRows, settings);
+    std::vector<AccessRecord> seen;
+    file.setAccessObserver([&](const AccessRecord& r) { seen.push_back(r); });
+
+    uint64_t v = 1;
+    EXPECT_EQ(Tx_Result::OK, file.guardedRead(0x10, 2, v, false).bus);
+    EXPECT_EQ(0u, v);
+    EXPECT_TRUE(file.guardedWrite(0x10, 2, 5, false).refused);
+    device.abortWhenClosed = true;
+    EXPECT_EQ(Tx_Result::SLVERR, file.guardedWrite(0x10, 2, 5, false).bus);
+    EXPECT_TRUE(seen.empty()) << "refused accesses are not completed accesses";
+
+    // The view reaches the register by id, closed or not, and runs its hook as a view access.
+    EXPECT_EQ(vuruvi::DOVI_STATUS_OK, file.viewWrite(0x1010, 0x77));
+    EXPECT_EQ(vuruvi::DOVI_STATUS_OK, file.viewRead(0x1010, v));
+    EXPECT_EQ(0x77u, v);
+    ASSERT_EQ(1u, device.writes.size());
+    EXPECT_TRUE(device.writes[0].view);
+    EXPECT_EQ(vuruvi::DOVI_STATUS_IllegalArgument, file.viewRead(0x10, v));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_TRUE(seen[0].view && seen[1].view);
+    seen.clear();
+
+    // Open: a narrow write is the whole value, its byte in its lane and zeros elsewhere.
+    device.open = true;
+    file.at(0x04) = 0xFFFFFFFF;
+    EXPECT_EQ(Tx_Result::OK, file.guardedWrite(0x05, 0, 0x01, false).bus);
+    EXPECT_EQ(0x100u, file.value(0x04));
+    EXPECT_EQ(Tx_Result::OK, file.guardedWrite(0x12, 1, 0xBEEF, false).bus);
+    EXPECT_EQ(0xBEEF0000u, file.value(0x10));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(0x05u, seen[0].offset);
+    EXPECT_EQ(0x100u, seen[0].after);
+    EXPECT_STREQ("DOOR", seen[1].name);
+    EXPECT_EQ(0x77u, seen[1].before);
+    EXPECT_FALSE(device.writes.back().view);
+
+    // A reset value the device learns from a parameter replaces its row's.
+    file.setResetValue(0x04, 0x1234);
+    file.reset();
+    EXPECT_EQ(0x1234u, file.value(0x04));
+    EXPECT_EQ(0u, file.value(0x10));
+    EXPECT_THROW(file.setResetValue(0x08, 1), std::out_of_range);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -79,7 +80,7 @@ TEST_F(DoviServerHost, ADebuggerFindsThePortAndTheTargetsAndBindsMemory) {
     ASSERT_TRUE(client.send(words({7}) + text("memory")));
     EXPECT_EQ(client.read(), words({7, 0}));
     ASSERT_TRUE(client.send(words({0, 25})));
-    EXPECT_EQ(client.read(), words({0, 25, 2}));
+    EXPECT_EQ(client.read(), words({0, 25, 3}));
     vuruvi::Dovi* memory = host::findTarget(*simulation, "memory");
     ASSERT_NE(memory, nullptr);
     ASSERT_EQ(memory->DoviExecContinue(), vuruvi::DOVI_STATUS_OK);
@@ -101,7 +102,10 @@ TEST_F(DoviServerHost, RequestsInALoopWhileTheSimulationEndsLeaveNoHang) {
         client.read();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int i = 0; i < 100000 && std::chrono::steady_clock::now() < end; ++i) {
-            if (!client.send(words({0, static_cast<uint32_t>(i % 200)})) || !client.read(2000)) {
+            const uint32_t callType = static_cast<uint32_t>(i % 200);
+            if (callType == 161 || callType == 165)
+                continue;  // answered by no reply at all
+            if (!client.send(words({0, callType})) || !client.read(2000)) {
                 closed = true;
                 return;
             }
@@ -119,6 +123,138 @@ TEST_F(DoviServerHost, RequestsInALoopWhileTheSimulationEndsLeaveNoHang) {
     debugger.join();
     EXPECT_TRUE(closed);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+}
+
+// A debugger's session on the memory target: replies are told from callbacks by their kind.
+class Session {
+public:
+    explicit Session(int port) {
+        EXPECT_TRUE(client.connect(port));
+        EXPECT_TRUE(client.read());
+        EXPECT_TRUE(client.send(words({7}) + text("memory")));
+        EXPECT_EQ(client.read(), words({7, 0}));
+    }
+    // The reply's fields after kind and call type.
+    Bytes call(uint32_t callType, const Bytes& fields) {
+        EXPECT_TRUE(client.send(words({0, callType}) + fields));
+        for (int i = 0; i < 100; ++i) {
+            const Bytes message = client.read(5000).value_or(Bytes{});
+            if (message.size() < 8)
+                break;
+            const size_t first = version > 0x70000 && wordAt(message, 0) == 3 ? 2 : 0;
+            if (wordAt(message, first) == 1) {
+                callbacks.push_back(Bytes(message.begin() + 4 * (first + 1), message.end()));
+                continue;
+            }
+            return Bytes(message.begin() + 8, message.end());
+        }
+        ADD_FAILURE() << "no reply to call " << callType;
+        return {};
+    }
+    // Mode-change callbacks as they came: the new modes, in order.
+    std::vector<uint32_t> modes(size_t atLeast) {
+        for (int i = 0; i < 100 && modeCount() < atLeast; ++i)
+            if (auto message = client.read(100))
+                if (message->size() >= 20 && wordAt(*message, 2) == 1)
+                    callbacks.push_back(Bytes(message->begin() + 12, message->end()));
+        std::vector<uint32_t> seen;
+        for (const Bytes& callback : callbacks)
+            if (wordAt(callback, 0) == vuruvi::DOVI_CB_ModeChange)
+                seen.push_back(wordAt(callback, 1));
+        return seen;
+    }
+    size_t modeCount() {
+        size_t n = 0;
+        for (const Bytes& callback : callbacks)
+            n += wordAt(callback, 0) == vuruvi::DOVI_CB_ModeChange;
+        return n;
+    }
+    LoopbackClient client;
+    std::vector<Bytes> callbacks;
+    uint32_t version = 0;
+};
+
+Bytes u64(uint64_t v) { return words({static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32)}); }
+uint32_t lastWord(const Bytes& b) { return b.size() >= 4 ? wordAt(b, b.size() / 4 - 1) : 0xEEEEEEEE; }
+uint32_t wordAtByte(const Bytes& b, size_t at) { return at + 4 <= b.size() ? wordAt(Bytes(b.begin() + at, b.begin() + at + 4), 0) : 0xEEEEEEEE; }
+
+TEST_F(DoviServerHost, ADebuggerAt71ReadsWritesListsSetsBreakpointsAndHearsModeChanges) {
+    const int port = startWithServer();
+    ASSERT_GT(port, 0);
+    Session debugger(port);
+    const std::string announce = "TUVO_VERSION 7.1";
+    EXPECT_EQ(debugger.call(6, words({static_cast<uint32_t>(announce.size())}) + text(announce, false) + words({0})),
+              words({0}));
+    debugger.version = 0x70001;
+    Bytes flags(16, 0);
+    flags[vuruvi::DOVI_CB_ModeChange] = 1;
+    EXPECT_EQ(debugger.call(4, flags), words({0}));
+
+    const Bytes at100 = words({0, 0}) + u64(0x100);
+    EXPECT_EQ(debugger.call(24, at100 + words({4, 1}) + Bytes{1, 2, 3, 4} + Bytes{0}), words({4, 0}));
+    const Bytes fourRead = words({4}) + Bytes{1, 2, 3, 4} + words({0});
+    EXPECT_EQ(debugger.call(25, at100 + words({4, 1}) + Bytes{0}), fourRead);
+    // A sequenced request gets its number back.
+    ASSERT_TRUE(debugger.client.send(words({3, 77, 0, 25}) + at100 + words({2, 1}) + Bytes{0}));
+    const Bytes twoRead = words({3, 77, 0, 25, 2}) + Bytes{1, 2} + words({0});
+    EXPECT_EQ(debugger.client.read(), twoRead);
+
+    const Bytes spaces = debugger.call(22, words({0, 8}));
+    ASSERT_GE(wordAt(spaces, 0), 1u);
+    EXPECT_EQ(lastWord(spaces), 0u);
+    size_t at = 4;
+    for (int texts = 0; texts < 2 && at < spaces.size(); ++at)
+        texts += spaces[at] == 0;
+    const uint32_t spaceId = wordAtByte(spaces, at);
+    const Bytes blocks = debugger.call(23, words({spaceId, 0, 8}));
+    EXPECT_EQ(lastWord(blocks), 0u);
+    const Bytes groups = debugger.call(27, words({0, 8}));
+    ASSERT_GE(groups.size(), 8u);
+    const Bytes map = debugger.call(28, words({0, 0, 8}));
+    ASSERT_GE(map.size(), 8u);
+    EXPECT_EQ(wordAt(map, 1), wordAt(groups, 1)) << "the register calls answer alike";
+
+    // A program breakpoint at the first instruction, listed back with its number.
+    const Bytes request = at100 + u64(0) + words({1}) + Bytes(1024, 0) + Bytes{0} + words({0}) + u64(0) +
+                          words({0, 0, 0}) + words({vuruvi::DOVI_BPT_PROGRAM, 0, 0}) + Bytes{0} + words({0});
+    const Bytes set = debugger.call(8, request);
+    ASSERT_EQ(set.size(), 8u);
+    const Bytes list = debugger.call(7, words({0, 8}));
+    if (wordAt(set, 1) == vuruvi::DOVI_STATUS_OK) {
+        EXPECT_EQ(wordAt(list, 0), 1u);
+        EXPECT_EQ(wordAt(list, 1), wordAt(set, 0));
+        EXPECT_EQ(debugger.call(9, words({wordAt(set, 0)})), words({0}));
+    } else
+        EXPECT_EQ(wordAt(list, 0), 0u);
+
+    EXPECT_EQ(debugger.call(17, {}), words({0}));
+    EXPECT_EQ(debugger.call(18, {}), words({0}));
+    // As a debugger does, ask for the mode until the target has stopped.
+    for (int i = 0; i < 500 && debugger.call(14, {}) != words({vuruvi::DOVI_EXECMODE_Stop, 0}); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<uint32_t> seen = debugger.modes(2);
+    seen.erase(std::remove(seen.begin(), seen.end(), uint32_t(vuruvi::DOVI_EXECMODE_RunUnconditionally)), seen.end());
+    EXPECT_THAT(seen, testing::ElementsAre(vuruvi::DOVI_EXECMODE_Run, vuruvi::DOVI_EXECMODE_Stop));
+}
+
+TEST_F(DoviServerHost, ShutdownFromTheBrokerChannelEndsTheRun) {
+    const int port = startWithServer();
+    ASSERT_GT(port, 0);
+    LoopbackClient client;
+    ASSERT_TRUE(client.connect(port));
+    ASSERT_TRUE(client.read());
+    ASSERT_TRUE(client.send(words({7}) + text("_BROKER_CHANNEL_")));
+    ASSERT_EQ(client.read(), words({7, 0}));
+    ASSERT_TRUE(client.send(words({0, 163, 0, 1, 2}) + Bytes{1, 1, 1}));
+    const Bytes selected = client.read().value_or(Bytes{});
+    ASSERT_EQ(selected.size(), 12u);
+    EXPECT_NE(wordAt(selected, 2), 0u) << "the simulation's handle";
+    ASSERT_TRUE(client.send(words({0, 161, 1})));
+    EXPECT_TRUE(client.closedWithin(10000));
+    // The host that instantiated the simulation hears of the end too, so it can let go of it.
+    for (int i = 0; i < 500 && events.shutdowns == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(events.shutdowns, 1);
 }
 
 TEST_F(DoviServerHost, WithoutTheOptionNothingListens) {
