@@ -9,7 +9,14 @@ RUN_ARGS ?= --run-time 1
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test bootstrap build build-asan bench clean
+# `make fuzz` builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS over a
+# copy of its corpus (build/fuzz/fuzz-corpus/<name>); inputs it finds stay there, the repository's corpus
+# is left alone.
+FUZZ ?= build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+
+.PHONY: run test bootstrap build build-asan bench clean fuzz
 
 run: build
 	$(BUILD)/host/tovo-host $(RUN_ARGS)
@@ -29,6 +36,11 @@ build: bootstrap
 build-asan: bootstrap
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVO_SANITIZE=ON -DTOVO_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j$(JOBS)
+
+fuzz: bootstrap
+	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOVO_FUZZ=ON -DTOVO_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ) -j$(JOBS)
+	@bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -113,7 +113,7 @@ private:
     void write(OstrelU64JsonRequestReader& request);
     Entry& entry(uint64_t rscId);
 
-    OstrelInstance* instance_;
+    [[maybe_unused]] OstrelInstance* instance_;  // kept for the owner's services; not read yet
     std::deque<Entry> resources_;
     std::deque<Group> groups_;
     Group* currentGroup_ = nullptr;

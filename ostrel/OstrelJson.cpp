@@ -713,7 +713,12 @@ private:
 
     bool reserved(const uint64_t*& p, const uint64_t* end, char open, char closeBracket, uint64_t top,
                   const char* tooLong, int depth) {
-        const size_t size = getU64JsonValueSize(p);
+        size_t size = 0;
+        try {
+            size = getU64JsonValueSize(p);
+        } catch (const OstrelErrorException&) {
+            return fail(tooLong);  // a length that cannot hold its header: the text says so, nothing throws
+        }
         if (size == 0 || size > static_cast<size_t>(end - p))
             return fail(tooLong);
         out_ << open;

@@ -44,9 +44,17 @@ size_t getU64JsonValueSize(const uint64_t* value) {
     // Reserved top bytes under 0x8, 0xA and 0xB size like their tag, from the low 56 bits.
     case 0x8: return 1 + (word & kLow56);
     case 0x9: return ((word & kLow56) + 15) / 8;
+    // A length that cannot hold its own header would read as a value of no words: nothing
+    // consumed, and a loop over members would never advance.
     case 0xA:
-    case 0xB: return word & kLow56;
-    case 0xE: return word & ((uint64_t(1) << 48) - 1);
+    case 0xB:
+        if ((word & kLow56) < 2)
+            invalidWord("length", word);
+        return word & kLow56;
+    case 0xE:
+        if ((word & ((uint64_t(1) << 48) - 1)) == 0)
+            invalidWord("length", word);
+        return word & ((uint64_t(1) << 48) - 1);
     case 0xC:
         switch (word >> 56) {
         case 0xC0:

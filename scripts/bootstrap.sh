@@ -6,6 +6,7 @@ packages=(g++ cmake ninja-build ccache pkg-config make
           libgtest-dev libgmock-dev libbenchmark-dev
           python3)  # the Ostrel client example and its test
 packages+=(nlohmann-json3-dev)  # benchmark baseline only
+packages+=(clang libclang-rt-14-dev)  # make fuzz: clang with libFuzzer
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

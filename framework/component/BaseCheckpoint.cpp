@@ -1,5 +1,6 @@
 #include "framework/component/BaseCheckpoint.h"
 
+#include <exception>
 #include <sstream>
 
 #include "framework/component/JSONReader.h"
@@ -107,6 +108,12 @@ bool BaseCheckpoint::run(StreamInterface* streams, bool restoring) {
     try {
         serialize(streams, restoring);
     } catch (const Error& e) {
+        message((std::string("Error: ") + e.what()).c_str());
+        ok = false;
+    } catch (const std::exception& e) {
+        // A restore reads outside input: any reader's error fails this object with its reason
+        // rather than leaving restore() and ending the simulation.
+        if (!restoring) throw;
         message((std::string("Error: ") + e.what()).c_str());
         ok = false;
     }

@@ -281,8 +281,14 @@ bool JSONReader::parseArray(JSONValue& value) {
             skipWhitespace();
             if (!accept(',')) break;
             skipWhitespace();
+            // The one comma allowed before "]"; any other failed element fails the array,
+            // never ends it early with the element dropped.
+            if (!atEnd() && peek() == ']') break;
             JSONValue more;
-            if (!parseValue(more)) break;
+            if (!parseValue(more)) {
+                error("Invalid array, expecting another element after ','");
+                return false;
+            }
             elements.push_back(std::move(more));
         }
         skipWhitespace();
@@ -321,25 +327,26 @@ bool JSONReader::readString(std::string& text) {
 
 bool JSONReader::readStringChars(std::string& text) {
     int c;
-    if (!readStringChar(c)) return false;
-    do {
-        text += static_cast<char>(c);
-    } while (readStringChar(c));
-    return true;
+    StringChar got;
+    while ((got = readStringChar(c)) == StringChar::kChar) text += static_cast<char>(c);
+    return got == StringChar::kStop && !text.empty();
 }
 
-bool JSONReader::readStringChar(int& out) {
-    if (atEnd()) return false;
+JSONReader::StringChar JSONReader::readStringChar(int& out) {
+    if (atEnd()) return StringChar::kStop;
     int c = peek();
-    if (c == '"') return false;
+    if (c == '"') return StringChar::kStop;
     if (c != '\\') {
-        if (!isPrintableByte(c)) return false;
+        if (!isPrintableByte(c)) return StringChar::kStop;
         skip();
         out = c;
-        return true;
+        return StringChar::kChar;
     }
     skip();
-    if (atEnd()) return false;
+    if (atEnd()) {
+        error("Invalid escape at the end of the input");
+        return StringChar::kBad;
+    }
     c = peek();
     switch (c) {
     case '"':
@@ -357,22 +364,24 @@ bool JSONReader::readStringChar(int& out) {
             const int digit = atEnd() ? -1 : hexDigit(peek());
             if (digit < 0) {
                 error(kBadHexEscape);
-                return false;
+                return StringChar::kBad;
             }
             skip();
             v = v * 16 + digit;
         }
         if (v > 0xFF) {
             error(std::string(kBadHexEscape) + ". Value out of range");
-            return false;
+            return StringChar::kBad;
         }
         out = v;
-        return true;
+        return StringChar::kChar;
     }
-    default: return false;
+    default:
+        error("Invalid escape");
+        return StringChar::kBad;
     }
     skip();
-    return true;
+    return StringChar::kChar;
 }
 
 void JSONPositionReader::error(const std::string& message) {

@@ -37,7 +37,10 @@ protected:
     bool skipWhitespace();
     bool accept(int c);
     bool acceptOneOf(const char* set, int& out);
-    bool readStringChar(int& out);
+    // A character of a string, its end (closing quote, end of input or a byte that needs
+    // escaping), or a malformed escape, which fails the string.
+    enum class StringChar { kChar, kStop, kBad };
+    StringChar readStringChar(int& out);
     bool readStringChars(std::string& text);
 
 private:

@@ -80,27 +80,34 @@ void BusSlave::readUnalignedSetting() {
     std::string text;
     if (!QZEnvironmentVariables::try_get_env("ZARARAD_BUS_SLAVE_UNALIGNED", text, true))
         return;
-    uint32_t hostPage = ~0u;
+    uint32_t hostPage = 0;
+    bool hostPageGiven = false;
     uint32_t oneKiB = 0;
     bool error = false;
+    std::string problem;
     size_t position = 0;
     while (position < text.size() && !error) {
         const zt::KeyValueToken token = zt::parseKeyValueToken(text, ",", position);
         uint32_t* target = nullptr;
         if (token.hasKey && token.hasEquals) {
             const std::string name = text.substr(token.keyStart, token.keyLength);
-            if (name == "percent_aligned_host_page")
+            if (name == "percent_aligned_host_page") {
                 target = &hostPage;
+                hostPageGiven = true;
+            }
             else if (name == "percent_aligned_1KiB")
                 target = &oneKiB;
         }
         if (!target) {
+            problem = "expected percent_aligned_host_page=N or percent_aligned_1KiB=N, not \"" +
+                      text.substr(token.keyStart, token.keyLength) + "\"";
             error = true;
             break;
         }
         const zt::NumberToken number =
             zt::parseNumberToken(text, token.valueStart, token.valueStart + token.valueLength, false);
         if (!number.valid || number.overflow || number.value > 0xFFFFFFFFu) {
+            problem = "\"" + text.substr(token.valueStart, token.valueLength) + "\" is not a percentage";
             error = true;
             break;
         }
@@ -109,14 +116,16 @@ void BusSlave::readUnalignedSetting() {
             break;
         position = token.next;
     }
+    // A setting from the environment must not end the process: it is refused, with the reason.
     if (error) {
         std::cerr << "Failed to parse environment variable ZARARAD_BUS_SLAVE_UNALIGNED:-\n"
-                  << "    " << text << "\n";
-        std::abort();
+                  << "    " << text << "\n"
+                  << "    " << problem << "; the setting is ignored\n";
+        return;
     }
-    if (hostPage == ~0u)
+    if (!hostPageGiven)
         hostPage = 100 - oneKiB;
-    if (hostPage + oneKiB > 100) {
+    if (uint64_t(hostPage) + oneKiB > 100) {  // summed wide: large values must not wrap under 100
         std::cerr << "Failed to parse environment variable ZARARAD_BUS_SLAVE_UNALIGNED:-\n"
                   << "    " << text << "\n"
                   << "Total percentages add up to more than 100!"

@@ -1,5 +1,6 @@
 #include "framework/devud/ExclusiveMonitor.h"
 
+#include "framework/component/JSONValue.h"
 #include "framework/devud/FarAtomic.h"
 #include "framework/devud/ReentrantList.h"
 
@@ -397,8 +398,19 @@ Tx_Result Impl::ordinaryStoreAccess(Snooper& s, DownstreamRequest<AccessWrite>& 
 
 void Impl::serialize(const char* name, cp::SerializationInterface* ser) {
     ser->start_object(name);
-    ser->field("next_evict_id", &next_evict_id);
     const uint32_t n = config.number_of_monitors;
+    uint32_t evict = next_evict_id;
+    ser->field("next_evict_id", &evict);
+    // The cursor indexes the table on the next eviction: one from a file must fit this model.
+    if (!ser->isSaving()) {
+        if (evict >= std::max<uint32_t>(n, 1)) {
+            std::ostringstream text;
+            text << "Exclusive monitor checkpoint: next_evict_id " << evict << " does not fit the " << n
+                 << " configured monitors";
+            throw zt::JSONValue::SerializationException(text.str());
+        }
+        next_evict_id = evict;
+    }
     uint64_t m = n;
     ser->start_array("monitors", &m);
     const bool saving = ser->isSaving();

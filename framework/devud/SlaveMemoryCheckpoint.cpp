@@ -27,20 +27,24 @@ void DEVudSlaveMemoryCP::serialize(cp::StreamInterface* streams, bool restoring)
     if (data < 0)
         throw std::runtime_error("Couldn't open data stream");
 
-    // Host storage is contiguous only block by block, so each region moves in pieces.
-    const auto movePieces = [&](uint64_t first, uint64_t end) {
-        for (uint64_t a = first; a < end;) {
+    // Host storage is contiguous only block by block, so each region moves in pieces. Addresses
+    // are inclusive: the top block's end, one past the last byte, would wrap to 0.
+    const auto movePieces = [&](uint64_t first, uint64_t last) {
+        for (uint64_t a = first;;) {
             uint64_t limit = 0;
             void* host = restoring ? static_cast<void*>(slave.getWriteStorage(a, &limit))
                                    : const_cast<uint8_t*>(slave.getReadStorage(a, &limit));
-            limit = std::min(limit, end);
-            if (!host || limit <= a)
+            const uint64_t pieceLast = std::min(limit - 1, last);
+            if (!host || pieceLast < a)
                 throw std::runtime_error("Slave storage not available for checkpoint");
+            const uint64_t length = pieceLast - a + 1;
             const bool moved =
-                restoring ? streams->readAll(data, host, limit - a) : streams->writeAll(data, host, limit - a);
+                restoring ? streams->readAll(data, host, length) : streams->writeAll(data, host, length);
             if (!moved)
                 throw std::runtime_error(restoring ? "Couldn't read from data stream\n" : "Couldn't write to data stream");
-            a = limit;
+            if (pieceLast == last)
+                return;
+            a = pieceLast + 1;
         }
     };
 
@@ -50,12 +54,13 @@ void DEVudSlaveMemoryCP::serialize(cp::StreamInterface* streams, bool restoring)
         pv::DEVudSlaveRegionInfo region;
         while (slave.getNextRegionInfo(iterator, &region)) {
             uint64_t base = region.first;
-            uint64_t size = region.end - region.first;
+            uint64_t size = region.end - region.first;  // right when end wrapped to 0
             root->start_object(nullptr);
             root->field("base", &base);
             root->field("size", &size);
             root->end_object(nullptr);
-            movePieces(region.first, region.end);
+            if (size != 0)
+                movePieces(base, base + (size - 1));
         }
     } else {
         for (uint64_t i = 0; i < count; ++i) {
@@ -71,7 +76,8 @@ void DEVudSlaveMemoryCP::serialize(cp::StreamInterface* streams, bool restoring)
                               base, size);
                 throw std::runtime_error(text);
             }
-            movePieces(base, base + size);
+            if (size != 0)
+                movePieces(base, base + (size - 1));
         }
     }
     root->end_array("regions");

@@ -115,6 +115,9 @@ bool PluginServices::loadPlugins(SimulationEngine& engine, const std::vector<std
         definitions_[info.name] = info;
         values_[info.name] = pluginParameterDefault(info);
     }
+    // A plug-in asked for but not loaded fails the run, though the rest of it goes ahead.
+    for (const std::string& failure : host_->loadFailures())
+        engine.recordRunFailure(failure);
     return true;
 }
 

@@ -1,11 +1,15 @@
 #include "framework/timing/ClockTimer.h"
 
 #include "framework/component/EnvironmentVariables.h"
+#include "framework/component/JSONValue.h"
 #include "framework/component/StringUtils.h"
 #include "framework/timing/ClockDivider.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 namespace zt {
 
@@ -222,11 +226,32 @@ void ClockTimerOf<Count, Control, Callback>::serialize(cp::SerializationInterfac
     serializer->field(valueName_.c_str(), &text);
     if (saving)
         return;
-    if (text == "None")
+    if (text == "None") {
         cancel();
-    else
-        set(static_cast<Count>(std::strtoull(text.c_str(), nullptr, 10)));
+        return;
+    }
+    // The text comes from a file: all of it must be a count that fits this timer.
+    Count count = 0;
+    if (!readTimerCount(text, count))
+        throw JSONValue::SerializationException("Clock timer checkpoint: \"" + valueName_ + "\" holds \"" + text +
+                                                "\", not \"None\" or a count of at most " +
+                                                std::to_string(std::numeric_limits<Count>::max()));
+    set(count);
 }
+
+namespace {
+
+template <class Count>
+bool readCount(const std::string& text, Count& count) {
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, count, 10);
+    return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
+}
+
+} // namespace
+
+bool readTimerCount(const std::string& text, uint32_t& count) { return readCount(text, count); }
+bool readTimerCount(const std::string& text, uint64_t& count) { return readCount(text, count); }
 
 template class ClockTimerOf<uint32_t, TimerControl, TimerCallbackPort>;
 template class ClockTimerOf<uint64_t, TimerControl64, TimerCallback64Port>;

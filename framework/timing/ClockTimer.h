@@ -30,6 +30,10 @@ public:
     PeerConnector<Count()> signal{this, "signal"};
 };
 
+// A timer's count as its checkpoint holds it: the whole text a decimal number that fits.
+bool readTimerCount(const std::string& text, uint32_t& count);
+bool readTimerCount(const std::string& text, uint64_t& count);
+
 class TimerControl : public TimerControlPort<uint32_t> {};
 class TimerControl64 : public TimerControlPort<uint64_t> {};
 class TimerCallbackPort : public TimerCallbackPortOf<uint32_t> {};

@@ -63,25 +63,23 @@ const EngineOption* findEngineOption(const std::string& name) {
     return nullptr;
 }
 
-namespace {
-
 // The whole text as a number of the framework's syntax.
-bool readNumber(const std::string& text, uint64_t& number) {
+bool readOptionNumber(const std::string& text, uint64_t& number) {
     size_t end = 0;
     number = static_cast<uint64_t>(zt::parseNumberText(text.c_str(), &end));
     return !text.empty() && end == text.size();
 }
 
 // "[INST=]REST": the instance before the first "=", if any.
-std::string splitInstance(const std::string& value, std::string& rest) {
+std::string splitOptionInstance(const std::string& value, std::string& rest) {
     const size_t eq = value.find('=');
     rest = eq == std::string::npos ? value : value.substr(eq + 1);
     return eq == std::string::npos ? std::string() : value.substr(0, eq);
 }
 
-bool parseDump(const std::string& value, SimulationEngine::DumpRequest& request) {
+bool parseDumpOption(const std::string& value, SimulationEngine::DumpRequest& request) {
     std::string rest;
-    request.instance = splitInstance(value, rest);
+    request.instance = splitOptionInstance(value, rest);
     const size_t at = rest.rfind('@');
     const size_t comma = rest.rfind(',');
     if (at == std::string::npos || comma == std::string::npos || comma < at || at == 0)
@@ -93,12 +91,12 @@ bool parseDump(const std::string& value, SimulationEngine::DumpRequest& request)
         request.memorySpace = address.substr(0, colon);
         address.erase(0, colon + 1);
     }
-    return readNumber(address, request.address) && readNumber(rest.substr(comma + 1), request.size);
+    return readOptionNumber(address, request.address) && readOptionNumber(rest.substr(comma + 1), request.size);
 }
 
 // The file a plug-in entry names, or empty for a built-in one: parameter groups "|NAME=VALUE|"
 // first, then an optional "INSTANCE=", then "<<internal><NAME>>" or the library's path.
-std::string pluginFile(const std::string& entry) {
+std::string pluginFileOfEntry(const std::string& entry) {
     size_t at = 0;
     while (at < entry.size() && entry[at] == '|') {
         const size_t close = entry.find('|', at + 1);
@@ -112,8 +110,6 @@ std::string pluginFile(const std::string& entry) {
         rest.erase(0, eq + 1);
     return rest.compare(0, 2, "<<") == 0 ? std::string() : rest;
 }
-
-} // namespace
 
 bool applyEngineOption(SimulationEngine& engine, const std::string& given, const std::string& value,
                        std::string& error) {
@@ -136,13 +132,13 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& given, const
     uint64_t number = 0;
     if (name == "dump") {
         SimulationEngine::DumpRequest request;
-        if (!parseDump(value, request))
+        if (!parseDumpOption(value, request))
             return malformed();
         engine.addDumpRequest(request);
     } else if (name == "break" || name == "start") {
         std::string address;
-        const std::string instance = splitInstance(value, address);
-        if (!readNumber(address, number))
+        const std::string instance = splitOptionInstance(value, address);
+        if (!readOptionNumber(address, number))
             return malformed();
         if (name == "break")
             engine.addBreakpointRequest(instance, number);
@@ -156,7 +152,7 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& given, const
             return false;
         }
         std::string file;
-        std::string instance = splitInstance(value, file);
+        std::string instance = splitOptionInstance(value, file);
         if (instance.empty())
             instance = "*";
         ExportedVirtualSubsystem& subsystem = *engine.subsystems().front();
@@ -198,18 +194,23 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& given, const
         engine.enableStatistics(true);
     } else if (name == "plugin" || name == "trace-plugin") {
         // A library that is not there would only be reported while loading, and the run go on.
-        const std::string file = pluginFile(value);
+        const std::string file = pluginFileOfEntry(value);
         if (!file.empty() && ::access(file.c_str(), R_OK) != 0) {
             error = "--" + name + " " + value + ": '" + file + "' cannot be read";
             return false;
         }
-        if (!engine.loadPlugin(value)) {
+        // The file checked is the file loaded: a name without a folder would otherwise be
+        // looked for on the library search path instead of here.
+        std::string specification = value;
+        if (!file.empty() && file.find('/') == std::string::npos)
+            specification.insert(specification.size() - file.size(), "./");
+        if (!engine.loadPlugin(specification)) {
             error = "--" + name + " " + value +
                     ": the plug-ins are loaded already; give plug-ins before the platform's parameters are read";
             return false;
         }
     } else if (name == "cyclelimit") {
-        if (!readNumber(value, number))
+        if (!readOptionNumber(value, number))
             return malformed();
         engine.setCycleLimit(number);
     } else if (name == "timelimit") {

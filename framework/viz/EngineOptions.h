@@ -2,11 +2,12 @@
 // The engine's start-up settings as command-line options: the documented vocabulary, and the
 // application of one option to the engine before the simulation is instantiated.
 
+#include <cstdint>
 #include <string>
 
-namespace viz {
+#include "framework/viz/SimulationEngine.h"
 
-class SimulationEngine;
+namespace viz {
 
 // One option: long name, argument flag, an always-null flag pointer, the short form (a
 // character or a number from 1 to 19), and help text and placeholder separated by 0x01.
@@ -31,5 +32,15 @@ const EngineOption* findEngineOption(const std::string& name);
 // `error`, for an unknown option, a malformed value or an option this engine does not take.
 bool applyEngineOption(SimulationEngine& engine, const std::string& name, const std::string& value,
                        std::string& error);
+
+// The syntax of the option values, outside input every one.
+// The whole text as a number of the framework's syntax.
+bool readOptionNumber(const std::string& text, uint64_t& number);
+// "[INST=]REST": the instance before the first "=", if any.
+std::string splitOptionInstance(const std::string& value, std::string& rest);
+// --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE
+bool parseDumpOption(const std::string& value, SimulationEngine::DumpRequest& request);
+// The file a plug-in entry names, or empty for a built-in one.
+std::string pluginFileOfEntry(const std::string& entry);
 
 } // namespace viz

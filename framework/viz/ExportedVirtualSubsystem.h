@@ -43,6 +43,7 @@ public:
     void init();
     void interconnect();
     void populateDoviMap();
+    using zt::ComponentWithPorts::populateDoviMap;
     void reset();
     void interrupt();
     void disconnect();

@@ -360,7 +360,9 @@ void SimulationEngine::initDebug() {
     ENGINE_TRACE("initDebug(): m_debugEnabled=%s", yesNo(debugEnabled_));
     // Every target gets its chance: one without Dovi or without a callback is reported and
     // skipped, and the final stop is always made so that nothing runs before the host asks.
-    for (auto& [instanceName, target] : targetTable_) {
+    for (auto& entry : targetTable_) {
+        const auto& instanceName = entry.first;  // C++17 lambdas cannot capture a structured binding
+        auto& target = entry.second;
         auto fail = [&] {
             getGlobalReportHandler()->report_error("add callback failed", kFile, __LINE__, "'%s'",
                                                    instanceName.c_str());

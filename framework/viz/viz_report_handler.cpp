@@ -58,11 +58,11 @@ void deliver(sc_severity severity, int verbosity, const char* id, const char* fi
 viz_report_handler_if::~viz_report_handler_if() {}
 
 viz_report_handler::viz_report_handler() {
-    std::string value;
-    if (QZEnvironmentVariables::try_get_env("QZ_VIZ_DEPRECATION_WARNINGS", value) && std::atoi(value.c_str()) <= 0)
+    if (envInt("QZ_VIZ_DEPRECATION_WARNINGS", 1) <= 0)
         sc_report_handler::set_actions(VIZ_ID_QZ_DEPRECATION, SC_DO_NOTHING);
+    std::string value;
     if (QZEnvironmentVariables::try_get_env("QZ_VIZ_VERBOSITY_LEVEL", value))
-        sc_report_handler::set_verbosity_level(std::atoi(value.c_str()));
+        sc_report_handler::set_verbosity_level(envInt("QZ_VIZ_VERBOSITY_LEVEL", 0));
     if (QZEnvironmentVariables::is_env_present("QZ_VIZ_ENABLE_ASYNC_REPORT")) {
         int capacity = envInt("QZ_VIZ_ASYNC_REPORT_MAX_SIZE", 4096);
         printer_ = std::make_unique<AsyncPrinter>(capacity >= 2 ? capacity : 1);

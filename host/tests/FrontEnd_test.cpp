@@ -184,6 +184,20 @@ TEST(FrontEndPlugins, APlugInThatIsNotThereIsRefusedBeforeTheRun) {
     EXPECT_THAT(result.out, Not(HasSubstr("instantiated")));
 }
 
+// A file that is there but is no library: the loader's reason, naming the file, fails the run.
+TEST_F(FrontEndFiles, APlugInThatDoesNotLoadFailsTheRunWithTheLoadersReason) {
+    write("bad.so", "garbage\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--plugin", "bad.so", "--run-time", "0.1"},
+          std::vector<std::string>{"--plugin", "bad.so", "--list-params"}}) {
+        SCOPED_TRACE(arguments.back());
+        const FrontEndResult result = run(arguments);
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_THAT(result.err, HasSubstr("error: plug-in \"./bad.so\" not loaded: Error loading plugin: "));
+        EXPECT_THAT(result.err, HasSubstr("./bad.so: file too short"));
+    }
+}
+
 // Every instance created with parameters gets its section, with the values it was given.
 TEST_F(FrontEndFiles, TheParameterLogListsEveryInstanceWithItsParameters) {
     const std::string star = "#******************************************************\n";

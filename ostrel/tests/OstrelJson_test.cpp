@@ -99,6 +99,16 @@ TEST(OstrelJson, ErrorTexts) {
         EXPECT_EQ(parseError(c.json), c.message) << c.json;
 }
 
+// The text form shows a length too short for its header as an encoding error; it never throws.
+TEST(OstrelJson, ReservedContainersTooShortForTheirHeaderAreEncodingErrors) {
+    for (const uint64_t header : {0xA500000000000000ull, 0xB500000000000001ull}) {
+        const uint64_t words[] = {header, 8};
+        std::string text;
+        EXPECT_NO_THROW(text = u64JsonToJsonString(words, 2, JSON_ANNOTATED));
+        EXPECT_NE(text.find("-encoding too long)"), std::string::npos) << text;
+    }
+}
+
 TEST(OstrelJson, NestingBeyondTheLimitIsRefusedNotOverflowed) {
     const int depth = kMaxJsonNesting;
     EXPECT_NO_THROW(parse(std::string(depth, '[') + std::string(depth, ']')));

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace ostrel::r0main;
@@ -207,6 +209,32 @@ TEST(U64Json, ReadersRefuseWhatIsNotThere) {
             EXPECT_EQ(error.getMessage(), c.message);
             EXPECT_EQ(reader.position(), c.words.data()) << c.message;
         }
+    }
+}
+
+// A container or message whose length cannot hold its header is refused wherever it is met,
+// so that no loop over values stands still on it.
+TEST(U64Json, LengthsTooShortForTheirHeaderAreRefused) {
+    for (const uint64_t header : {0xB000000000000000ull, 0xB000000000000001ull, 0xA000000000000000ull,
+                                  0xA000000000000001ull, 0xE000000000000000ull}) {
+        SCOPED_TRACE(header);
+        char text[64];
+        std::snprintf(text, sizeof text, "Invalid length in uint64_t 0x%llX.", static_cast<unsigned long long>(header));
+        const Words alone = {header, 0};
+        OstrelU64JsonReader reader(alone.data(), alone.data() + alone.size());
+        try {
+            reader.skipValue();
+            ADD_FAILURE() << "skipped";
+        } catch (const OstrelErrorException& error) {
+            EXPECT_EQ(error.getErrorCode(), E_u64json_encoding_error);
+            EXPECT_EQ(error.getMessage(), text);
+        }
+        // As a member name of an object searched by name: a lookup that used to loop for ever.
+        const Words object = {0xB000000000000006ull, 1, header, 0, 5, 0};
+        OstrelU64JsonReader outer(object.data(), object.data() + object.size());
+        OstrelU64JsonObjectReader members = outer.openObject();
+        EXPECT_THROW(members.findMember(makeU64JsonKey("name")), OstrelErrorU64JsonEncodingError);
+        EXPECT_THROW(members.hasMember("name"), OstrelErrorException);
     }
 }
 

@@ -268,7 +268,7 @@ TEST_F(CheckpointTest, WithoutConsumersTheResultsAreTheSame) {
     EXPECT_EQ(checkpoint.messageSource().getEventCount(), 0u);
 }
 
-TEST_F(CheckpointTest, OtherExceptionsPassThroughAndReleaseTheOpenStreams) {
+TEST_F(CheckpointTest, OtherExceptionsPassThroughASaveAndReleaseTheOpenStreams) {
     Device d = sample();
     DeviceCheckpoint checkpoint(d);
     checkpoint.before = [](DeviceCheckpoint& self) {
@@ -279,6 +279,23 @@ TEST_F(CheckpointTest, OtherExceptionsPassThroughAndReleaseTheOpenStreams) {
     EXPECT_THROW(checkpoint.save(&s), std::runtime_error);
     checkpoint.before = nullptr;
     EXPECT_TRUE(checkpoint.save(&s));  // "root" was not left open
+}
+
+// A restore reads outside input: whatever a reader throws fails the restore with its reason.
+TEST_F(CheckpointTest, AnyErrorOfARestoreFailsItWithTheReason) {
+    Device d = sample();
+    DeviceCheckpoint checkpoint(d);
+    auto s = streams();
+    ASSERT_TRUE(checkpoint.save(&s));
+    checkpoint.before = [](DeviceCheckpoint& self) {
+        self.open("root");
+        throw std::runtime_error("Couldn't read from data stream\n");
+    };
+    cp::MessageCollector messages;
+    EXPECT_FALSE(checkpoint.restore(&s));
+    EXPECT_EQ(messages.text(""), "Error: Couldn't read from data stream");
+    checkpoint.before = nullptr;
+    EXPECT_TRUE(checkpoint.restore(&s));  // "root" was not left open
 }
 
 TEST_F(CheckpointTest, ASaveWhoseStreamCannotBeStoredFails) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/component/tests/CheckpointTestSupport.h"
+#include "framework/component/tests/FakeScheduler.h"
 #include "framework/component/tests/JSONTestSupport.h"
 
 namespace {
@@ -96,45 +97,8 @@ TEST(VIZStreamInterfaceTest, AnswersItsInterfacesThroughItsRegistry) {
     EXPECT_EQ(streams.ObtainInterface("StreamInterface0", 1, nullptr), nullptr);
 }
 
-// The scheduler settings the engine's checkpoint keeps; everything else is inert.
-class FakeScheduler : public sched::SchedulerInterfaceForComponents {
-public:
-    uint64_t quantum = 0, latency = 0, now = 0;
-
-    vuruvi::CAInterface* ObtainInterface(const char*, vuruvi::if_rev_t, vuruvi::if_rev_t*) override { return nullptr; }
-    sched::Timer* createTimer(const char*, sched::TimerCallback*) override { return nullptr; }
-    sched::ThreadSignal* createThreadSignal(const char*) override { return nullptr; }
-    void wait(sched::ThreadSignal*) override {}
-    void wait(uint64_t, sched::FrequencySource*) override {}
-    void wait(uint64_t) override {}
-    void setGlobalQuantum(uint64_t, sched::FrequencySource*) override {}
-    void setGlobalQuantum(uint64_t ticks) override { quantum = ticks; }
-    double getGlobalQuantum() override { return 0; }
-    uint64_t getGlobalQuantum(sched::FrequencySource*) override { return quantum; }
-    void setMinSyncLatency(uint64_t, sched::FrequencySource*) override {}
-    void setMinSyncLatency(uint64_t ticks) override { latency = ticks; }
-    double getMinSyncLatency() override { return 0; }
-    uint64_t getMinSyncLatency(sched::FrequencySource*) override { return latency; }
-    void setIgnoredSetting(uint64_t, sched::FrequencySource*) override {}
-    void setIgnoredSetting(uint64_t) override {}
-    double getNextSyncPoint() override { return 0; }
-    uint64_t getNextSyncPoint(sched::FrequencySource*) override { return 0; }
-    uint64_t getMinSyncLatencyAndNextSyncPoint(uint64_t*, uint64_t*) override { return 0; }
-    void getMinSyncLatencyAndNextSyncPoint(double*, double*) override {}
-    void addCallback(sched::SchedulerCallback*) override {}
-    void removeCallback(sched::SchedulerCallback*) override {}
-    double getCurrentTime() override { return 0; }
-    uint64_t getCurrentTime(sched::FrequencySource*) override { return now; }
-    double getSecondsPerTick() override { return 1e-12; }
-    void setSecondsPerTick(double) override {}
-    sched::SchedulerThread* getCurrentThread() override { return nullptr; }
-    sched::SchedulerThread* createThread(const char*, sched::SchedulerRunnable*) override { return nullptr; }
-    void stopRequest() override {}
-    void stopAcknowledge(sched::SchedulerRunnable*) override {}
-};
-
 struct FakeEngine : viz::EngineSchedulerAccess {
-    FakeScheduler scheduler;
+    cptest::FakeScheduler scheduler;
     bool hasScheduler = true;
     sched::SchedulerInterfaceForComponents* getSchedulerInterface() override { return hasScheduler ? &scheduler : nullptr; }
 };

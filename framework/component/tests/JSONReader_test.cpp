@@ -72,6 +72,7 @@ TEST(JSONReader, AcceptsItsLanguage) {
         const Parsed p = parseStream(c.text);
         EXPECT_TRUE(p.ok) << p.errors;
         EXPECT_EQ(p.value, c.expected);
+        EXPECT_EQ(p.errors, "");
     }
     // -0 is the non-negative zero; 0.25 stays a double.
     EXPECT_EQ(parseStream("-0").value.kind(), JSONValue::kUnsigned);
@@ -105,6 +106,17 @@ std::vector<Refusal> refusals() {
         {"\"\xc3\xa9\"", "Invalid string"},
         {"\"\\q\"", "Invalid string"},
         {"{\"a\":1,}", "Invalid object, expecting another member after ','"},
+        // A failed element after a comma fails the array rather than ending it early.
+        {"[1,{]", "Invalid array, expecting another element after ','\nat line 0 column 4"},
+        {"[1, tru]", "Invalid array, expecting another element after ','"},
+        {"{\"a\":[1,{\"b\":2]}", "Invalid array, expecting another element after ','"},
+        {"[1,,]", "Invalid array, expecting another element after ','"},
+        // A bad escape at the end of a string fails the string.
+        {"\"a\\u0100\"", "\\u must be followed by 4 hex digits in the range 0000-00FF. Value out of range"},
+        {"\"/\\u\"", "\\u must be followed by 4 hex digits in the range 0000-00FF\n"},
+        {"[\"x\\u12\"]", "\\u must be followed by 4 hex digits in the range 0000-00FF\n"},
+        {"\"ab\\q\"", "Invalid escape"},
+        {"\"ab\\", "Invalid escape at the end of the input"},
         {"{\"a\" 1}", "Invalid pair, expecting ':'\nat line 0 column 5"},
         {"{\"a\":}", "Invalid string"},
         // Truncated documents.

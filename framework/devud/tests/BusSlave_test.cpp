@@ -730,12 +730,41 @@ TEST_F(UnalignedSetting, PrintsThePercentagesItRead) {
                                            "Total percentages add up to more than 100!"));
 }
 
-TEST_F(UnalignedSetting, MalformedValuesStopTheProcess) {
-    for (const char* bad : {"percent_aligned_1KiB=x", "other=1", "percent_aligned_1KiB"}) {
-        setenv("ZARARAD_BUS_SLAVE_UNALIGNED", bad, 1);
-        EXPECT_DEATH(pv::createBusSlave("s", nullptr, 0, 3),
-                     "Failed to parse environment variable ZARARAD_BUS_SLAVE_UNALIGNED:-\n    ")
-            << bad;
+TEST_F(UnalignedSetting, PercentagesThatWrapPastTheTopAreOverOneHundred) {
+    for (const char* value : {"percent_aligned_host_page=4294967294, percent_aligned_1KiB=2",
+                              "percent_aligned_host_page=4294967295"}) {
+        SCOPED_TRACE(value);
+        EXPECT_THAT(made(value), ::testing::HasSubstr("Total percentages add up to more than 100!"));
+    }
+}
+
+// The environment must not end the process: a malformed value is refused with its reason.
+TEST_F(UnalignedSetting, MalformedValuesAreRefusedWithTheReason) {
+    const struct {
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"percent_aligned_1KiB=x", "\"x\" is not a percentage"},
+        {"percent_aligned_1KiB=4294967296", "\"4294967296\" is not a percentage"},
+        {"other=1", "expected percent_aligned_host_page=N or percent_aligned_1KiB=N, not \"other\""},
+        {"percent_aligned_1KiB", "expected percent_aligned_host_page=N or percent_aligned_1KiB=N"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv("ZARARAD_BUS_SLAVE_UNALIGNED", c.value, 1);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<pv::BusSlave> slave(pv::createBusSlave("s", nullptr, 0, 3));
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ("", out);
+        EXPECT_THAT(err, ::testing::HasSubstr(std::string("Failed to parse environment variable "
+                                                          "ZARARAD_BUS_SLAVE_UNALIGNED:-\n    ") +
+                                              c.value + "\n    "));
+        EXPECT_THAT(err, ::testing::HasSubstr(c.reason));
+        EXPECT_THAT(err, ::testing::HasSubstr("; the setting is ignored\n"));
+        EXPECT_EQ(100u, slave->percentAlignedHostPage());
+        EXPECT_EQ(0u, slave->percentAligned1KiB());
     }
 }
 

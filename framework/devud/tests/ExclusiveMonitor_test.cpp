@@ -303,6 +303,26 @@ TEST(ExclusiveMonitorCheckpoint, DifferentTableSizeWarnsAndRestoresThePrefix) {
     EXPECT_EQ(4u, restored->usedCount());
 }
 
+// The eviction cursor from a file indexes the table on the next exclusive load.
+TEST(ExclusiveMonitorCheckpoint, AnEvictionCursorBeyondTheTableIsRefused) {
+    Configuration one;
+    one.number_of_monitors = 1;
+    auto saved = Impl::create(one, nullptr);
+    zt::JSONValue document = save(*saved);
+    document["impl"]["next_evict_id"] = zt::JSONValue(5);
+    auto restored = Impl::create(one, nullptr);
+    try {
+        restore(*restored, document);
+        FAIL() << "the cursor was accepted";
+    } catch (const zt::JSONValue::SerializationException& e) {
+        EXPECT_STREQ("Exclusive monitor checkpoint: next_evict_id 5 does not fit the 1 configured monitors", e.what());
+    }
+    // The model kept its own cursor: loads of two masters evict within the table.
+    restored->armMonitor(restored->findMonitorForLoad(1), 1, 0, 0, 2, 0, 0);
+    restored->armMonitor(restored->findMonitorForLoad(2), 2, 0, 0, 2, 0, 0);
+    EXPECT_EQ(2u, restored->getMasterId(0));
+}
+
 TEST(ExclusiveMonitorModel, DebugViewOutOfRangeReadsZero) {
     auto m = Impl::create(Configuration(), nullptr);
     m->armMonitor(m->entry(7), 4, 1, 0x10, 2, 0x10, 0);

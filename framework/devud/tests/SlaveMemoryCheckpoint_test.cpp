@@ -88,12 +88,9 @@ TEST(SlaveMemoryCheckpoint, RegionsFromTheFileAreCheckedBeforeUse) {
     });
     Memory restored;
     viz::VIZStreamInterface streams(dir.path(), "ram");
-    try {
-        restored.checkpoint.restore(&streams);
-        FAIL() << "a wrapping region was accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("Invalid region in checkpoint: base 0xfffffffffffff000 size 0x2000", e.what());
-    }
+    cp::MessageCollector messages;
+    EXPECT_FALSE(restored.checkpoint.restore(&streams)) << "a wrapping region was accepted";
+    EXPECT_EQ("Error: Invalid region in checkpoint: base 0xfffffffffffff000 size 0x2000", messages.text(""));
     const uint32_t handle = restored.slave->control.getRegionIterHandle();
     pv::DEVudSlaveRegionInfo info;
     EXPECT_FALSE(restored.slave->control.getNextRegionInfo(handle, &info)) << "nothing was written";
@@ -107,12 +104,55 @@ TEST(SlaveMemoryCheckpoint, AShortDataStreamIsAnError) {
             dir.write(name, "short");
     Memory restored;
     viz::VIZStreamInterface streams(dir.path(), "ram");
-    try {
-        restored.checkpoint.restore(&streams);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("Couldn't read from data stream\n", e.what());
+    // A reader's error fails the restore with its reason; it does not leave restore().
+    cp::MessageCollector messages;
+    EXPECT_FALSE(restored.checkpoint.restore(&streams));
+    EXPECT_EQ("Error: Couldn't read from data stream", messages.text(""));
+}
+
+// The last block of the address space ends one past the top, which wraps to 0.
+TEST(SlaveMemoryCheckpoint, ARegionAtTheTopOfTheAddressSpaceSavesAndRestores) {
+    const uint64_t top = ~uint64_t(0) - 7;
+    cptest::TempDir dir;
+    {
+        Memory saved;
+        saved.master.write<uint64_t>(top, 0x0102030405060708);
+        saved.master.write<uint64_t>(0x1000, 0x1112131415161718);
+        viz::VIZStreamInterface streams(dir.path(), "ram");
+        ASSERT_TRUE(saved.checkpoint.save(&streams));
     }
+    {
+        Memory restored;
+        viz::VIZStreamInterface streams(dir.path(), "ram");
+        ASSERT_TRUE(restored.checkpoint.restore(&streams));
+        EXPECT_EQ(0x0102030405060708u, restored.master.read<uint64_t>(top));
+        EXPECT_EQ(0x1112131415161718u, restored.master.read<uint64_t>(0x1000));
+    }
+
+    // Written by hand: two 8-byte regions, the first ending at the top, and their 16 bytes.
+    std::string root, data;
+    for (const std::string& name : dir.names()) {
+        if (name.find("root") != std::string::npos)
+            root = name;
+        if (name.find("data") != std::string::npos)
+            data = name;
+    }
+    dir.editJSON(root, [&](zt::JSONValue& document) {
+        zt::JSONValue regions = zt::JSONValue::makeArray();
+        for (uint64_t base : {top, uint64_t(0x1000)}) {
+            zt::JSONValue region = zt::JSONValue::makeObject();
+            region["base"] = zt::JSONValue(static_cast<unsigned long long>(base));
+            region["size"] = zt::JSONValue(8);
+            regions.append(region);
+        }
+        document["regions"] = regions;
+    });
+    dir.write(data, "ABCDEFGHabcdefgh");
+    Memory restored;
+    viz::VIZStreamInterface streams(dir.path(), "ram");
+    ASSERT_TRUE(restored.checkpoint.restore(&streams));
+    EXPECT_EQ(0x4847464544434241u, restored.master.read<uint64_t>(top));
+    EXPECT_EQ(0x6867666564636261u, restored.master.read<uint64_t>(0x1000));
 }
 
 } // namespace

@@ -102,18 +102,22 @@ struct MapChangeRecorder : Bus {
     }
 };
 
+// Outside TestMaster: a nested class's member initializers cannot serve the enclosing class's
+// default arguments.
+struct TestMasterAccess {
+    uint32_t width = 4; // bytes per beat
+    uint32_t beats = 1;
+    TransactionAttributes attributes;
+    uint8_t* responses = nullptr;
+    bool wantDmi = false;
+    bool notifyWrites = false;
+    UserPayloadBase* extension = nullptr;
+    uint32_t operation = ACE::Default;
+};
+
 class TestMaster {
 public:
-    struct Access {
-        uint32_t width = 4; // bytes per beat
-        uint32_t beats = 1;
-        TransactionAttributes attributes;
-        uint8_t* responses = nullptr;
-        bool wantDmi = false;
-        bool notifyWrites = false;
-        UserPayloadBase* extension = nullptr;
-        uint32_t operation = ACE::Default;
-    };
+    using Access = TestMasterAccess;
 
     // An access carrying a far atomic request, as a processor issues it.
     static Access farAtomic(UserPayloadBase& extension, FarAtomicRequest& request) {

@@ -1,6 +1,7 @@
 #include "framework/timing/ClockTimer.h"
 #include "TimingTestSupport.h"
 
+#include "framework/component/JSONValue.h"
 #include "framework/component/SerializationInterface.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 int sc_main(int, char**) { return 0; }
@@ -328,6 +330,18 @@ TEST(ClockTimer, CheckpointSavesTheRemainingCountOrNone) {
         EXPECT_FALSE(o.control.isSet());
         restore("12");
         EXPECT_EQ(o.control.remaining(), 12u);
+        // Text from a file that is not a whole count of this timer is refused; the timer keeps its count.
+        for (const char* bad : {"", "12x", "-1", " 5", "0x10", "18446744073709551616"}) {
+            SCOPED_TRACE(bad);
+            try {
+                restore(bad);
+                ADD_FAILURE() << "accepted";
+            } catch (const zt::JSONValue::SerializationException& e) {
+                EXPECT_EQ(std::string(e.what()), std::string("Clock timer checkpoint: \"timer\" holds \"") + bad +
+                                                     "\", not \"None\" or a count of at most 18446744073709551615");
+            }
+            EXPECT_EQ(o.control.remaining(), 12u);
+        }
         waitMs(20);
     });
     EXPECT_EQ(o.signalledAt, (std::vector<uint64_t>{30}));

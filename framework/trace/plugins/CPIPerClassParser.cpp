@@ -181,6 +181,11 @@ int CPIPerClassParser::CountAttributes(const std::string& text, uint32_t number)
             ++i;
             state = Value;
         } else {
+            // A value cannot start at '=': nothing would be read, and the loop would not advance.
+            if (c == '=') {
+                ReportLineError(number, "Syntax Error: Unexpected token");
+                return -1;
+            }
             char last;
             if (c == '"') {
                 const size_t close = text.find('"', i + 1);

@@ -11,6 +11,10 @@ const std::vector<vuruvi::DoviParameterInfo_t>& TracePluginHost::load(ostrel::r0
     return infos_;
 }
 
+std::vector<std::string> TracePluginHost::loadFailures() const {
+    return plugins_ ? plugins_->loadFailures() : std::vector<std::string>();
+}
+
 bool TracePluginHost::instantiate(const std::vector<vuruvi::DoviParameterValue_t>& values,
                                   const std::function<bool(const std::string&)>& keep) {
     if (!plugins_ || instances_) return false;

@@ -27,6 +27,8 @@ public:
 
     // Reads the plug-in lists; answers the parameter descriptions to publish, ids = indexes.
     const std::vector<vuruvi::DoviParameterInfo_t>& load(ostrel::r0main::OstrelInstance* ostrel = nullptr);
+    // The plug-ins load() could not load, one text each naming it and the reason.
+    std::vector<std::string> loadFailures() const;
     // One value per published description. `keep` decides for each instance, by name, whether
     // it stays; one that does not is released at once. False when nothing is loaded or the
     // plug-ins are instantiated already.
@@ -49,7 +51,7 @@ private:
     std::unique_ptr<ZTTraceManager> trace_;
     vuruvi::CAInterfaceRegistryIF* zubRegistry_ = nullptr;
     std::vector<vuruvi::DoviParameterInfo_t> infos_;
-    const std::vector<std::pair<std::string, ParameterIFtoDovi2Adapter*>> none_;
+    const std::vector<std::pair<std::string, ParameterIFtoDovi2Adapter*>> none_{};
 };
 
 }  // namespace zt

@@ -41,44 +41,60 @@ bool TracePluginManagerImpl::loadPlugins() {
     for (const char* variable : {"QZ_TRACE_PLUGINS", "QZ_PLUGINS"}) {
         std::string list;
         if (!QZEnvironmentVariables::try_get_env(variable, list, true) || list.empty()) continue;
-        size_t begin = 0;
-        for (;;) {
-            const size_t end = list.find(';', begin);
-            loadEntry(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-            if (end == std::string::npos) break;
-            begin = end + 1;
-        }
+        for (const std::string& entry : zt::splitPluginList(list)) loadEntry(entry);
     }
     loadNewtPlugin();
     return true;
 }
 
-void TracePluginManagerImpl::loadEntry(std::string entry) {
-    std::map<std::string, std::string> parameters;
+zt::PluginEntry zt::parsePluginEntry(std::string entry) {
+    PluginEntry parsed;
     while (!entry.empty() && entry[0] == '|') {
         entry.erase(0, 1);
         const size_t close = entry.find('|');
         if (close == std::string::npos) {
-            std::fprintf(stderr, "Error: Mismatched '|' in env_vars[i] at '%s'\n", entry.c_str());
+            parsed.mismatchedBar = true;
+            parsed.unparsed = entry;
             break;
         }
         const std::string parameter = entry.substr(0, close);
         const size_t eq = parameter.find('=');
         if (eq == std::string::npos)
-            parameters[parameter] = "";
+            parsed.parameters[parameter] = "";
         else
-            parameters[parameter.substr(0, eq)] = parameter.substr(eq + 1);
+            parsed.parameters[parameter.substr(0, eq)] = parameter.substr(eq + 1);
         entry.erase(0, close + 1);
     }
-    std::string instance, specification;
     const size_t eq = entry.find('=');
     if (eq != std::string::npos) {
-        instance = entry.substr(0, eq);
-        specification = entry.substr(eq + 1);
+        parsed.instance = entry.substr(0, eq);
+        parsed.specification = entry.substr(eq + 1);
     } else {
-        specification = entry;
-        instance = derivedInstanceName(entry);
+        parsed.specification = entry;
+        parsed.instance = derivedInstanceName(entry);
     }
+    return parsed;
+}
+
+std::vector<std::string> zt::splitPluginList(const std::string& list) {
+    std::vector<std::string> entries;
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = list.find(';', begin);
+        entries.push_back(list.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    return entries;
+}
+
+void TracePluginManagerImpl::loadEntry(std::string text) {
+    zt::PluginEntry entry = zt::parsePluginEntry(std::move(text));
+    if (entry.mismatchedBar)
+        std::fprintf(stderr, "Error: Mismatched '|' in env_vars[i] at '%s'\n", entry.unparsed.c_str());
+    std::map<std::string, std::string>& parameters = entry.parameters;
+    std::string& instance = entry.instance;
+    const std::string& specification = entry.specification;
     if (instance == "newt") {
         if (newtHandled_) return;
         newtRequested() = 1;
@@ -128,8 +144,10 @@ bool TracePluginManagerImpl::addPluginInstance(const std::string& specification,
         try {
             plugins_.push_back(std::make_unique<TracePluginLibrary>(specification));
         } catch (const std::runtime_error& e) {
-            if (reportErrors && *e.what())
+            if (reportErrors && *e.what()) {
                 std::fprintf(stderr, "When loading plugin \"%s\":\n%s\n", specification.c_str(), e.what());
+                loadFailures_.push_back("plug-in \"" + specification + "\" not loaded: " + e.what());
+            }
             return false;
         }
         library = plugins_.back().get();

@@ -24,6 +24,19 @@ class OstrelInstance;
 
 namespace zt {
 
+// One entry of a plug-in list: "|name=value|..." parameters, then "instance=file" or a file
+// whose name gives the instance's.
+struct PluginEntry {
+    std::map<std::string, std::string> parameters;
+    std::string instance;
+    std::string specification;
+    bool mismatchedBar = false;  // a '|' left open; `unparsed` holds the text from it on
+    std::string unparsed;
+};
+PluginEntry parsePluginEntry(std::string entry);
+// The entries of a list separated by ';', empty ones included.
+std::vector<std::string> splitPluginList(const std::string& list);
+
 class TracePluginManager {
 public:
     virtual ~TracePluginManager() = default;
@@ -57,6 +70,8 @@ public:
                                             std::vector<vuruvi::DoviParameterValue_t>& out);
 
     bool addPluginInstance(const std::string& specification, const std::string& instance, bool reportErrors);
+    // One text per reported plug-in that could not be loaded, naming it and the loader's reason.
+    const std::vector<std::string>& loadFailures() const { return loadFailures_; }
     void loadNewtPlugin();
 
 private:
@@ -70,4 +85,5 @@ private:
     std::map<std::string, std::map<std::string, std::string>> instanceOverrides_;
     ostrel::r0main::OstrelInstance* ostrelInstance_ = nullptr;
     std::vector<std::unique_ptr<Zub::v1::PluginWrapper1>> wrappers_;
+    std::vector<std::string> loadFailures_;
 };

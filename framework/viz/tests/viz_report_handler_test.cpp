@@ -53,8 +53,16 @@ TEST(ReportHandler, SeveritiesIdsFilesAndLines) {
     h.report_warning("w", nullptr, 3, "warn %s", "x");
     h.report_error("e", "f.cpp", 4, "%s", "");
     h.report_fatal("f", "g.cpp", 5, nullptr);
+    // An empty format, through a variable: GCC warns about a literal "" and clang about a variable.
     const char* empty = "";
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
     h.report_info("i", "h.cpp", 6, empty);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].severity, SC_WARNING);
     EXPECT_EQ(seen[0].file, "(unknown)");

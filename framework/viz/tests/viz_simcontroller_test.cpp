@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -35,7 +36,7 @@ TEST(SimController, StopPeriodFromTheEnvironment) {
     struct Case {
         const char* value; // null: unset
         int period;
-    } cases[] = {{nullptr, 20}, {"250", 250}, {"2", 2}, {"0", 1}, {"1", 1}, {"-5", 1}, {"often", 1}, {"30ms", 30}};
+    } cases[] = {{nullptr, 20}, {"250", 250}, {"2", 2}, {"0", 1}, {"1", 1}, {"-5", 1}, {"often", 1}, {"30ms", 30}, {"99999999999", INT_MAX}};
     for (const Case& c : cases) {
         if (c.value)
             setenv("QZ_VIZ_STOP_PERIOD", c.value, 1);

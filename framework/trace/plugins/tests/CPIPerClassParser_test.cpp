@@ -74,6 +74,10 @@ TEST(CPIPerClassParserTest, EachLineIsAcceptedOrReportedExactly) {
          "ERROR [F, Line:1] \"DefineCpi A ISet=A64 Cpi=1 # note\" Should have attributes ISet and Cpi with optional "
          "attribute CpuType.\n@"},
         {"x DefineCpi A ISet=A64 Cpi=1", "@"},
+        // A value that starts at '=' used to hold the reader in place for ever.
+        {"DefineCpuType MyCore ISets=A32,=LDR",
+         "ERROR [F, Line:1] Syntax Error: Unexpected token\n"
+         "ERROR [F, Line:1] \"DefineCpuType MyCore ISets=A32,=LDR\" Should have attribute ISets\n@"},
         {"DefineClass", "ERROR [F, Line:1] Missing Instruction Class Name property\n@"},
         {"DefineClass Foo", "ERROR [F, Line:1] Missing Instruction Class Name property\n@"},
         {"DefineClass a.b Mask=1 Value=1 ISet=A32",
