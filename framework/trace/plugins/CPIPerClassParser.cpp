@@ -429,43 +429,41 @@ bool CPIPerClassParser::ParseDefineGroup(const std::string& line, uint32_t numbe
     return store_.AddGroup(name, classes, setText, cpuType, mix);
 }
 
-bool CPIPerClassParser::ParseMapCpu(const std::string& line, uint32_t number) {
+template <class Value>
+bool CPIPerClassParser::ParseSingleAttribute(const std::string& line, uint32_t number,
+                                             const SingleAttributeDirective& directive, std::string& name,
+                                             Value& value) {
     size_t after = 0;
-    if (!MatchKeyword(line, "MapCpu", after)) return false;
-    std::string name, text, cpuType;
+    if (!MatchKeyword(line, directive.keyword, after)) return false;
+    std::string text;
     if (!GetNameProperty(line, after, name, text)) {
-        ReportLineError(number, "Missing CPU Instance Name property");
+        ReportLineError(number, directive.nameMissing);
         return false;
     }
     if (CountAttributes(text, number) != 1) {
-        ReportLineTextError(number, line, "Should have attribute ToCpuType");
+        ReportLineTextError(number, line, std::string("Should have attribute ") + directive.attribute);
         return false;
     }
-    if (!GetStringAttribute(text, "ToCpuType", cpuType)) {
-        ReportLineError(number, "Missing ToCpuType attribute");
+    if (!GetAttribute(text, directive.attribute, value)) {
+        ReportLineError(number, std::string("Missing ") + directive.attribute + " attribute");
         return false;
     }
-    return store_.AddCpuMapping(name, cpuType);
+    return true;
+}
+
+bool CPIPerClassParser::ParseMapCpu(const std::string& line, uint32_t number) {
+    std::string name, cpuType;
+    return ParseSingleAttribute(line, number, {"MapCpu", "Missing CPU Instance Name property", "ToCpuType"}, name,
+                                cpuType) &&
+           store_.AddCpuMapping(name, cpuType);
 }
 
 bool CPIPerClassParser::ParseDefineCpuType(const std::string& line, uint32_t number) {
-    size_t after = 0;
-    if (!MatchKeyword(line, "DefineCpuType", after)) return false;
-    std::string name, text;
+    std::string name;
     std::vector<std::string> sets;
-    if (!GetNameProperty(line, after, name, text)) {
-        ReportLineError(number, "Missing CPU Type Name property");
-        return false;
-    }
-    if (CountAttributes(text, number) != 1) {
-        ReportLineTextError(number, line, "Should have attribute ISets");
-        return false;
-    }
-    if (!GetStringListAttribute(text, "ISets", sets)) {
-        ReportLineError(number, "Missing ISets attribute");
-        return false;
-    }
-    return store_.AddCpuType(name, sets);
+    return ParseSingleAttribute(line, number, {"DefineCpuType", "Missing CPU Type Name property", "ISets"}, name,
+                                sets) &&
+           store_.AddCpuType(name, sets);
 }
 
 bool CPIPerClassParser::ParseDefineMixIn(const std::string& line, uint32_t number) {
