@@ -46,6 +46,14 @@ private:
         const char* nameMissing;  // the error when the name is missing
         const char* attribute;
     };
+    // "<keyword> <name> ...": a directive whose name must be a valid word.
+    struct ValidNameDirective {
+        const char* keyword;
+        const char* invalidName;  // the error when the name has other characters
+        const char* nameMissing;  // the error when the name is missing
+    };
+    bool ParseValidName(const std::string& line, uint32_t number, const ValidNameDirective& directive,
+                        std::string& name, std::string& text);
     template <class Value>
     bool ParseSingleAttribute(const std::string& line, uint32_t number, const SingleAttributeDirective& directive,
                               std::string& name, Value& value);
