@@ -5,6 +5,8 @@
 #include "debug/server/DVRegistry.h"
 #include "debug/server/tests/LoopbackClient.h"
 
+#include "loopback_listener.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -63,15 +65,9 @@ public:
 class Echo {
 public:
     Echo() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where);
-        ::listen(listener_, 1);
-        socklen_t length = sizeof where;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &length);
-        port = ntohs(where.sin_port);
+        uint16_t listening = 0;
+        listener_ = listenOnLoopback(listening, SOCK_CLOEXEC);
+        port = listening;
         thread_ = std::thread([this] { serve(); });
     }
     ~Echo() {

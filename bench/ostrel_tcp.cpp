@@ -6,6 +6,8 @@
 #include "ostrel/tcp/OstrelTcpFraming.h"
 #include "ostrel/tcp/OstrelTcpFunctions.h"
 
+#include "loopback_listener.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -111,14 +113,8 @@ void BM_OstrelTcpPing(benchmark::State& state) {
 
 // The same bytes bounced by a plain echo thread.
 void BM_RawEcho(benchmark::State& state) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t port = 0;
+    const int listener = listenOnLoopback(port);
     std::thread echo([listener] {
         const int fd = ::accept(listener, nullptr, nullptr);
         int one = 1;
@@ -132,7 +128,7 @@ void BM_RawEcho(benchmark::State& state) {
         }
         ::close(fd);
     });
-    const int fd = connectTo(ntohs(address.sin_port));
+    const int fd = connectTo(port);
     const std::string ping = frameOf(words(R"({"jsonrpc":"2.0","method":"instance_ping","params":{"instId":0},"id":8589934594})"));
     std::string data;
     const double begin = nowNs();

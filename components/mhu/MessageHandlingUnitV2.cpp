@@ -210,6 +210,17 @@ void FrameBase::writeIdentification() {
     file.at(0xFEC) = 0;
 }
 
+void FrameBase::showCombinedInterrupt(bool pending) {
+    zt::registers::RegisterFileBase& file = registers();
+    if ((file.value(0xF98) & 4) == 0)
+        return;
+    setBit(file.at(0xF90), 2, pending);
+    if (pending != combinedAsserted_ && listened(combinedIrq)) {
+        combinedIrq.setValue(pending ? zt::Signal::Set : zt::Signal::Clear);
+        combinedAsserted_ = pending;
+    }
+}
+
 // --- Sender frame ---
 
 mhuv2_snd_register_handler::mhuv2_snd_register_handler(zt::Component& unit, const FrameConfig& config)
@@ -325,13 +336,7 @@ void mhuv2_snd_register_handler::updateCombinedInterrupt() {
     const bool pending = nr2rPending_ || r2nrPending_ ||
                          std::any_of(channelPending_.begin(), channelPending_.begin() + config_.channels,
                                      [](bool p) { return p; });
-    if ((registers_.value(0xF98) & 4) == 0)
-        return;
-    setBit(registers_.at(0xF90), 2, pending);
-    if (pending != combinedAsserted_ && listened(combinedIrq)) {
-        combinedIrq.setValue(pending ? zt::Signal::Set : zt::Signal::Clear);
-        combinedAsserted_ = pending;
-    }
+    showCombinedInterrupt(pending);
 }
 
 // Only the request and the channel words; the receiver is not told.
@@ -412,13 +417,7 @@ void mhuv2_rec_register_handler::updateCombinedInterrupt() {
         drive(combinedIrq, pending ? zt::Signal::Set : zt::Signal::Clear);
         return;
     }
-    if ((registers_.value(0xF98) & 4) == 0)
-        return;
-    setBit(registers_.at(0xF90), 2, pending);
-    if (pending != combinedAsserted_ && listened(combinedIrq)) {
-        combinedIrq.setValue(pending ? zt::Signal::Set : zt::Signal::Clear);
-        combinedAsserted_ = pending;
-    }
+    showCombinedInterrupt(pending);
 }
 
 void mhuv2_rec_register_handler::onAccessRequest(zt::Signal::State state) {

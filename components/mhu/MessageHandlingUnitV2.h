@@ -77,6 +77,9 @@ protected:
     }
     // The identification registers common to both frames.
     void writeIdentification();
+    // With the combined interrupt enabled, shows `pending` in its status bit and drives the
+    // combined line when that changes.
+    void showCombinedInterrupt(bool pending);
 
     zt::Component& unit_;
     FrameConfig config_;
@@ -84,6 +87,7 @@ protected:
     pv::BusSlave* slave_ = nullptr; // owned
     pv::Device device_;
     FrameTraces traces_;
+    bool combinedAsserted_ = false;
 };
 
 // The sender's frame: sets doorbell bits, holds the access handshake and the sender's interrupts.
@@ -144,7 +148,6 @@ private:
     std::array<bool, kMaxChannels> channelPending_{};
     bool nr2rPending_ = false;
     bool r2nrPending_ = false;
-    bool combinedAsserted_ = false;
 };
 
 // The receiver's frame: sees, masks and clears the doorbell bits; always grants access at once.
@@ -192,7 +195,6 @@ private:
     zt::registers::RegisterFile<mhuv2_rec_register_handler> registers_;
     mhuv2_snd_register_handler* sender_ = nullptr;
     std::array<bool, kMaxChannels> channelPending_{};
-    bool combinedAsserted_ = false;
     bool readyGiven_ = false;
     zt::Signal::State requestState_ = zt::Signal::Clear;
 };

@@ -62,6 +62,14 @@ void writeViews(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names
     writeItems(gen, names, views + 1, count - 1);
 }
 
+// "response[out]": what the debugger wrote, never past the buffer; null without a buffer.
+void writeResponse(Dovi2LoggerXmlGenRun& gen, const char* response, uint32_t maxResponseLength) {
+    if (response)
+        gen.writeText("response[out]", std::string(response, strnlen(response, maxResponseLength)));
+    else
+        gen.writeNull("response[out]");
+}
+
 } // namespace
 
 // Opens the call, runs `body` (which forwards), then writes the arguments and, with a result, "return".
@@ -172,10 +180,7 @@ uint32_t DoviCallbackLogger::bypass(uint32_t commandLength, const char* command,
     const uint32_t result = wrapped_->bypass(commandLength, command, maxResponseLength, response);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
-        if (response)
-            gen.writeText("response[out]", std::string(response, strnlen(response, maxResponseLength)));
-        else
-            gen.writeNull("response[out]");
+        writeResponse(gen, response, maxResponseLength);
         gen.writeUInt("return", result);
     });
     return result;
@@ -187,10 +192,7 @@ uint32_t DoviCallbackLogger::lookupSymbol(uint32_t symbolLength, const char* sym
     const uint32_t result = wrapped_->lookupSymbol(symbolLength, symbol, maxResponseLength, response);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
-        if (response)
-            gen.writeText("response[out]", std::string(response, strnlen(response, maxResponseLength)));
-        else
-            gen.writeNull("response[out]");
+        writeResponse(gen, response, maxResponseLength);
         gen.writeUInt("return", result);
     });
     return result;

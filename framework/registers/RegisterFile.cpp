@@ -240,14 +240,18 @@ bool RegisterFileBase::refusalOf(const Instance& in, bool isRead, bool debug, Re
         return true;
     }
     if (hooks_[in.row] & kGateHook) {
-        RegisterAccess access;
-        access.offset = in.offset;
-        access.channel = in.channel;
-        access.debug = debug;
-        access.view = viewAccess_;
-        return callGate(in.row, access, kind);
+        return callGate(in.row, accessTo(in, debug), kind);
     }
     return false;
+}
+
+RegisterAccess RegisterFileBase::accessTo(const Instance& in, bool debug) const {
+    RegisterAccess access;
+    access.offset = in.offset;
+    access.channel = in.channel;
+    access.debug = debug;
+    access.view = viewAccess_;
+    return access;
 }
 
 GuardedRegisterAccess::Outcome RegisterFileBase::readInstance(const Instance& in, uint32_t lane, uint32_t size,
@@ -264,13 +268,9 @@ GuardedRegisterAccess::Outcome RegisterFileBase::readInstance(const Instance& in
         return refuse(kind, true, debug, uint64_t(in.offset) + lane, 0, &row);
     uint64_t v = row.readsZero || in.slot < 0 ? 0 : values_[in.slot];
     if ((hooks_[in.row] & kReadHook) && !(debug && row.debug == DebugRule::Peek)) {
-        RegisterAccess access;
-        access.offset = in.offset;
-        access.channel = in.channel;
+        RegisterAccess access = accessTo(in, debug);
         access.value = v;
         access.size = size;
-        access.debug = debug;
-        access.view = viewAccess_;
         v = callRead(in.row, access);
     }
     value = (v >> (lane * 8)) & laneMask(size);
@@ -314,15 +314,11 @@ GuardedRegisterAccess::Outcome RegisterFileBase::writeInstance(const Instance& i
     if (in.slot >= 0)
         values_[in.slot] = now;
     if ((hooks_[in.row] & kWriteHook) && !(debug && row.debug == DebugRule::Peek)) {
-        RegisterAccess access;
-        access.offset = in.offset;
-        access.channel = in.channel;
+        RegisterAccess access = accessTo(in, debug);
         access.value = now;
         access.previous = old;
         access.written = written;
         access.size = accessSize;
-        access.debug = debug;
-        access.view = viewAccess_;
         callWrite(in.row, access);
     }
     if (accessObserver_)

@@ -156,6 +156,8 @@ private:
     Outcome refuse(Refusal kind, bool isRead, bool debug, uint64_t offset, uint64_t value, const RowInfo* row);
     // The refusal a row's kind, state or debug rule gives, if any.
     bool refusalOf(const Instance& in, bool isRead, bool debug, Refusal& kind);
+    // What a hook is told about an access to `in`, before the access's own values.
+    RegisterAccess accessTo(const Instance& in, bool debug) const;
     void emit(const Report& report, const RefusalRecord& access);
     void traceAccess(bool isRead, bool debug, uint64_t address, uint64_t value, int32_t found);
     std::string instanceName(const Instance& in) const;

@@ -99,86 +99,33 @@ struct Row : RowInfo {
     constexpr Row w1c() const { return with([](Row& r) { r.kind = Kind::WriteOneToClear; }); }
     // Sets bits of its own value, or of the row at `partnerOffset`.
     constexpr Row set(uint32_t partnerOffset = kNoPartner) const {
-        Row r = *this;
-        r.kind = Kind::Set;
-        r.partner = partnerOffset;
-        return r;
+        return with([=](Row& r) { r.kind = Kind::Set; r.partner = partnerOffset; });
     }
     constexpr Row clear(uint32_t partnerOffset) const {
-        Row r = *this;
-        r.kind = Kind::Clear;
-        r.partner = partnerOffset;
-        return r;
+        return with([=](Row& r) { r.kind = Kind::Clear; r.partner = partnerOffset; });
     }
     constexpr Row reserved(const char* why) const { return refused(Kind::Reserved, why); }
     constexpr Row unimplemented(const char* why) const { return refused(Kind::Unimplemented, why); }
     constexpr Row abort(const char* why) const { return refused(Kind::Abort, why); }
 
-    constexpr Row reset(uint64_t value) const {
-        Row r = *this;
-        r.resetValue = value;
-        return r;
-    }
-    constexpr Row resets(const uint64_t* values) const {
-        Row r = *this;
-        r.channelResets = values;
-        return r;
-    }
-    constexpr Row mask(uint64_t bits) const {
-        Row r = *this;
-        r.writeMask = bits;
-        return r;
-    }
-    constexpr Row bits(uint8_t w) const {
-        Row r = *this;
-        r.width = w;
-        return r;
-    }
+    constexpr Row reset(uint64_t value) const { return with([=](Row& r) { r.resetValue = value; }); }
+    constexpr Row resets(const uint64_t* values) const { return with([=](Row& r) { r.channelResets = values; }); }
+    constexpr Row mask(uint64_t bits) const { return with([=](Row& r) { r.writeMask = bits; }); }
+    constexpr Row bits(uint8_t w) const { return with([=](Row& r) { r.width = w; }); }
     constexpr Row channels(uint32_t n, uint32_t step, uint32_t firstNumber = 0) const {
-        Row r = *this;
-        r.count = n;
-        r.stride = step;
-        r.nameBase = firstNumber;
-        return r;
+        return with([=](Row& r) { r.count = n; r.stride = step; r.nameBase = firstNumber; });
     }
-    constexpr Row in(const char* groupName) const {
-        Row r = *this;
-        r.group = groupName;
-        return r;
-    }
-    constexpr Row describe(const char* text) const {
-        Row r = *this;
-        r.description = text;
-        return r;
-    }
-    constexpr Row debugRule(DebugRule rule) const {
-        Row r = *this;
-        r.debug = rule;
-        return r;
-    }
+    constexpr Row in(const char* groupName) const { return with([=](Row& r) { r.group = groupName; }); }
+    constexpr Row describe(const char* text) const { return with([=](Row& r) { r.description = text; }); }
+    constexpr Row debugRule(DebugRule rule) const { return with([=](Row& r) { r.debug = rule; }); }
     constexpr Row hidden() const { return with([](Row& r) { r.shown = false; }); }
     constexpr Row raz() const { return with([](Row& r) { r.readsZero = true; }); }
     constexpr Row states(uint32_t readable, uint32_t writable) const {
-        Row r = *this;
-        r.readStates = readable;
-        r.writeStates = writable;
-        return r;
+        return with([=](Row& r) { r.readStates = readable; r.writeStates = writable; });
     }
-    constexpr Row onRead(ReadHook hook) const {
-        Row r = *this;
-        r.readHook = hook;
-        return r;
-    }
-    constexpr Row onWrite(WriteHook hook) const {
-        Row r = *this;
-        r.writeHook = hook;
-        return r;
-    }
-    constexpr Row gate(GateHook hook) const {
-        Row r = *this;
-        r.gateHook = hook;
-        return r;
-    }
+    constexpr Row onRead(ReadHook hook) const { return with([=](Row& r) { r.readHook = hook; }); }
+    constexpr Row onWrite(WriteHook hook) const { return with([=](Row& r) { r.writeHook = hook; }); }
+    constexpr Row gate(GateHook hook) const { return with([=](Row& r) { r.gateHook = hook; }); }
 
 private:
     template <class F>
@@ -188,10 +135,10 @@ private:
         return r;
     }
     constexpr Row refused(Kind k, const char* why) const {
-        Row r = *this;
-        r.kind = k;
-        r.reason = why;
-        return r;
+        return with([=](Row& r) {
+            r.kind = k;
+            r.reason = why;
+        });
     }
 };
 

@@ -335,20 +335,30 @@ bool CPIPerClassParser::ParseDefaults(const std::string& line, uint32_t number) 
            store_.AddDefaultCpi(setText, cpuType, cpi);
 }
 
-bool CPIPerClassParser::ParseDefineClass(const std::string& line, uint32_t number) {
+bool CPIPerClassParser::ParseValidName(const std::string& line, uint32_t number, const ValidNameDirective& directive,
+                                       std::string& name, std::string& text) {
     size_t after = 0;
-    if (!MatchKeyword(line, "DefineClass", after)) return false;
-    std::string name, text;
+    if (!MatchKeyword(line, directive.keyword, after)) return false;
     const bool complete = GetNameProperty(line, after, name, text);
     if (!validName(name)) {
-        ReportLineError(number,
-                        "Invalid Instruction class name. Alphanumerical values only with '_ 'and '-' characters.");
+        ReportLineError(number, directive.invalidName);
         return false;
     }
     if (!complete) {
-        ReportLineError(number, "Missing Instruction Class Name property");
+        ReportLineError(number, directive.nameMissing);
         return false;
     }
+    return true;
+}
+
+bool CPIPerClassParser::ParseDefineClass(const std::string& line, uint32_t number) {
+    std::string name, text;
+    if (!ParseValidName(line, number,
+                        {"DefineClass",
+                         "Invalid Instruction class name. Alphanumerical values only with '_ 'and '-' characters.",
+                         "Missing Instruction Class Name property"},
+                        name, text))
+        return false;
     const int count = CountAttributes(text, number);
     uint32_t mask = 0, value = 0;
     size_t end = 0;
@@ -395,19 +405,13 @@ bool CPIPerClassParser::ParseDefineClass(const std::string& line, uint32_t numbe
 }
 
 bool CPIPerClassParser::ParseDefineGroup(const std::string& line, uint32_t number) {
-    size_t after = 0;
-    if (!MatchKeyword(line, "DefineGroup", after)) return false;
     std::string name, text;
-    const bool complete = GetNameProperty(line, after, name, text);
-    if (!validName(name)) {
-        ReportLineError(number,
-                        "Invalid Instruction group name. Alphanumerical values only with '_ 'and '-' characters.");
+    if (!ParseValidName(line, number,
+                        {"DefineGroup",
+                         "Invalid Instruction group name. Alphanumerical values only with '_ 'and '-' characters.",
+                         "Missing Instruction Class Group property"},
+                        name, text))
         return false;
-    }
-    if (!complete) {
-        ReportLineError(number, "Missing Instruction Class Group property");
-        return false;
-    }
     const int count = CountAttributes(text, number);
     if (count < 2 || count > 4) {
         ReportLineTextError(number, line,
@@ -434,58 +438,51 @@ bool CPIPerClassParser::ParseDefineGroup(const std::string& line, uint32_t numbe
     return store_.AddGroup(name, classes, setText, cpuType, mix);
 }
 
-bool CPIPerClassParser::ParseMapCpu(const std::string& line, uint32_t number) {
+template <class Value>
+bool CPIPerClassParser::ParseSingleAttribute(const std::string& line, uint32_t number,
+                                             const SingleAttributeDirective& directive, std::string& name,
+                                             Value& value) {
     size_t after = 0;
-    if (!MatchKeyword(line, "MapCpu", after)) return false;
-    std::string name, text, cpuType;
+    if (!MatchKeyword(line, directive.keyword, after)) return false;
+    std::string text;
     if (!GetNameProperty(line, after, name, text)) {
-        ReportLineError(number, "Missing CPU Instance Name property");
+        ReportLineError(number, directive.nameMissing);
         return false;
     }
     if (CountAttributes(text, number) != 1) {
-        ReportLineTextError(number, line, "Should have attribute ToCpuType");
+        ReportLineTextError(number, line, std::string("Should have attribute ") + directive.attribute);
         return false;
     }
-    if (!GetStringAttribute(text, "ToCpuType", cpuType)) {
-        ReportLineError(number, "Missing ToCpuType attribute");
+    if (!GetAttribute(text, directive.attribute, value)) {
+        ReportLineError(number, std::string("Missing ") + directive.attribute + " attribute");
         return false;
     }
-    return store_.AddCpuMapping(name, cpuType);
+    return true;
+}
+
+bool CPIPerClassParser::ParseMapCpu(const std::string& line, uint32_t number) {
+    std::string name, cpuType;
+    return ParseSingleAttribute(line, number, {"MapCpu", "Missing CPU Instance Name property", "ToCpuType"}, name,
+                                cpuType) &&
+           store_.AddCpuMapping(name, cpuType);
 }
 
 bool CPIPerClassParser::ParseDefineCpuType(const std::string& line, uint32_t number) {
-    size_t after = 0;
-    if (!MatchKeyword(line, "DefineCpuType", after)) return false;
-    std::string name, text;
+    std::string name;
     std::vector<std::string> sets;
-    if (!GetNameProperty(line, after, name, text)) {
-        ReportLineError(number, "Missing CPU Type Name property");
-        return false;
-    }
-    if (CountAttributes(text, number) != 1) {
-        ReportLineTextError(number, line, "Should have attribute ISets");
-        return false;
-    }
-    if (!GetStringListAttribute(text, "ISets", sets)) {
-        ReportLineError(number, "Missing ISets attribute");
-        return false;
-    }
-    return store_.AddCpuType(name, sets);
+    return ParseSingleAttribute(line, number, {"DefineCpuType", "Missing CPU Type Name property", "ISets"}, name,
+                                sets) &&
+           store_.AddCpuType(name, sets);
 }
 
 bool CPIPerClassParser::ParseDefineMixIn(const std::string& line, uint32_t number) {
-    size_t after = 0;
-    if (!MatchKeyword(line, "DefineMixIn", after)) return false;
     std::string name, text, suffix;
-    const bool complete = GetNameProperty(line, after, name, text);
-    if (!validName(name)) {
-        ReportLineError(number, "Invalid Mix-In name. Alphanumerical values only with '_ 'and '-' characters.");
+    if (!ParseValidName(line, number,
+                        {"DefineMixIn",
+                         "Invalid Mix-In name. Alphanumerical values only with '_ 'and '-' characters.",
+                         "Missing Mix In Class Name property"},
+                        name, text))
         return false;
-    }
-    if (!complete) {
-        ReportLineError(number, "Missing Mix In Class Name property");
-        return false;
-    }
     if (CountAttributes(text, number) != 3) {
         ReportLineTextError(number, line, "Should have attributes Mask, Value and Suffix");
         return false;

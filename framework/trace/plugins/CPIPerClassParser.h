@@ -40,6 +40,24 @@ private:
     bool ParseInclude(const std::string& line, uint32_t number);
     bool ParseDefineMixIn(const std::string& line, uint32_t number);
 
+    // "<keyword> <name> <attribute>=<value>": a named directive taking exactly one attribute.
+    struct SingleAttributeDirective {
+        const char* keyword;
+        const char* nameMissing;  // the error when the name is missing
+        const char* attribute;
+    };
+    // "<keyword> <name> ...": a directive whose name must be a valid word.
+    struct ValidNameDirective {
+        const char* keyword;
+        const char* invalidName;  // the error when the name has other characters
+        const char* nameMissing;  // the error when the name is missing
+    };
+    bool ParseValidName(const std::string& line, uint32_t number, const ValidNameDirective& directive,
+                        std::string& name, std::string& text);
+    template <class Value>
+    bool ParseSingleAttribute(const std::string& line, uint32_t number, const SingleAttributeDirective& directive,
+                              std::string& name, Value& value);
+
     // The attribute text after the keyword, and for directives with a name, the name word.
     bool MatchKeyword(const std::string& line, const char* keyword, size_t& afterKeyword) const;
     bool GetNameProperty(const std::string& line, size_t afterKeyword, std::string& name, std::string& attributes) const;
@@ -49,6 +67,12 @@ private:
                          size_t& valueEnd) const;
     bool GetDoubleAttribute(const std::string& text, const char* name, double& value);
     bool GetStringListAttribute(const std::string& text, const char* name, std::vector<std::string>& list);
+    bool GetAttribute(const std::string& text, const char* name, std::string& value) const {
+        return GetStringAttribute(text, name, value);
+    }
+    bool GetAttribute(const std::string& text, const char* name, std::vector<std::string>& list) {
+        return GetStringListAttribute(text, name, list);
+    }
     bool GetCpiAttributes(const std::string& line, const std::string& text, uint32_t number, std::string& setText,
                           std::string& cpuType, double& cpi);
     std::string ResolveIncludePath(const std::string& filePath, IncludeSearchInfo& info) const;

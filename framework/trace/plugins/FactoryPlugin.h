@@ -44,6 +44,21 @@ public:
                                  uint32_t minor, uint32_t build) = 0;
 };
 
+// `self` as revision 1 of `ownName` or revision 0 of "vuruvi.CAInterface"; null for anything else.
+inline vuruvi::CAInterface* answerInterface(vuruvi::CAInterface* self, const char* ownName, const char* ifName,
+                                            vuruvi::if_rev_t minRev, vuruvi::if_rev_t* actualRev) {
+    if (!ifName) return nullptr;
+    vuruvi::if_rev_t revision;
+    if (std::strcmp(ifName, ownName) == 0 && minRev <= 1)
+        revision = 1;
+    else if (std::strcmp(ifName, "vuruvi.CAInterface") == 0 && minRev == 0)
+        revision = 0;
+    else
+        return nullptr;
+    if (actualRev) *actualRev = revision;
+    return self;
+}
+
 template <class Registry>
 class GenericPlugin : public Zub::v1::PluginInstance {
 public:
@@ -51,16 +66,7 @@ public:
 
     vuruvi::CAInterface* ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                          vuruvi::if_rev_t* actualRev) override {
-        if (!ifName) return nullptr;
-        vuruvi::if_rev_t revision;
-        if (std::strcmp(ifName, "PluginInstance0") == 0 && minRev <= 1)
-            revision = 1;
-        else if (std::strcmp(ifName, "vuruvi.CAInterface") == 0 && minRev == 0)
-            revision = 0;
-        else
-            return nullptr;
-        if (actualRev) *actualRev = revision;
-        return this;
+        return answerInterface(this, "PluginInstance0", ifName, minRev, actualRev);
     }
 
     vuruvi::DoviReturn_t RegisterSimulation(vuruvi::CAInterface* sim) override {
@@ -124,16 +130,7 @@ public:
 
     vuruvi::CAInterface* ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                          vuruvi::if_rev_t* actualRev) override {
-        if (!ifName) return nullptr;
-        vuruvi::if_rev_t revision;
-        if (std::strcmp(ifName, "PluginFactory0") == 0 && minRev <= 1)
-            revision = 1;
-        else if (std::strcmp(ifName, "vuruvi.CAInterface") == 0 && minRev == 0)
-            revision = 0;
-        else
-            return nullptr;
-        if (actualRev) *actualRev = revision;
-        return this;
+        return answerInterface(this, "PluginFactory0", ifName, minRev, actualRev);
     }
     uint32_t GetNumberOfParameters() override { return static_cast<uint32_t>(parameterInfos.size()); }
     vuruvi::DoviReturn_t GetParameterInfos(vuruvi::DoviParameterInfo_t* infos) override {
