@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/component/corvan/ComponentDescriptor.h"
-#include "framework/component/corvan/CorvanComponent.h"
+#include "framework/corvan/ComponentDescriptor.h"
+#include "framework/corvan/CorvanComponent.h"
 
 #include <cstdint>
 #include <memory>

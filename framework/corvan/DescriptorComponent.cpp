@@ -1,6 +1,6 @@
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 
-#include "framework/component/corvan/GeneratedDoviAdaptor.h"
+#include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
 #include "framework/component/ComponentFactory.h"

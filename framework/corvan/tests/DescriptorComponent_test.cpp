@@ -1,6 +1,6 @@
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 
-#include "framework/component/corvan/tests/CorvanTestSupport.h"
+#include "framework/corvan/tests/CorvanTestSupport.h"
 #include "framework/debug/DoviBase.h"
 
 #include <gmock/gmock.h>
