@@ -175,7 +175,13 @@ void DescriptorComponent::forEachChild(Connector ZTControlProtocol::*behaviour, 
     }
 }
 
+// Children first, so their adaptors exist when this component builds its own map from them;
+// the component's own statements then find its adaptor set up but not yet complete.
 void DescriptorComponent::onConfigure(const Params& config) {
+    for (ChildSlot& slot : children_) {
+        if (slot.control->configure.isBound())
+            slot.control->configure(config.childParams(slot.name));
+    }
     if (descriptor_.hasDovi && !dovi) {
         ComponentWithPorts* engine = simulationContext ? simulationContext->getSimulationEngine() : nullptr;
         if (const GeneratedAdaptorRow* row = findGeneratedAdaptorRow(descriptor_.type)) {
@@ -189,10 +195,8 @@ void DescriptorComponent::onConfigure(const Params& config) {
         setupDebugInterfaces(describeParameterAccess());
     }
     runHook(&ComponentBehaviours::configure, config);
-    for (ChildSlot& slot : children_) {
-        if (slot.control->configure.isBound())
-            slot.control->configure(config.childParams(slot.name));
-    }
+    DoviInterfaceMap throwAway;
+    populateDoviMap(throwAway, "");
     if (dovi)
         dovi->markSetupComplete();
 }
@@ -245,14 +249,23 @@ std::string DescriptorComponent::onGetProperty(const std::string& name) {
 
 std::string DescriptorComponent::onBypass(const std::string&) { return std::string(); }
 
+// The own map is built once, each child's entries under "name."; a later key wins there. What
+// the destination already holds is kept.
 void DescriptorComponent::populateDoviMap(DoviInterfaceMap& map, const std::string& prefix) {
     if (!doviMapBuilt_) {
         if (dovi)
             doviMapCache[getName()] = dovi;
-        populateChildDoviMaps(doviMapCache, prefix);
+        for (ChildSlot& slot : children_) {
+            if (!slot.control->populateDoviMap.isBound())
+                continue;
+            DoviInterfaceMap childMap;
+            slot.control->populateDoviMap(childMap, "");
+            addPrefixedDoviMapEntries(childMap, doviMapCache, getName() + ".");
+        }
         doviMapBuilt_ = true;
     }
-    addPrefixedDoviMapEntries(doviMapCache, map, prefix);
+    for (const auto& [key, interface] : doviMapCache)
+        map.emplace(prefix + key, interface);
 }
 
 ComponentBase* DescriptorComponent::child(const std::string& name) const {

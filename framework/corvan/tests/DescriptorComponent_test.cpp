@@ -73,7 +73,7 @@ TEST_F(DescriptorComponentTest, WalksControlBehavioursInChildOrderSkippingChildr
     driver.control().reset(0);
     driver.control().terminate();
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(eventLog(), ElementsAre("configure:top", "configure:top.a", "configure:top.b", "init:top", "init:top.a",
+    EXPECT_THAT(eventLog(), ElementsAre("configure:top.a", "configure:top.b", "configure:top", "init:top", "init:top.a",
                                         "init:top.b", "reset:top", "reset:top.a", "reset:top.b", "terminate:top",
                                         "terminate:top.a", "terminate:top.b"));
     EXPECT_EQ(errors, "") << "the hand-written child is skipped, not called unbound";
@@ -92,7 +92,7 @@ TEST_F(DescriptorComponentTest, ConfigureHandsEachChildItsShare) {
     auto top = instantiate(zt::descriptorFactory<kParent>(), "top");
     Driver driver(*top);
     driver.control().configure(zt::Params{{"x", "own"}, {"p.x", "1"}, {"q.x", "2"}});
-    EXPECT_THAT(seen, ElementsAre("top=own", "p=1", "q=2"));
+    EXPECT_THAT(seen, ElementsAre("p=1", "q=2", "top=own")) << "children are configured first";
 }
 
 TEST_F(DescriptorComponentTest, PublishesOwnTargetFirstThenChildrenFiltered) {
@@ -197,6 +197,41 @@ TEST_F(DescriptorComponentTest, DebugMapHoldsEveryAdaptorUnderItsDottedPath) {
     driver.control().populateDoviMap(again, "sim.");
     EXPECT_EQ(again.count("sim.top.a"), 1u);
     driver.control().terminate();
+}
+
+TEST_F(DescriptorComponentTest, DebugMapIsBuiltAtConfigureFromChildrenConfiguredFirstAndKeepsCallerKeys) {
+    auto top = makePair();
+    Driver driver(*top);
+    driver.control().configure(zt::Params());
+    auto& pair = described(top.get());
+    zt::DoviInterfaceMap childMap;
+    described(pair.child("a")).populateDoviMap(childMap, "");
+    ASSERT_EQ(childMap.count("a"), 1u);
+
+    zt::DoviInterfaceMap map;
+    auto* mine = reinterpret_cast<vuruvi::CAInterface*>(&map);
+    map["top.a"] = mine;
+    driver.control().populateDoviMap(map, "");
+    EXPECT_EQ(map["top.a"], mine) << "an entry the caller already holds is kept";
+    EXPECT_NE(map["top.b"], nullptr);
+    EXPECT_NE(map["top"], nullptr);
+
+    zt::DoviInterfaceMap built;
+    driver.control().populateDoviMap(built, "");
+    EXPECT_EQ(built["top.a"], childMap["a"]) << "the child's adaptor, made before the parent's map";
+}
+
+TEST_F(DescriptorComponentTest, NoAdaptorOutlivesTerminateInTheDebugMap) {
+    auto top = makePair();
+    Driver driver(*top);
+    driver.control().configure(zt::Params());
+    zt::DoviInterfaceMap before;
+    driver.control().populateDoviMap(before, "");
+    ASSERT_EQ(before.size(), 3u);
+    driver.control().terminate();
+    zt::DoviInterfaceMap after;
+    driver.control().populateDoviMap(after, "");
+    EXPECT_TRUE(after.empty()) << "the cache no longer hands out the deleted adaptors";
 }
 
 struct AccessCase {
