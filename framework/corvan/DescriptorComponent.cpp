@@ -9,6 +9,7 @@
 #include "framework/component/ParameterLog.h"
 #include "framework/component/StringUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zt {
@@ -106,6 +107,7 @@ void DescriptorComponent::createChildren() {
         if (!created) {
             message(fullName + ": could not create subcomponent '" + row.name + "'", kSeverityError);
             hasConfigurationErrors = true;
+            missingChildren_.push_back(row.name);
             continue;
         }
         addSubcomponent(std::unique_ptr<ComponentBase>(created));
@@ -114,18 +116,35 @@ void DescriptorComponent::createChildren() {
     }
 }
 
+// A child port that is not published prints the child's port listing and gives the null port,
+// which pairs nothing: the list goes on without that binding.
 Port* DescriptorComponent::resolvePort(const std::string& path) {
     size_t dot = path.find('.');
     if (dot == std::string::npos)
         return lookupPort(path);
     ComponentBase* owner = child(path.substr(0, dot));
-    return owner ? owner->lookupPort(path.substr(dot + 1)) : nullptr;
+    return owner ? &owner->findPort(path.substr(dot + 1)) : nullptr;
+}
+
+bool DescriptorComponent::namesMissingChild(const std::string& path) const {
+    size_t dot = path.find('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string name = path.substr(0, dot);
+    return std::find(missingChildren_.begin(), missingChildren_.end(), name) != missingChildren_.end();
 }
 
 void DescriptorComponent::connect() {
     for (const ConnectionRow& row : descriptor_.connections) {
-        Port* from = resolvePort(row.from);
+        // A child that could not be made was reported already; its rows are left out, never reached.
+        if (namesMissingChild(row.from) || namesMissingChild(row.to)) {
+            message(fullName + ": connection '" + row.from + "' to '" + row.to +
+                        "' skipped: its subcomponent was not created",
+                    kSeverityWarning);
+            continue;
+        }
         Port* to = resolvePort(row.to);
+        Port* from = resolvePort(row.from);
         if (!from || !to) {
             message(fullName + ": cannot connect '" + row.from + "' to '" + row.to + "': no such port",
                     kSeverityError);

@@ -63,6 +63,7 @@ private:
     void connect();
     void bindControl();
     Port* resolvePort(const std::string& path);
+    bool namesMissingChild(const std::string& path) const;
     ParameterSlot* findParameter(uint32_t id, bool wantString);
     const ParameterSlot* findParameter(const std::string& name) const;
     int32_t access(uint32_t id, void* value, bool wantString, bool write, const char* function);
@@ -92,6 +93,7 @@ private:
     std::vector<ParameterSlot> parameters_;
     std::vector<std::unique_ptr<Port>> ownPorts_;
     std::vector<ChildSlot> children_;
+    std::vector<std::string> missingChildren_;
     bool doviMapBuilt_ = false;
 };
 

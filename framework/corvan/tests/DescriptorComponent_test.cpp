@@ -234,6 +234,41 @@ TEST_F(DescriptorComponentTest, NoAdaptorOutlivesTerminateInTheDebugMap) {
     EXPECT_TRUE(after.empty()) << "the cache no longer hands out the deleted adaptors";
 }
 
+zt::ComponentFactory* noFactory() { return nullptr; }
+
+// A child that cannot be made, a row naming it, a row naming an unpublished child port, and a
+// good binding after both.
+const zt::ComponentDescriptor kBadRows{
+    "TestBadRows", nullptr, {}, {{"in", &zt::makePort<ValuePort>}},
+    {{"a", &zt::descriptorFactory<kLeaf>, {}}, {"gone", &noFactory, {}}},
+    {{"gone.out", "in"}, {"a.nope", "in"}, {"in", "a.out"}},
+    false, "", nullptr,
+};
+
+TEST_F(DescriptorComponentTest, BadConnectionRowsAreReportedAndLaterBindingsStillMade) {
+    testing::internal::CaptureStdout();
+    auto top = instantiate(zt::descriptorFactory<kBadRows>(), "top");
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(printed, HasSubstr("findPort() failed for 'nope' in top.a (Component__TestLeaf)\n"
+                                   "Published ports are:\n\t$control\t"));
+    EXPECT_THAT(printed, HasSubstr("\tout\tclass corvan_test::ValuePort\n"));
+
+    Driver driver(*top);
+    eventLog().clear();
+    static_cast<ValuePort*>(top->lookupPort("in"))->setValue(7);
+    EXPECT_THAT(eventLog(), ElementsAre("value 7:top.a")) << "the binding after the bad rows is made";
+
+    testing::internal::CaptureStdout();
+    driver.control().init();
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> texts;
+    for (const auto& [level, text] : driver.messages())
+        texts.push_back(std::to_string(level) + " " + text);
+    EXPECT_THAT(texts, ElementsAre("-1 top: could not create subcomponent 'gone'",
+                                   "0 top: connection 'gone.out' to 'in' skipped: its subcomponent was not created"))
+        << "an unpublished child port is no prior error; the missing child is";
+}
+
 struct AccessCase {
     const char* what;
     int32_t (*function)(void*, uint32_t, void*);
