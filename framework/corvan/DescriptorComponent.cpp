@@ -175,6 +175,18 @@ void DescriptorComponent::bindControl() {
     c.step.bind<&DescriptorComponent::onStep>(this);
     c.getProperty.bind<&DescriptorComponent::onGetProperty>(this);
     c.bypass.bind<&DescriptorComponent::onBypass>(this);
+
+    doviProtocol.GetProperty.bind<&DescriptorComponent::doviGetProperty>(this);
+}
+
+vuruvi::DoviReturn_t DescriptorComponent::doviGetProperty(const std::string& name, std::string& value) {
+    auto found = properties.find(name);
+    if (found == properties.end()) {
+        value.clear();
+        return vuruvi::DOVI_STATUS_GeneralError;
+    }
+    value = found->second;
+    return vuruvi::DOVI_STATUS_OK;
 }
 
 template <class... Params, class... Args>
@@ -212,6 +224,8 @@ void DescriptorComponent::onConfigure(const Params& config) {
             dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
         }
         setupDebugInterfaces(describeParameterAccess());
+        // The component is the end that implements the port's master behaviours.
+        doviProtocol.connect(dovi->doviPort());
     }
     runHook(&ComponentBehaviours::configure, config);
     DoviInterfaceMap throwAway;

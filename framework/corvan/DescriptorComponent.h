@@ -88,6 +88,8 @@ private:
     void onStep();
     std::string onGetProperty(const std::string& name);
     std::string onBypass(const std::string& command);
+    // What the adaptor asks the component through its Dovi port.
+    vuruvi::DoviReturn_t doviGetProperty(const std::string& name, std::string& value);
 
     const ComponentDescriptor& descriptor_;
     std::vector<ParameterSlot> parameters_;

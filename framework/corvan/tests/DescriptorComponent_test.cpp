@@ -269,6 +269,25 @@ TEST_F(DescriptorComponentTest, BadConnectionRowsAreReportedAndLaterBindingsStil
         << "an unpublished child port is no prior error; the missing child is";
 }
 
+TEST_F(DescriptorComponentTest, TheDoviPortAnswersPropertiesWithAStatus) {
+    auto top = makePair();
+    Driver driver(*top);
+    driver.control().configure(zt::Params());
+    zt::DoviInterfaceMap map;
+    driver.control().populateDoviMap(map, "");
+    auto* adaptor = dynamic_cast<zt::DoviBase*>(map["top"]);
+    ASSERT_NE(adaptor, nullptr);
+    zt::DoviProtocol& port = adaptor->doviPort();
+
+    std::string value = "stale";
+    EXPECT_EQ(port.GetProperty("version", value), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(value, "1.0");
+    EXPECT_EQ(port.GetProperty("no_such_property", value), vuruvi::DOVI_STATUS_GeneralError);
+    EXPECT_EQ(value, "");
+
+    driver.control().terminate();
+}
+
 struct AccessCase {
     const char* what;
     int32_t (*function)(void*, uint32_t, void*);
