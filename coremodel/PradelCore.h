@@ -4,7 +4,7 @@
 // its own bus master. It executes no instructions.
 
 #include "coremodel/PradelTypes.h"
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 #include "framework/devud/BusMaster.h"
 
 #include <cstdint>

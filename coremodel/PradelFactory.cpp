@@ -1,7 +1,7 @@
 #include "coremodel/PradelFactory.h"
 
 #include "coremodel/PradelCore.h"
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 
 #include <exception>
 

@@ -3,7 +3,7 @@
 // the core factory object the library hands to the platform.
 
 #include "coremodel/PradelTypes.h"
-#include "framework/component/corvan/DescriptorFactory.h"
+#include "framework/corvan/DescriptorFactory.h"
 #include "framework/runtime/CoreModelAbi.h"
 
 #include <memory>

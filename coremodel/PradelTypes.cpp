@@ -2,7 +2,7 @@
 
 #include "coremodel/PradelFactory.h"
 #include "coremodel/PradelPorts.h"
-#include "framework/component/corvan/ParameterRows.h"
+#include "framework/corvan/ParameterRows.h"
 #include "framework/component/StandardPorts.h"
 #include "framework/devud/BusPorts.h"
 #include "framework/timing/ClockSignal.h"

@@ -2,7 +2,7 @@
 // The component types the core-model library supplies, each one row: the model name the
 // platform asks for, its parameters, its ports, its children and whether it is a core.
 
-#include "framework/component/corvan/ComponentDescriptor.h"
+#include "framework/corvan/ComponentDescriptor.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // the standard property table, texts built once for descriptor rows, and the one filter every
 // clock-divider child of a composite gets.
 
-#include "framework/component/corvan/DescriptorComponent.h"
-#include "framework/component/corvan/DescriptorFactory.h"
+#include "framework/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorFactory.h"
 #include "framework/component/ParameterFilter.h"
 #include "platform/glue/ProtocolCatalogue.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "framework/component/OSServices.h"
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 
 namespace visualisation {
 

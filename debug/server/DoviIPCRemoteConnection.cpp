@@ -2,7 +2,7 @@
 
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/EnvironmentVariables.h"
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 #include "vuruvi/DoviBroker.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "framework/devud/BusLogger.h"
 
 #include "framework/component/Banner.h"
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 #include "framework/devud/ChannelHandler.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "framework/devud/ExclusiveMonitorComponent.h"
 
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 #include "framework/devud/BusMapper.h"
 #include "framework/devud/ExclusiveMonitorCheckpoint.h"
 

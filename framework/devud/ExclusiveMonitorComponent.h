@@ -4,7 +4,7 @@
 
 #include "framework/component/Component.h"
 #include "framework/component/ComponentFactory.h"
-#include "framework/component/corvan/DoviInterface.h"
+#include "framework/corvan/DoviInterface.h"
 #include "framework/component/StandardPorts.h"
 #include "framework/component/TraceField.h"
 #include "framework/devud/BusPorts.h"

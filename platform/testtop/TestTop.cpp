@@ -1,8 +1,8 @@
 #include "platform/testtop/TestTop.h"
 
-#include "framework/component/corvan/ComponentDescriptor.h"
-#include "framework/component/corvan/DescriptorComponent.h"
-#include "framework/component/corvan/DescriptorFactory.h"
+#include "framework/corvan/ComponentDescriptor.h"
+#include "framework/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorFactory.h"
 #include "framework/debug/DoviBase.h"
 #include "framework/devud/BusDecoder.h"
 #include "framework/devud/BusSlave.h"

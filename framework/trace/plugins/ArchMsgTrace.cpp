@@ -8,7 +8,7 @@
 #include <new>
 
 #include "framework/component/GlobMatch.h"
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 #include "framework/trace/plugins/BuiltInPlugins.h"
 
 namespace zt {

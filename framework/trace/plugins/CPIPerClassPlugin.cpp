@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 #include "framework/trace/plugins/BuiltInPlugins.h"
 #include "framework/trace/plugins/CPIPerClassParser.h"
 

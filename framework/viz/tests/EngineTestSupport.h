@@ -4,7 +4,7 @@
 // engine asks of it instead of parking the kernel, and services that record the simulation
 // phases into the same log.
 
-#include "framework/component/corvan/tests/CorvanTestSupport.h"
+#include "framework/corvan/tests/CorvanTestSupport.h"
 #include "framework/viz/EngineServices.h"
 #include "framework/viz/GlobalAccessors.h"
 #include "framework/viz/SimulationEngine.h"

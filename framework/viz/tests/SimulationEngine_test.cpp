@@ -182,7 +182,7 @@ TEST(EngineLifecycle, PhasesAndComponentCallsComeInOrder) {
                 ElementsAre("phase 0", "phase 1", "phase 2",
                             "construct:Tovo4_RD_Halvard.a", "construct:Tovo4_RD_Halvard.b", "construct:Tovo4_RD_Halvard",
                             "phase 3",
-                            "configure:Tovo4_RD_Halvard", "configure:Tovo4_RD_Halvard.a", "configure:Tovo4_RD_Halvard.b",
+                            "configure:Tovo4_RD_Halvard.a", "configure:Tovo4_RD_Halvard.b", "configure:Tovo4_RD_Halvard",
                             "phase 4", "phase 5",
                             "init:Tovo4_RD_Halvard", "init:Tovo4_RD_Halvard.a", "init:Tovo4_RD_Halvard.b",
                             "phase 6",

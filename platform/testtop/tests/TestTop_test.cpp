@@ -1,6 +1,6 @@
 #include "platform/testtop/TestTop.h"
 
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 #include "framework/debug/DoviBase.h"
 #include "framework/devud/tests/TestMaster.h"
 #include "platform/tests/PlatformTestSupport.h"

@@ -1,6 +1,6 @@
-#include "framework/component/corvan/DescriptorFactory.h"
+#include "framework/corvan/DescriptorFactory.h"
 
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 #include "framework/component/ParameterFilter.h"
 
 namespace zt {

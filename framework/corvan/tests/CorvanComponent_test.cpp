@@ -1,7 +1,7 @@
-#include "framework/component/corvan/CorvanComponent.h"
+#include "framework/corvan/CorvanComponent.h"
 
 #include "framework/component/ComponentFactory.h"
-#include "framework/component/corvan/tests/CorvanTestSupport.h"
+#include "framework/corvan/tests/CorvanTestSupport.h"
 #include "ostrel/CAOstrelInterface.h"
 #include "ostrel/OstrelGlobalInstance.h"
 #include "vuruvi/CAInterfaceRegistry.h"

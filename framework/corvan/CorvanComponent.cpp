@@ -1,4 +1,4 @@
-#include "framework/component/corvan/CorvanComponent.h"
+#include "framework/corvan/CorvanComponent.h"
 
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/Component.h"

@@ -1,6 +1,6 @@
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 
-#include "framework/component/corvan/ParameterRows.h"
+#include "framework/corvan/ParameterRows.h"
 #include "framework/debug/ProductVersion.h"
 
 #include <cerrno>

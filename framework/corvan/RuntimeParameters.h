@@ -4,7 +4,7 @@
 // handing run-time values to the derived class, which keeps them.
 
 #include "framework/component/ComponentFactory.h"
-#include "framework/component/corvan/DebugAdaptorProtocol.h"
+#include "framework/corvan/DebugAdaptorProtocol.h"
 #include "framework/component/Params.h"
 #include "vuruvi/Dovi.h"
 

@@ -1,7 +1,7 @@
-#include "framework/component/corvan/RuntimeParameters.h"
+#include "framework/corvan/RuntimeParameters.h"
 
 #include "framework/component/Component.h"
-#include "framework/component/corvan/tests/CorvanTestSupport.h"
+#include "framework/corvan/tests/CorvanTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

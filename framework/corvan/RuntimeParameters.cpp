@@ -1,4 +1,4 @@
-#include "framework/component/corvan/RuntimeParameters.h"
+#include "framework/corvan/RuntimeParameters.h"
 
 #include "framework/component/Component.h"
 #include "framework/component/StringUtils.h"

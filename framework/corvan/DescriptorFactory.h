@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/component/corvan/ComponentDescriptor.h"
+#include "framework/corvan/ComponentDescriptor.h"
 #include "framework/component/ComponentFactory.h"
 #include "vuruvi/Dovi.h"
 

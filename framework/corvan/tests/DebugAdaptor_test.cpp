@@ -1,6 +1,6 @@
 #include "framework/component/DebugAdaptorProxy.h"
 #include "framework/component/DebugAdaptorTargetInfo.h"
-#include "framework/component/corvan/DoviInterface.h"
+#include "framework/corvan/DoviInterface.h"
 #include "framework/component/ParameterFilter.h"
 
 #include <gmock/gmock.h>

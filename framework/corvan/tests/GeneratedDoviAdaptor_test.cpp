@@ -1,4 +1,4 @@
-#include "framework/component/corvan/GeneratedDoviAdaptor.h"
+#include "framework/corvan/GeneratedDoviAdaptor.h"
 #include "framework/debug/ProductVersion.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "framework/component/corvan/GeneratedDoviAdaptor.h"
+#include "framework/corvan/GeneratedDoviAdaptor.h"
 
-#include "framework/component/corvan/CorvanComponent.h"
+#include "framework/corvan/CorvanComponent.h"
 #include "framework/debug/ProductVersion.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Short makers of parameter rows for tables written as data.
 
-#include "framework/component/corvan/ComponentDescriptor.h"
+#include "framework/corvan/ComponentDescriptor.h"
 #include "vuruvi/DoviParameterInfo.h"
 
 #include <cstdint>

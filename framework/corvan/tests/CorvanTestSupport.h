@@ -3,9 +3,9 @@
 // small family of descriptor-built components that log what reaches them.
 
 #include "framework/component/Component.h"
-#include "framework/component/corvan/ComponentDescriptor.h"
-#include "framework/component/corvan/DescriptorComponent.h"
-#include "framework/component/corvan/DescriptorFactory.h"
+#include "framework/corvan/ComponentDescriptor.h"
+#include "framework/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorFactory.h"
 #include "framework/component/ParameterFilter.h"
 
 #include <unistd.h>

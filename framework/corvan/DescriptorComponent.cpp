@@ -1,6 +1,6 @@
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 
-#include "framework/component/corvan/GeneratedDoviAdaptor.h"
+#include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
 #include "framework/component/ComponentFactory.h"
@@ -9,6 +9,7 @@
 #include "framework/component/ParameterLog.h"
 #include "framework/component/StringUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zt {
@@ -106,6 +107,7 @@ void DescriptorComponent::createChildren() {
         if (!created) {
             message(fullName + ": could not create subcomponent '" + row.name + "'", kSeverityError);
             hasConfigurationErrors = true;
+            missingChildren_.push_back(row.name);
             continue;
         }
         addSubcomponent(std::unique_ptr<ComponentBase>(created));
@@ -114,18 +116,35 @@ void DescriptorComponent::createChildren() {
     }
 }
 
+// A child port that is not published prints the child's port listing and gives the null port,
+// which pairs nothing: the list goes on without that binding.
 Port* DescriptorComponent::resolvePort(const std::string& path) {
     size_t dot = path.find('.');
     if (dot == std::string::npos)
         return lookupPort(path);
     ComponentBase* owner = child(path.substr(0, dot));
-    return owner ? owner->lookupPort(path.substr(dot + 1)) : nullptr;
+    return owner ? &owner->findPort(path.substr(dot + 1)) : nullptr;
+}
+
+bool DescriptorComponent::namesMissingChild(const std::string& path) const {
+    size_t dot = path.find('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string name = path.substr(0, dot);
+    return std::find(missingChildren_.begin(), missingChildren_.end(), name) != missingChildren_.end();
 }
 
 void DescriptorComponent::connect() {
     for (const ConnectionRow& row : descriptor_.connections) {
-        Port* from = resolvePort(row.from);
+        // A child that could not be made was reported already; its rows are left out, never reached.
+        if (namesMissingChild(row.from) || namesMissingChild(row.to)) {
+            message(fullName + ": connection '" + row.from + "' to '" + row.to +
+                        "' skipped: its subcomponent was not created",
+                    kSeverityWarning);
+            continue;
+        }
         Port* to = resolvePort(row.to);
+        Port* from = resolvePort(row.from);
         if (!from || !to) {
             message(fullName + ": cannot connect '" + row.from + "' to '" + row.to + "': no such port",
                     kSeverityError);
@@ -156,6 +175,18 @@ void DescriptorComponent::bindControl() {
     c.step.bind<&DescriptorComponent::onStep>(this);
     c.getProperty.bind<&DescriptorComponent::onGetProperty>(this);
     c.bypass.bind<&DescriptorComponent::onBypass>(this);
+
+    doviProtocol.GetProperty.bind<&DescriptorComponent::doviGetProperty>(this);
+}
+
+vuruvi::DoviReturn_t DescriptorComponent::doviGetProperty(const std::string& name, std::string& value) {
+    auto found = properties.find(name);
+    if (found == properties.end()) {
+        value.clear();
+        return vuruvi::DOVI_STATUS_GeneralError;
+    }
+    value = found->second;
+    return vuruvi::DOVI_STATUS_OK;
 }
 
 template <class... Params, class... Args>
@@ -175,7 +206,13 @@ void DescriptorComponent::forEachChild(Connector ZTControlProtocol::*behaviour, 
     }
 }
 
+// Children first, so their adaptors exist when this component builds its own map from them;
+// the component's own statements then find its adaptor set up but not yet complete.
 void DescriptorComponent::onConfigure(const Params& config) {
+    for (ChildSlot& slot : children_) {
+        if (slot.control->configure.isBound())
+            slot.control->configure(config.childParams(slot.name));
+    }
     if (descriptor_.hasDovi && !dovi) {
         ComponentWithPorts* engine = simulationContext ? simulationContext->getSimulationEngine() : nullptr;
         if (const GeneratedAdaptorRow* row = findGeneratedAdaptorRow(descriptor_.type)) {
@@ -187,12 +224,12 @@ void DescriptorComponent::onConfigure(const Params& config) {
             dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
         }
         setupDebugInterfaces(describeParameterAccess());
+        // The component is the end that implements the port's master behaviours.
+        doviProtocol.connect(dovi->doviPort());
     }
     runHook(&ComponentBehaviours::configure, config);
-    for (ChildSlot& slot : children_) {
-        if (slot.control->configure.isBound())
-            slot.control->configure(config.childParams(slot.name));
-    }
+    DoviInterfaceMap throwAway;
+    populateDoviMap(throwAway, "");
     if (dovi)
         dovi->markSetupComplete();
 }
@@ -245,14 +282,23 @@ std::string DescriptorComponent::onGetProperty(const std::string& name) {
 
 std::string DescriptorComponent::onBypass(const std::string&) { return std::string(); }
 
+// The own map is built once, each child's entries under "name."; a later key wins there. What
+// the destination already holds is kept.
 void DescriptorComponent::populateDoviMap(DoviInterfaceMap& map, const std::string& prefix) {
     if (!doviMapBuilt_) {
         if (dovi)
             doviMapCache[getName()] = dovi;
-        populateChildDoviMaps(doviMapCache, prefix);
+        for (ChildSlot& slot : children_) {
+            if (!slot.control->populateDoviMap.isBound())
+                continue;
+            DoviInterfaceMap childMap;
+            slot.control->populateDoviMap(childMap, "");
+            addPrefixedDoviMapEntries(childMap, doviMapCache, getName() + ".");
+        }
         doviMapBuilt_ = true;
     }
-    addPrefixedDoviMapEntries(doviMapCache, map, prefix);
+    for (const auto& [key, interface] : doviMapCache)
+        map.emplace(prefix + key, interface);
 }
 
 ComponentBase* DescriptorComponent::child(const std::string& name) const {

@@ -5,7 +5,7 @@
 
 #include "framework/component/CallList.h"
 #include "framework/component/ComponentWithPorts.h"
-#include "framework/component/corvan/DebugAdaptorProtocol.h"
+#include "framework/corvan/DebugAdaptorProtocol.h"
 #include "framework/component/Params.h"
 #include "framework/component/Serializable.h"
 #include "framework/component/SerializationInterface.h"

@@ -4,7 +4,7 @@
 // debugger reads. The records stay writable: a factory may rewrite a default before the first
 // query. Nothing here starts a thread or loads a library.
 
-#include "framework/component/corvan/ComponentDescriptor.h"
+#include "framework/corvan/ComponentDescriptor.h"
 #include "framework/component/ComponentFactory.h"
 #include "vuruvi/Dovi.h"
 

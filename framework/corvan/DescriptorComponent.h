@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/component/corvan/ComponentDescriptor.h"
-#include "framework/component/corvan/CorvanComponent.h"
+#include "framework/corvan/ComponentDescriptor.h"
+#include "framework/corvan/CorvanComponent.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +63,7 @@ private:
     void connect();
     void bindControl();
     Port* resolvePort(const std::string& path);
+    bool namesMissingChild(const std::string& path) const;
     ParameterSlot* findParameter(uint32_t id, bool wantString);
     const ParameterSlot* findParameter(const std::string& name) const;
     int32_t access(uint32_t id, void* value, bool wantString, bool write, const char* function);
@@ -87,11 +88,14 @@ private:
     void onStep();
     std::string onGetProperty(const std::string& name);
     std::string onBypass(const std::string& command);
+    // What the adaptor asks the component through its Dovi port.
+    vuruvi::DoviReturn_t doviGetProperty(const std::string& name, std::string& value);
 
     const ComponentDescriptor& descriptor_;
     std::vector<ParameterSlot> parameters_;
     std::vector<std::unique_ptr<Port>> ownPorts_;
     std::vector<ChildSlot> children_;
+    std::vector<std::string> missingChildren_;
     bool doviMapBuilt_ = false;
 };
 

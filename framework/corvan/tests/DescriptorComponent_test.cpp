@@ -1,6 +1,6 @@
-#include "framework/component/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorComponent.h"
 
-#include "framework/component/corvan/tests/CorvanTestSupport.h"
+#include "framework/corvan/tests/CorvanTestSupport.h"
 #include "framework/debug/DoviBase.h"
 
 #include <gmock/gmock.h>
@@ -73,7 +73,7 @@ TEST_F(DescriptorComponentTest, WalksControlBehavioursInChildOrderSkippingChildr
     driver.control().reset(0);
     driver.control().terminate();
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(eventLog(), ElementsAre("configure:top", "configure:top.a", "configure:top.b", "init:top", "init:top.a",
+    EXPECT_THAT(eventLog(), ElementsAre("configure:top.a", "configure:top.b", "configure:top", "init:top", "init:top.a",
                                         "init:top.b", "reset:top", "reset:top.a", "reset:top.b", "terminate:top",
                                         "terminate:top.a", "terminate:top.b"));
     EXPECT_EQ(errors, "") << "the hand-written child is skipped, not called unbound";
@@ -92,7 +92,7 @@ TEST_F(DescriptorComponentTest, ConfigureHandsEachChildItsShare) {
     auto top = instantiate(zt::descriptorFactory<kParent>(), "top");
     Driver driver(*top);
     driver.control().configure(zt::Params{{"x", "own"}, {"p.x", "1"}, {"q.x", "2"}});
-    EXPECT_THAT(seen, ElementsAre("top=own", "p=1", "q=2"));
+    EXPECT_THAT(seen, ElementsAre("p=1", "q=2", "top=own")) << "children are configured first";
 }
 
 TEST_F(DescriptorComponentTest, PublishesOwnTargetFirstThenChildrenFiltered) {
@@ -196,6 +196,95 @@ TEST_F(DescriptorComponentTest, DebugMapHoldsEveryAdaptorUnderItsDottedPath) {
     zt::DoviInterfaceMap again;
     driver.control().populateDoviMap(again, "sim.");
     EXPECT_EQ(again.count("sim.top.a"), 1u);
+    driver.control().terminate();
+}
+
+TEST_F(DescriptorComponentTest, DebugMapIsBuiltAtConfigureFromChildrenConfiguredFirstAndKeepsCallerKeys) {
+    auto top = makePair();
+    Driver driver(*top);
+    driver.control().configure(zt::Params());
+    auto& pair = described(top.get());
+    zt::DoviInterfaceMap childMap;
+    described(pair.child("a")).populateDoviMap(childMap, "");
+    ASSERT_EQ(childMap.count("a"), 1u);
+
+    zt::DoviInterfaceMap map;
+    auto* mine = reinterpret_cast<vuruvi::CAInterface*>(&map);
+    map["top.a"] = mine;
+    driver.control().populateDoviMap(map, "");
+    EXPECT_EQ(map["top.a"], mine) << "an entry the caller already holds is kept";
+    EXPECT_NE(map["top.b"], nullptr);
+    EXPECT_NE(map["top"], nullptr);
+
+    zt::DoviInterfaceMap built;
+    driver.control().populateDoviMap(built, "");
+    EXPECT_EQ(built["top.a"], childMap["a"]) << "the child's adaptor, made before the parent's map";
+}
+
+TEST_F(DescriptorComponentTest, NoAdaptorOutlivesTerminateInTheDebugMap) {
+    auto top = makePair();
+    Driver driver(*top);
+    driver.control().configure(zt::Params());
+    zt::DoviInterfaceMap before;
+    driver.control().populateDoviMap(before, "");
+    ASSERT_EQ(before.size(), 3u);
+    driver.control().terminate();
+    zt::DoviInterfaceMap after;
+    driver.control().populateDoviMap(after, "");
+    EXPECT_TRUE(after.empty()) << "the cache no longer hands out the deleted adaptors";
+}
+
+zt::ComponentFactory* noFactory() { return nullptr; }
+
+// A child that cannot be made, a row naming it, a row naming an unpublished child port, and a
+// good binding after both.
+const zt::ComponentDescriptor kBadRows{
+    "TestBadRows", nullptr, {}, {{"in", &zt::makePort<ValuePort>}},
+    {{"a", &zt::descriptorFactory<kLeaf>, {}}, {"gone", &noFactory, {}}},
+    {{"gone.out", "in"}, {"a.nope", "in"}, {"in", "a.out"}},
+    false, "", nullptr,
+};
+
+TEST_F(DescriptorComponentTest, BadConnectionRowsAreReportedAndLaterBindingsStillMade) {
+    testing::internal::CaptureStdout();
+    auto top = instantiate(zt::descriptorFactory<kBadRows>(), "top");
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(printed, HasSubstr("findPort() failed for 'nope' in top.a (Component__TestLeaf)\n"
+                                   "Published ports are:\n\t$control\t"));
+    EXPECT_THAT(printed, HasSubstr("\tout\tclass corvan_test::ValuePort\n"));
+
+    Driver driver(*top);
+    eventLog().clear();
+    static_cast<ValuePort*>(top->lookupPort("in"))->setValue(7);
+    EXPECT_THAT(eventLog(), ElementsAre("value 7:top.a")) << "the binding after the bad rows is made";
+
+    testing::internal::CaptureStdout();
+    driver.control().init();
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> texts;
+    for (const auto& [level, text] : driver.messages())
+        texts.push_back(std::to_string(level) + " " + text);
+    EXPECT_THAT(texts, ElementsAre("-1 top: could not create subcomponent 'gone'",
+                                   "0 top: connection 'gone.out' to 'in' skipped: its subcomponent was not created"))
+        << "an unpublished child port is no prior error; the missing child is";
+}
+
+TEST_F(DescriptorComponentTest, TheDoviPortAnswersPropertiesWithAStatus) {
+    auto top = makePair();
+    Driver driver(*top);
+    driver.control().configure(zt::Params());
+    zt::DoviInterfaceMap map;
+    driver.control().populateDoviMap(map, "");
+    auto* adaptor = dynamic_cast<zt::DoviBase*>(map["top"]);
+    ASSERT_NE(adaptor, nullptr);
+    zt::DoviProtocol& port = adaptor->doviPort();
+
+    std::string value = "stale";
+    EXPECT_EQ(port.GetProperty("version", value), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(value, "1.0");
+    EXPECT_EQ(port.GetProperty("no_such_property", value), vuruvi::DOVI_STATUS_GeneralError);
+    EXPECT_EQ(value, "");
+
     driver.control().terminate();
 }
 

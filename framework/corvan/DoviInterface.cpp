@@ -1,4 +1,4 @@
-#include "framework/component/corvan/DoviInterface.h"
+#include "framework/corvan/DoviInterface.h"
 
 #include "framework/component/ComponentFactory.h"
 

@@ -1,4 +1,4 @@
-#include "framework/component/corvan/StaticDebugRecords.h"
+#include "framework/corvan/StaticDebugRecords.h"
 #include "framework/debug/ProductVersion.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // thread builds the exported module, the host reads and sets parameters, asks for the run,
 // sees the debug targets, and ends the simulation. Every phase of the engine and every control
 // call that reaches a component is printed as it happens.
-#include "framework/component/corvan/ComponentDescriptor.h"
-#include "framework/component/corvan/DescriptorComponent.h"
-#include "framework/component/corvan/DescriptorFactory.h"
+#include "framework/corvan/ComponentDescriptor.h"
+#include "framework/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorFactory.h"
 #include "framework/runtime/SimulationThread.h"
 #include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
 #include "framework/viz/EngineServices.h"

@@ -3,7 +3,7 @@
 // factories, settings and filters, connections and the few behaviours of its own. One
 // constant descriptor per type; DescriptorComponent interprets it.
 
-#include "framework/component/corvan/CorvanComponent.h"
+#include "framework/corvan/CorvanComponent.h"
 
 #include <cstdint>
 #include <memory>
