@@ -151,9 +151,12 @@ public:
         ADD_FAILURE() << "no reply to call " << callType;
         return {};
     }
-    // Mode-change callbacks as they came: the new modes, in order.
-    std::vector<uint32_t> modes(size_t atLeast) {
-        for (int i = 0; i < 100 && modeCount() < atLeast; ++i)
+    // Mode-change callbacks as they came: the new modes, in order, once `last` is among them.
+    // The target may tell its new mode to a caller before its callback has crossed the socket,
+    // so the callbacks are read until that mode came (30 s at most on a loaded machine).
+    std::vector<uint32_t> modesUntil(uint32_t last) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!hasMode(last) && std::chrono::steady_clock::now() < end)
             if (auto message = client.read(100))
                 if (message->size() >= 20 && wordAt(*message, 2) == 1)
                     callbacks.push_back(Bytes(message->begin() + 12, message->end()));
@@ -163,11 +166,11 @@ public:
                 seen.push_back(wordAt(callback, 1));
         return seen;
     }
-    size_t modeCount() {
-        size_t n = 0;
+    bool hasMode(uint32_t mode) {
         for (const Bytes& callback : callbacks)
-            n += wordAt(callback, 0) == vuruvi::DOVI_CB_ModeChange;
-        return n;
+            if (wordAt(callback, 0) == vuruvi::DOVI_CB_ModeChange && wordAt(callback, 1) == mode)
+                return true;
+        return false;
     }
     LoopbackClient client;
     std::vector<Bytes> callbacks;
@@ -228,13 +231,19 @@ TEST_F(DoviServerHost, ADebuggerAt71ReadsWritesListsSetsBreakpointsAndHearsModeC
         EXPECT_EQ(wordAt(list, 0), 0u);
 
     EXPECT_EQ(debugger.call(17, {}), words({0}));
+    // The engine starts a run on its own thread and drops a stop that overtakes the start, so,
+    // as a debugger watching the callbacks does, the stop follows the run's callback.
+    debugger.modesUntil(vuruvi::DOVI_EXECMODE_Run);
+    ASSERT_TRUE(debugger.hasMode(vuruvi::DOVI_EXECMODE_Run));
     EXPECT_EQ(debugger.call(18, {}), words({0}));
     // As a debugger does, ask for the mode until the target has stopped; a loaded machine may take
     // seconds, so the bound is generous and the loop ends as soon as it stops.
     for (int i = 0; i < 3000 && debugger.call(14, {}) != words({vuruvi::DOVI_EXECMODE_Stop, 0}); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::vector<uint32_t> seen = debugger.modes(2);
+    std::vector<uint32_t> seen = debugger.modesUntil(vuruvi::DOVI_EXECMODE_Stop);
     seen.erase(std::remove(seen.begin(), seen.end(), uint32_t(vuruvi::DOVI_EXECMODE_RunUnconditionally)), seen.end());
+    // A debugger that registers before the engine first reached its stop hears that stop too.
+    seen.erase(seen.begin(), std::find(seen.begin(), seen.end(), uint32_t(vuruvi::DOVI_EXECMODE_Run)));
     EXPECT_THAT(seen, testing::ElementsAre(vuruvi::DOVI_EXECMODE_Run, vuruvi::DOVI_EXECMODE_Stop));
 }
 
