@@ -62,7 +62,7 @@ public:
 class Callbacks : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("SERVER_DOVI_TIMEOUT", "400", 1);
+        setenv("SERVER_DOVI_TIMEOUT", replyTimeoutMs, 1);
         unsetenv("DVSERVER_DEBUG");
         registry = vuruvi::getDefaultDVRegistry();
         registry->setHostInterface(&host);
@@ -80,6 +80,9 @@ protected:
         unsetenv("SERVER_DOVI_TIMEOUT");
     }
 
+    // Short, for the cases whose reply never comes; where the debugger always answers, a loaded
+    // machine may take longer than this to deliver the answer.
+    const char* replyTimeoutMs = "400";
     vuruvi::DVRegistry* registry = nullptr;
     FakeHost host;
     RecordingWrapper memory;
@@ -223,7 +226,10 @@ TEST_F(Callbacks, KillInterfaceTellsEveryDebuggerOnceAndClosesItsChannel) {
 
 // A 7.1 debugger that accepts input: the first answer is taken, the server waits for the
 // notification and asks again; the second answer is the one the caller gets.
-class Input : public Callbacks, public testing::WithParamInterface<int> {};
+class Input : public Callbacks, public testing::WithParamInterface<int> {
+protected:
+    Input() { replyTimeoutMs = "30000"; }
+};
 
 TEST_P(Input, WaitsForTheNotificationWhetherItComesBeforeOrAfterTheWait) {
     Debugger debugger(port, "memory", "7.1");
@@ -241,8 +247,15 @@ TEST_P(Input, WaitsForTheNotificationWhetherItComesBeforeOrAfterTheWait) {
     // An answer longer than the caller's buffer is cut to it.
     EXPECT_TRUE(debugger.client.send(words({3, wordAt(first, 1), 2, 1, 9}) + text("abcdefgh", false)));
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
-    EXPECT_EQ(debugger.ask(words({0, 107, 0xFFFFFFFF})), words({0, 107, 0}));
-    const Bytes second = debugger.client.read().value_or(Bytes{});
+    // The notification wakes the waiting reader, whose second question may overtake the
+    // notification's reply: they are told apart by the sequence prefix.
+    EXPECT_TRUE(debugger.client.send(words({0, 107, 0xFFFFFFFF})));
+    Bytes reply, second;
+    for (int i = 0; i < 2; ++i) {
+        const Bytes message = debugger.client.read().value_or(Bytes{});
+        (message.size() >= 4 && wordAt(message, 0) == 3 ? second : reply) = message;
+    }
+    EXPECT_EQ(reply, words({0, 107, 0}));
     ASSERT_EQ(second.size(), 24u);
     EXPECT_TRUE(debugger.client.send(words({3, wordAt(second, 1), 2, 1, 3}) + text("xyz", false)));
     EXPECT_EQ(read.get(), "xyz");

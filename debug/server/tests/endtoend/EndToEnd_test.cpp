@@ -64,6 +64,18 @@ protected:
         return texts;
     }
 
+    // Right after instantiation the engine is still on its way to its first stop, and a running
+    // target is busy: continue as soon as it takes the request (30 s at most on a loaded machine).
+    static vuruvi::DoviReturn_t continueWhenStopped(vuruvi::Dovi& target) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        vuruvi::DoviReturn_t status = target.DoviExecContinue();
+        while (status == vuruvi::DOVI_STATUS_TargetBusy && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            status = target.DoviExecContinue();
+        }
+        return status;
+    }
+
     vuruvi::DoviSimulation* simulation = nullptr;
 };
 
@@ -83,7 +95,7 @@ TEST_F(DoviServerHost, ADebuggerFindsThePortAndTheTargetsAndBindsMemory) {
     EXPECT_EQ(client.read(), words({0, 25, 3}));
     vuruvi::Dovi* memory = host::findTarget(*simulation, "memory");
     ASSERT_NE(memory, nullptr);
-    ASSERT_EQ(memory->DoviExecContinue(), vuruvi::DOVI_STATUS_OK);
+    ASSERT_EQ(continueWhenStopped(*memory), vuruvi::DOVI_STATUS_OK);
     broker->Release();
     broker = nullptr;
     EXPECT_TRUE(client.closedWithin(5000));
@@ -92,6 +104,8 @@ TEST_F(DoviServerHost, ADebuggerFindsThePortAndTheTargetsAndBindsMemory) {
 TEST_F(DoviServerHost, RequestsInALoopWhileTheSimulationEndsLeaveNoHang) {
     const int port = startWithServer();
     ASSERT_GT(port, 0);
+    vuruvi::Dovi* memory = host::findTarget(*simulation, "memory");
+    ASSERT_NE(memory, nullptr);
     std::atomic<bool> closed{false};
     std::atomic<int> answered{0};
     std::thread debugger([&] {
@@ -112,9 +126,8 @@ TEST_F(DoviServerHost, RequestsInALoopWhileTheSimulationEndsLeaveNoHang) {
             ++answered;
         }
     });
-    vuruvi::Dovi* memory = host::findTarget(*simulation, "memory");
-    ASSERT_NE(memory, nullptr);
-    ASSERT_EQ(memory->DoviExecContinue(), vuruvi::DOVI_STATUS_OK);
+    // The debugger's own calls start and stop the run too; the thread is joined whatever comes.
+    EXPECT_EQ(continueWhenStopped(*memory), vuruvi::DOVI_STATUS_OK);
     while (answered < 50 && !closed)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto begin = std::chrono::steady_clock::now();
@@ -137,6 +150,14 @@ public:
     // The reply's fields after kind and call type.
     Bytes call(uint32_t callType, const Bytes& fields) {
         EXPECT_TRUE(client.send(words({0, callType}) + fields));
+        const Bytes message = reply();
+        if (message.size() >= 8)
+            return Bytes(message.begin() + 8, message.end());
+        ADD_FAILURE() << "no reply to call " << callType;
+        return {};
+    }
+    // The next message that is no callback, whole; the callbacks that come first are kept.
+    Bytes reply() {
         for (int i = 0; i < 100; ++i) {
             const Bytes message = client.read(5000).value_or(Bytes{});
             if (message.size() < 8)
@@ -146,14 +167,16 @@ public:
                 callbacks.push_back(Bytes(message.begin() + 4 * (first + 1), message.end()));
                 continue;
             }
-            return Bytes(message.begin() + 8, message.end());
+            return message;
         }
-        ADD_FAILURE() << "no reply to call " << callType;
         return {};
     }
-    // Mode-change callbacks as they came: the new modes, in order.
-    std::vector<uint32_t> modes(size_t atLeast) {
-        for (int i = 0; i < 100 && modeCount() < atLeast; ++i)
+    // Mode-change callbacks as they came: the new modes, in order, once `last` is among them.
+    // The target may tell its new mode to a caller before its callback has crossed the socket,
+    // so the callbacks are read until that mode came (30 s at most on a loaded machine).
+    std::vector<uint32_t> modesUntil(uint32_t last) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!hasMode(last) && std::chrono::steady_clock::now() < end)
             if (auto message = client.read(100))
                 if (message->size() >= 20 && wordAt(*message, 2) == 1)
                     callbacks.push_back(Bytes(message->begin() + 12, message->end()));
@@ -163,11 +186,11 @@ public:
                 seen.push_back(wordAt(callback, 1));
         return seen;
     }
-    size_t modeCount() {
-        size_t n = 0;
+    bool hasMode(uint32_t mode) {
         for (const Bytes& callback : callbacks)
-            n += wordAt(callback, 0) == vuruvi::DOVI_CB_ModeChange;
-        return n;
+            if (wordAt(callback, 0) == vuruvi::DOVI_CB_ModeChange && wordAt(callback, 1) == mode)
+                return true;
+        return false;
     }
     LoopbackClient client;
     std::vector<Bytes> callbacks;
@@ -197,7 +220,7 @@ TEST_F(DoviServerHost, ADebuggerAt71ReadsWritesListsSetsBreakpointsAndHearsModeC
     // A sequenced request gets its number back.
     ASSERT_TRUE(debugger.client.send(words({3, 77, 0, 25}) + at100 + words({2, 1}) + Bytes{0}));
     const Bytes twoRead = words({3, 77, 0, 25, 2}) + Bytes{1, 2} + words({0});
-    EXPECT_EQ(debugger.client.read(), twoRead);
+    EXPECT_EQ(debugger.reply(), twoRead);
 
     const Bytes spaces = debugger.call(22, words({0, 8}));
     ASSERT_GE(wordAt(spaces, 0), 1u);
@@ -227,14 +250,25 @@ TEST_F(DoviServerHost, ADebuggerAt71ReadsWritesListsSetsBreakpointsAndHearsModeC
     } else
         EXPECT_EQ(wordAt(list, 0), 0u);
 
-    EXPECT_EQ(debugger.call(17, {}), words({0}));
+    Bytes continued = debugger.call(17, {});
+    for (int i = 0; i < 3000 && continued == words({vuruvi::DOVI_STATUS_TargetBusy}); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continued = debugger.call(17, {});
+    }
+    EXPECT_EQ(continued, words({0})) << "continued once the engine first stopped";
+    // The engine starts a run on its own thread and drops a stop that overtakes the start, so,
+    // as a debugger watching the callbacks does, the stop follows the run's callback.
+    debugger.modesUntil(vuruvi::DOVI_EXECMODE_Run);
+    ASSERT_TRUE(debugger.hasMode(vuruvi::DOVI_EXECMODE_Run));
     EXPECT_EQ(debugger.call(18, {}), words({0}));
     // As a debugger does, ask for the mode until the target has stopped; a loaded machine may take
     // seconds, so the bound is generous and the loop ends as soon as it stops.
     for (int i = 0; i < 3000 && debugger.call(14, {}) != words({vuruvi::DOVI_EXECMODE_Stop, 0}); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::vector<uint32_t> seen = debugger.modes(2);
+    std::vector<uint32_t> seen = debugger.modesUntil(vuruvi::DOVI_EXECMODE_Stop);
     seen.erase(std::remove(seen.begin(), seen.end(), uint32_t(vuruvi::DOVI_EXECMODE_RunUnconditionally)), seen.end());
+    // A debugger that registers before the engine first reached its stop hears that stop too.
+    seen.erase(seen.begin(), std::find(seen.begin(), seen.end(), uint32_t(vuruvi::DOVI_EXECMODE_Run)));
     EXPECT_THAT(seen, testing::ElementsAre(vuruvi::DOVI_EXECMODE_Run, vuruvi::DOVI_EXECMODE_Stop));
 }
 
