@@ -77,6 +77,12 @@ void viz_simcontroller::run() {
 void viz_simcontroller::stop() {
     CONTROLLER_TRACE("stop()");
     std::lock_guard<CriticalSection> lock(mutexes().status);
+    // A run asked for but not yet started is withdrawn: the stop loop simply goes on, and nobody
+    // hears of a run that never happened.
+    if (status_ == RunRequested) {
+        status_ = Stopped;
+        return;
+    }
     if (status_ != Running)
         return;
     request_scheduler_stop();

@@ -130,6 +130,27 @@ TEST(SimController, RunBeforeTheAcknowledgementResumesAtOnce) {
     EXPECT_EQ(rec.count('R'), 1);
 }
 
+// A debugger may stop right after it asked to run, before the kernel has started running:
+// the stop must not be lost, whichever of the two the kernel sees first.
+TEST(SimController, AStopWhileARunIsPendingIsNotLost) {
+    Controlled f;
+    Recorder& rec = f.rec;
+    std::thread host;
+    f.run([&] {
+        host = stopFromHost(f, 1, [&] {
+            f.controller.run();
+            f.controller.stop();
+            const int served = rec.count('D');
+            EXPECT_TRUE(waitFor([&] { return rec.count('D') >= served + 2; })) << "the kernel ran on";
+            EXPECT_EQ(rec.count('R') + 1, rec.count('S')) << "every run heard of is followed by its stop";
+            f.controller.shutdown();
+        });
+        for (;;)
+            sc_core::wait(sc_core::sc_time(1, sc_core::SC_US));
+    });
+    host.join();
+}
+
 TEST(SimController, StopOutsideRunningAndRepeatedShutdownDoNothing) {
     ReportLog log;
     Controlled f;
