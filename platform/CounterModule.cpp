@@ -72,18 +72,18 @@ uint32_t Component__CounterModule::takeChunk(uint64_t count) {
 
 void Component__CounterModule::setLoad(uint32_t value) {
     load = value;
-    if (ready_)
+    preReset_.run([this, value] {
+        load = value;
         restartCount();
-    else
-        deferredCalls_.push_back([this, value] { setLoad(value); });
+    });
 }
 
 void Component__CounterModule::setEnable(uint8_t value) {
     enabled = value;
-    if (ready_)
+    preReset_.run([this, value] {
+        enabled = value;
         restartCount();
-    else
-        deferredCalls_.push_back([this, value] { setEnable(value); });
+    });
 }
 
 void Component__CounterModule::clearInterrupt() {
@@ -140,14 +140,8 @@ void Component__CounterModule::onReset() {
     interruptEnabled = 1;
     remainingTicks = 0xFFFFFFFF;
     sendInterrupt(zt::Signal::Clear);
-    if (ready_)
-        return;
-    ready_ = 1;
     // The owner's programming from before the first reset wins over the reset values.
-    std::vector<std::function<void()>> calls;
-    calls.swap(deferredCalls_);
-    for (auto& call : calls)
-        call();
+    preReset_.reset();
 }
 
 zt::ComponentFactory* CounterModule_ComponentFactoryClass_new() {

@@ -3,11 +3,9 @@
 // holds the ticks to the next expiry, and the current count is computed when asked. Its owner
 // writes the mode fields directly and calls the operations below.
 
+#include "framework/corvan/PreResetQueue.h"
 #include "platform/GeneratedComponent.h"
 #include "platform/glue/ProtocolCatalogue.h"
-
-#include <functional>
-#include <vector>
 
 namespace Tovo4_RD_Halvard_NMS {
 
@@ -48,8 +46,7 @@ private:
     // Hands the timer at most 0xFFFFFFFF ticks and keeps the rest.
     uint32_t takeChunk(uint64_t count);
 
-    uint8_t ready_ = 0;
-    std::vector<std::function<void()>> deferredCalls_;
+    zt::PreResetQueue preReset_;
 };
 
 zt::ComponentFactory* CounterModule_ComponentFactoryClass_new();
