@@ -111,6 +111,10 @@ private:
     void getListFunction(OstrelU64JsonRequestReader& request);
     void getInstanceInfoByInstIdFunction(OstrelU64JsonRequestReader& request);
     void getInstanceInfoByNameFunction(OstrelU64JsonRequestReader& request);
+    void setStateAllFunction(OstrelU64JsonRequestReader& request);
+    void getStateAllFunction(OstrelU64JsonRequestReader& request);
+    // The ids of the registered instances, ascending.
+    std::vector<uint64_t> occupiedIds();
     // Sends the finished response to `target` itself, bypassing routing and the proxy.
     void answerDirectly(OstrelU64JsonRequestReader& request, OstrelInterface* target);
 

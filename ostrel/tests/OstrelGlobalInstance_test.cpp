@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -151,6 +152,87 @@ TEST(OstrelGlobalInstance, ChannelsAreReusedAndRefusedOnceGone) {
     EXPECT_EQ(global.registerOstrelInterface(&b), 2u);
     global.unregisterOstrelInterface(3);
     EXPECT_THROW(global.unregisterOstrelInterface(3), OstrelErrorException);
+}
+
+// An instance that offers per-instance execution control; `onSet` runs inside its setState.
+struct ExecutionControlled {
+    ExecutionControlled(OstrelGlobalInstance& global, const char* name) : instance(&global, name, 0) {
+        instance.getDecoder().registerFunction("perInstanceExecution_setState", [this](OstrelU64JsonRequestReader& r) {
+            enabled = readArgument<bool>(r, makeU64JsonKey("enable"));
+            if (onSet)
+                onSet();
+            r.setNullResult();
+        });
+        instance.getDecoder().registerFunction("perInstanceExecution_getState", [this](OstrelU64JsonRequestReader& r) {
+            r.beginResult().openObject().writeMember(makeU64JsonKey("enable"), enabled);
+        });
+    }
+    OstrelInstance instance;
+    bool enabled = true;
+    std::function<void()> onSet;
+};
+
+struct StateAll {
+    std::vector<uint64_t> enabled, disabled;
+};
+
+int32_t setStateAll(Tool& tool, bool enable, const std::vector<uint64_t>& instanceSet) {
+    OstrelPendingRequest request("perInstanceExecution_setStateAll", 0);
+    request.params().writeMember(makeU64JsonKey("enable"), enable);
+    request.params().writeMember(makeU64JsonKey("instanceSet"), instanceSet);
+    return tool.call(request);
+}
+
+StateAll getStateAll(Tool& tool) {
+    OstrelPendingRequest request("perInstanceExecution_getStateAll", 0);
+    EXPECT_EQ(tool.call(request), E_ok) << request.getErrorMessage();
+    StateAll state;
+    OstrelU64JsonReader result = request.getResult();
+    OstrelU64JsonObjectReader object = result.openObject();
+    object.readMember(makeU64JsonKey("enabledSet"), state.enabled);
+    object.readMember(makeU64JsonKey("disabledSet"), state.disabled);
+    return state;
+}
+
+TEST(OstrelGlobalInstance, ExecutionStateIsSetAndReadForEveryInstanceThatOffersIt) {
+    OstrelGlobalInstance global;
+    Tool tool(global);  // id 2, without the functions
+    ExecutionControlled a(global, "component.a"), b(global, "component.b"), c(global, "component.c");
+    EXPECT_TRUE(getStateAll(tool).disabled.empty());
+    EXPECT_THAT(getStateAll(tool).enabled, ElementsAre(3, 4, 5));
+
+    ASSERT_EQ(setStateAll(tool, true, {4}), E_ok);
+    EXPECT_THAT(getStateAll(tool).enabled, ElementsAre(4));
+    EXPECT_THAT(getStateAll(tool).disabled, ElementsAre(3, 5));
+    ASSERT_EQ(setStateAll(tool, false, {}), E_ok) << "an empty set with false enables all";
+    EXPECT_THAT(getStateAll(tool).enabled, ElementsAre(3, 4, 5));
+    ASSERT_EQ(setStateAll(tool, true, {}), E_ok);
+    EXPECT_THAT(getStateAll(tool).disabled, ElementsAre(3, 4, 5));
+
+    OstrelPendingRequest bad("perInstanceExecution_setStateAll", 0);
+    bad.params().writeMember(makeU64JsonKey("enable"), true);
+    bad.params().writeMember(makeU64JsonKey("instanceSet"), std::vector<uint64_t>{3, 99});
+    EXPECT_EQ(tool.call(bad), E_unknown_instance_id);
+    EXPECT_EQ(bad.getErrorMessage(), "Found an unknown instance id in instanceSet");
+    EXPECT_THAT(getStateAll(tool).disabled, ElementsAre(3, 4, 5)) << "nothing changed";
+}
+
+TEST(OstrelGlobalInstance, InstancesCalledForTheirStateMayRegisterAndUnregisterMeanwhile) {
+    OstrelGlobalInstance global;
+    Tool tool(global);
+    ExecutionControlled first(global, "component.first");  // 3
+    auto gone = std::make_unique<ExecutionControlled>(global, "component.gone");  // 4
+    ExecutionControlled last(global, "component.last");  // 5
+    std::unique_ptr<OstrelInstance> added;
+    // Registering from inside the call would wait for ever on a registry held over the calls.
+    first.onSet = [&] {
+        added = std::make_unique<OstrelInstance>(&global, "component.added", 0);
+        gone.reset();
+    };
+    ASSERT_EQ(setStateAll(tool, true, {3, 4}), E_ok) << "an instance that went is skipped";
+    EXPECT_TRUE(added && added->isRegistered());
+    EXPECT_TRUE(first.enabled);
+    EXPECT_FALSE(last.enabled);
 }
 
 // An instance with the simulation add-ons, as the engine sets them up.
