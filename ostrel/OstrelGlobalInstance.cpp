@@ -135,6 +135,16 @@ const char kGetStateAllInfo[] = R"({
   "retval": {"description": "Object containing two members: 'enabledSet' and 'disabledSet'. Each member is an array of NumberU64 containing the set of instance ids for which execution is enabled or disabled, respectively.", "type": "Object"}
 })";
 
+const char kPluginLoadInfo[] = R"({
+  "description": "Loads a plug-in library.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"},
+    "path": {"description": "Path to plug-in library to be loaded.", "type": "String"}
+  },
+  "errors": ["E_error_loading_plugin"],
+  "retval": {"description": "List of InstanceInfo for instances registered by this plug-in.", "type": "InstanceInfo[]"}
+})";
+
 } // namespace
 
 OstrelErrorCode OstrelCChannel::ostrelHandleMessage(const uint64_t* words, size_t) {
@@ -217,7 +227,15 @@ uint64_t OstrelGlobalInstance::assignId(const std::string& name, uint64_t channe
         id = records_.size();
         records_.emplace_back();
     }
-    records_[id] = Record{name, channelId};
+    records_[id] = Record{name, channelId, {}};
+    {
+        std::lock_guard<std::mutex> owners(channelOwnersLock_);
+        auto owner = channelOwners_.find(channelId);
+        if (owner != channelOwners_.end()) {
+            records_[id].pluginPath = std::move(owner->second);
+            channelOwners_.erase(owner);
+        }
+    }
     names_[name] = id;
     {
         std::lock_guard<std::mutex> routes(routeLock_);
@@ -374,6 +392,7 @@ void OstrelGlobalInstance::registerRegistryFunctions() {
          kGetByNameInfo},
         {"perInstanceExecution_setStateAll", &OstrelGlobalInstance::setStateAllFunction, kSetStateAllInfo},
         {"perInstanceExecution_getStateAll", &OstrelGlobalInstance::getStateAllFunction, kGetStateAllInfo},
+        {"plugin_load", &OstrelGlobalInstance::pluginLoadFunction, kPluginLoadInfo},
     };
     for (const auto& row : rows)
         decoder.registerFunction(

@@ -235,6 +235,44 @@ TEST(OstrelGlobalInstance, InstancesCalledForTheirStateMayRegisterAndUnregisterM
     EXPECT_FALSE(last.enabled);
 }
 
+OstrelPendingRequest loadPlugin(Tool& tool, const std::string& path) {
+    OstrelPendingRequest request("plugin_load", 0);
+    request.params().writeMember(makeU64JsonKey("path"), path);
+    tool.call(request);
+    return request;
+}
+
+TEST(OstrelGlobalInstance, APluginRegistersItsInstancesOnceAndBadLibrariesAreRefused) {
+    OstrelGlobalInstance global;
+    Tool tool(global);
+    OstrelPendingRequest loaded = loadPlugin(tool, TEST_PLUGIN);
+    ASSERT_EQ(loaded.getErrorCode(), E_ok) << loaded.getErrorMessage();
+    std::vector<std::string> names;
+    OstrelU64JsonReader result = loaded.getResult();
+    OstrelU64JsonArrayReader array = result.openArray();
+    for (uint64_t i = 0; i < array.count(); ++i) {
+        InstanceInfo info;
+        readRecord(array.reader(), info);
+        names.push_back(info.instName);
+    }
+    EXPECT_THAT(names, ElementsAre("client.plugin_a", "client.plugin_b"));
+    EXPECT_NE(global.findInstance("client.plugin_b"), kNoId);
+
+    OstrelPendingRequest again = loadPlugin(tool, TEST_PLUGIN);
+    EXPECT_EQ(again.getErrorCode(), E_plugin_already_loaded);
+    EXPECT_EQ(again.getErrorMessage(), std::string("Plugin \"") + TEST_PLUGIN + "\" has already been loaded");
+
+    OstrelPendingRequest missing = loadPlugin(tool, "no/such/plugin.so");
+    EXPECT_EQ(missing.getErrorCode(), E_error_loading_dso);
+    EXPECT_EQ(missing.getErrorMessage(), "Failed to open DSO \"no/such/plugin.so\"");
+
+    OstrelPendingRequest noEntry = loadPlugin(tool, TEST_NO_ENTRY);
+    EXPECT_EQ(noEntry.getErrorCode(), E_internal_error);
+    EXPECT_THAT(noEntry.getErrorMessage(), testing::StartsWith("Failed to find symbol \"ostrelInitPlugin\": "));
+    EXPECT_THAT(noEntry.getErrorMessage(), testing::HasSubstr("ostrelInitPlugin"));
+    EXPECT_NE(loadPlugin(tool, TEST_NO_ENTRY).getErrorCode(), E_plugin_already_loaded) << "a failure keeps nothing";
+}
+
 // An instance with the simulation add-ons, as the engine sets them up.
 struct SimulationFixture : testing::Test {
     SimulationFixture() {
