@@ -191,7 +191,7 @@ OstrelGlobalInstance::OstrelGlobalInstance() : own_(std::make_unique<OstrelInsta
     for (const GlobalEventSource& source : kGlobalEventSources)
         events.addEventSource(source.name, source.description);
     registerRegistryFunctions();
-    for (const char* name : {"tcpServer_start", "tcpServer_stop", "tcpServer_getPort"})
+    for (const char* name : {"tcpServer_start", "tcpServer_stop", "tcpServer_getPort", "service_connect", "service_disconnect"})
         own_->getDecoder().registerFunction(
             name,
             [](OstrelU64JsonRequestReader& request) {
