@@ -3,6 +3,7 @@
 #include "ostrel/OstrelInstanceAddOns.h"
 #include "ostrel/OstrelUtilities.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ostrel::r0main {
@@ -20,6 +21,10 @@ constexpr OstrelU64JsonKey kUniquify = makeU64JsonKey("uniquify");
 constexpr OstrelU64JsonKey kAInstId = makeU64JsonKey("aInstId");
 constexpr OstrelU64JsonKey kPrefix = makeU64JsonKey("prefix");
 constexpr OstrelU64JsonKey kGetProperties = makeU64JsonKey("getProperties");
+constexpr OstrelU64JsonKey kEnable = makeU64JsonKey("enable");
+constexpr OstrelU64JsonKey kInstanceSet = makeU64JsonKey("instanceSet");
+constexpr OstrelU64JsonKey kEnabledSet = makeU64JsonKey("enabledSet");
+constexpr OstrelU64JsonKey kDisabledSet = makeU64JsonKey("disabledSet");
 
 // The global event sources and their fields {name, type, size, description}. Streams on them
 // are served once the event add-on carries streams.
@@ -110,6 +115,36 @@ const char kGetByNameInfo[] = R"({
   "retval": {"description": "InstanceInfo object containing the name and instId of an instance.", "type": "InstanceInfo"}
 })";
 
+const char kSetStateAllInfo[] = R"({
+  "description": "Updates the execution state of all instances in the system that support per-instance execution control. This is a convenience function, calling perInstanceExecution_setState() on all instances in the system that support it.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"},
+    "enable": {"description": "When true, execution is enabled for the instances in instanceSet and disabled for all others; when false, the reverse.", "type": "Boolean"},
+    "instanceSet": {"description": "The instance ids concerned; every instance not listed gets the opposite state. May be empty.", "type": "NumberU64[]"}
+  },
+  "errors": ["E_unknown_instance_id"],
+  "retval": {"description": "Function has no return value.", "type": "Null"}
+})";
+
+const char kGetStateAllInfo[] = R"({
+  "description": "Gets the execution state of all instances in the system that support per-instance execution control. This is a convenience function, calling perInstanceExecution_getState() on all instances in the system that support it.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"}
+  },
+  "errors": [],
+  "retval": {"description": "Object containing two members: 'enabledSet' and 'disabledSet'. Each member is an array of NumberU64 containing the set of instance ids for which execution is enabled or disabled, respectively.", "type": "Object"}
+})";
+
+const char kPluginLoadInfo[] = R"({
+  "description": "Loads a plug-in library.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"},
+    "path": {"description": "Path to plug-in library to be loaded.", "type": "String"}
+  },
+  "errors": ["E_error_loading_plugin"],
+  "retval": {"description": "List of InstanceInfo for instances registered by this plug-in.", "type": "InstanceInfo[]"}
+})";
+
 } // namespace
 
 OstrelErrorCode OstrelCChannel::ostrelHandleMessage(const uint64_t* words, size_t) {
@@ -156,7 +191,7 @@ OstrelGlobalInstance::OstrelGlobalInstance() : own_(std::make_unique<OstrelInsta
     for (const GlobalEventSource& source : kGlobalEventSources)
         events.addEventSource(source.name, source.description);
     registerRegistryFunctions();
-    for (const char* name : {"tcpServer_start", "tcpServer_stop", "tcpServer_getPort"})
+    for (const char* name : {"tcpServer_start", "tcpServer_stop", "tcpServer_getPort", "service_connect", "service_disconnect"})
         own_->getDecoder().registerFunction(
             name,
             [](OstrelU64JsonRequestReader& request) {
@@ -192,7 +227,15 @@ uint64_t OstrelGlobalInstance::assignId(const std::string& name, uint64_t channe
         id = records_.size();
         records_.emplace_back();
     }
-    records_[id] = Record{name, channelId};
+    records_[id] = Record{name, channelId, {}};
+    {
+        std::lock_guard<std::mutex> owners(channelOwnersLock_);
+        auto owner = channelOwners_.find(channelId);
+        if (owner != channelOwners_.end()) {
+            records_[id].pluginPath = std::move(owner->second);
+            channelOwners_.erase(owner);
+        }
+    }
     names_[name] = id;
     {
         std::lock_guard<std::mutex> routes(routeLock_);
@@ -347,6 +390,9 @@ void OstrelGlobalInstance::registerRegistryFunctions() {
          kGetByInstIdInfo},
         {"instanceRegistry_getInstanceInfoByName", &OstrelGlobalInstance::getInstanceInfoByNameFunction,
          kGetByNameInfo},
+        {"perInstanceExecution_setStateAll", &OstrelGlobalInstance::setStateAllFunction, kSetStateAllInfo},
+        {"perInstanceExecution_getStateAll", &OstrelGlobalInstance::getStateAllFunction, kGetStateAllInfo},
+        {"plugin_load", &OstrelGlobalInstance::pluginLoadFunction, kPluginLoadInfo},
     };
     for (const auto& row : rows)
         decoder.registerFunction(
@@ -447,6 +493,55 @@ void OstrelGlobalInstance::getInstanceInfoByNameFunction(OstrelU64JsonRequestRea
         throw OstrelErrorExceptionString(E_unknown_instance_name,
                                          "instance with this name is not registered in the instance registry");
     writeRecord(request.beginResult(), InstanceInfo{id, name, {}});
+}
+
+std::vector<uint64_t> OstrelGlobalInstance::occupiedIds() {
+    std::lock_guard<std::mutex> lock(registryLock_);
+    std::vector<uint64_t> ids;
+    for (uint64_t id = 0; id < records_.size(); ++id)
+        if (records_[id].occupied())
+            ids.push_back(id);
+    return ids;
+}
+
+// The instances are called from a snapshot of the ids, without the registry lock: a tool that
+// answers slowly must not stall registration meanwhile. One that went since answers an error and
+// is skipped like one without the function.
+void OstrelGlobalInstance::setStateAllFunction(OstrelU64JsonRequestReader& request) {
+    const std::vector<uint64_t> instanceSet = readArgument<std::vector<uint64_t>>(request, kInstanceSet);
+    const bool enable = readArgument<bool>(request, kEnable);
+    const std::vector<uint64_t> ids = occupiedIds();
+    for (uint64_t id : instanceSet)
+        if (!std::binary_search(ids.begin(), ids.end(), id))
+            throw OstrelErrorExceptionString(E_unknown_instance_id, "Found an unknown instance id in instanceSet");
+    for (uint64_t id : ids) {
+        const bool listed = std::find(instanceSet.begin(), instanceSet.end(), id) != instanceSet.end();
+        OstrelPendingRequest call("perInstanceExecution_setState", id);
+        call.params().writeMember(kEnable, listed ? enable : !enable);
+        own_->call(call);
+    }
+    request.setNullResult();
+}
+
+void OstrelGlobalInstance::getStateAllFunction(OstrelU64JsonRequestReader& request) {
+    std::vector<uint64_t> enabled;
+    std::vector<uint64_t> disabled;
+    for (uint64_t id : occupiedIds()) {
+        OstrelPendingRequest call("perInstanceExecution_getState", id);
+        if (own_->call(call) != E_ok)
+            continue;
+        try {
+            OstrelU64JsonReader result = call.getResult();
+            bool on = false;
+            result.openObject().readOptionalMember(kEnable, on, false);
+            (on ? enabled : disabled).push_back(id);
+        } catch (const std::exception&) {
+            // A result that is no object of Booleans skips the instance like an error answer.
+        }
+    }
+    OstrelU64JsonObjectWriter result = request.beginResult().openObject();
+    result.writeMember(kEnabledSet, enabled);
+    result.writeMember(kDisabledSet, disabled);
 }
 
 } // namespace ostrel::r0main

@@ -95,6 +95,7 @@ private:
     struct Record {
         std::string name;
         uint64_t channelId = kNoId;
+        std::string pluginPath;
         bool occupied() const { return channelId != kNoId; }
     };
 
@@ -111,6 +112,23 @@ private:
     void getListFunction(OstrelU64JsonRequestReader& request);
     void getInstanceInfoByInstIdFunction(OstrelU64JsonRequestReader& request);
     void getInstanceInfoByNameFunction(OstrelU64JsonRequestReader& request);
+    void setStateAllFunction(OstrelU64JsonRequestReader& request);
+    void getStateAllFunction(OstrelU64JsonRequestReader& request);
+    // The ids of the registered instances, ascending.
+    std::vector<uint64_t> occupiedIds();
+    void pluginLoadFunction(OstrelU64JsonRequestReader& request);
+    // Opens the library, runs its entry point and keeps it loaded; throws on every failure.
+    void loadPlugin(const std::string& path);
+
+    // A loaded plug-in library; the channels it made live as long as it does.
+    struct Plugin {
+        OstrelGlobalInstance* owner = nullptr;
+        std::string path;
+        void* library = nullptr;
+        std::vector<std::unique_ptr<OstrelCChannel>> channels;
+        ~Plugin();
+    };
+    friend struct PluginConnection;
     // Sends the finished response to `target` itself, bypassing routing and the proxy.
     void answerDirectly(OstrelU64JsonRequestReader& request, OstrelInterface* target);
 
@@ -128,6 +146,12 @@ private:
     std::vector<std::unique_ptr<Channel>> channels_;
     std::vector<uint64_t> freeChannelIds_;
     std::vector<std::unique_ptr<Channel>> closedChannels_;
+    // The path of the plug-in that made a channel, taken by the first instance registered on it.
+    // Taken inside the registry lock.
+    std::mutex channelOwnersLock_;
+    std::map<uint64_t, std::string> channelOwners_;
+    std::mutex pluginLock_;
+    std::map<std::string, std::unique_ptr<Plugin>> plugins_;
     std::unique_ptr<OstrelInstance> own_;
     std::unique_ptr<OstrelGlobalExtension> extension_;
 };

@@ -2,10 +2,12 @@
 
 #include "ostrel/OstrelFunctionDecoder.h"
 #include "ostrel/OstrelGlobalInstance.h"
+#include "ostrel/tcp/OstrelServiceClient.h"
 #include "ostrel/tcp/OstrelTcpServer.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace ostrel::impl {
@@ -18,6 +20,37 @@ const OstrelU64JsonKey kConnectionSpec = makeU64JsonKey("connectionSpec");
 const OstrelU64JsonKey kMinPort = makeU64JsonKey("minPort");
 const OstrelU64JsonKey kMaxPort = makeU64JsonKey("maxPort");
 const OstrelU64JsonKey kPort = makeU64JsonKey("port");
+const OstrelU64JsonKey kHostname = makeU64JsonKey("hostname");
+
+const char kConnectInfo[] = R"({
+  "description": "Connects to a local or remote Ostrel service server.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"},
+    "hostname": {"description": "Hostname of OstrelService to connect to.", "type": "String"},
+    "port": {"description": "Port of OstrelService to connect to.", "type": "NumberU64"}
+  },
+  "errors": ["E_already_connected", "E_unknown_hostname", "E_socket_error", "E_not_compatible", "E_connection_refused", "E_timeout"],
+  "retval": {"description": "Function does not return a value.", "type": "Null"}
+})";
+
+const char kDisconnectInfo[] = R"({
+  "description": "Disconnects from an already connected Ostrel service server.",
+  "args": {
+    "instId": {"description": "Opaque number uniquely identifying the target instance (0, the global instance).", "type": "NumberU64"},
+    "hostname": {"description": "Hostname of the service to disconnect from.", "type": "String"},
+    "port": {"description": "Port of the service to disconnect from.", "type": "NumberU64"}
+  },
+  "errors": ["E_socket_error", "E_not_connected"],
+  "retval": {"description": "Function does not return a value.", "type": "Null"}
+})";
+
+// A port that does not fit 16 bits is refused instead of being cut to its low bits.
+uint16_t readPort(OstrelU64JsonRequestReader& request) {
+    const uint64_t port = readArgument<uint64_t>(request, kPort);
+    if (port >= 65536)
+        throw OstrelErrorExceptionString(E_data_size_error, "Port is too large");
+    return static_cast<uint16_t>(port);
+}
 
 const char kStartInfo[] = R"({
   "description": "Start the Ostrel server. This can be either a TCP server (by specifying connectionSpec=tcpserver) or the server is directly connected to a UNIX domain socket (by specifying connectionSpec=socketfd=N).",
@@ -61,6 +94,8 @@ public:
             {"tcpServer_start", &TcpExtension::start, kStartInfo},
             {"tcpServer_stop", &TcpExtension::stop, kStopInfo},
             {"tcpServer_getPort", &TcpExtension::getPort, kGetPortInfo},
+            {"service_connect", &TcpExtension::connect, kConnectInfo},
+            {"service_disconnect", &TcpExtension::disconnect, kDisconnectInfo},
         };
         for (const auto& row : rows) {
             decoder.unregisterFunction(row.name);
@@ -75,6 +110,7 @@ public:
         latest.compare_exchange_strong(self, nullptr);
         joinRetiring();
         server_.reset();
+        client_.reset();
     }
 
 private:
@@ -137,7 +173,46 @@ private:
         request.beginResult().writeNumberU64(server_->port());
     }
 
+    void connect(OstrelU64JsonRequestReader& request) {
+        OstrelServiceClient& client = serviceClient();
+        const std::string host = readArgument<std::string>(request, kHostname);
+        const uint16_t port = readPort(request);
+        std::string message;
+        OstrelErrorCode code;
+        try {
+            code = client.connectService(host, port, 1000, message);
+        } catch (const OstrelErrorException&) {
+            throw;
+        } catch (...) {
+            throw OstrelErrorExceptionString(E_internal_error, "Error connecting to OstrelService");
+        }
+        if (code != E_ok)
+            throw OstrelErrorExceptionString(code, "Failed to connect to OstrelService");
+        request.setNullResult();
+    }
+
+    void disconnect(OstrelU64JsonRequestReader& request) {
+        const std::string host = readArgument<std::string>(request, kHostname);
+        const uint16_t port = readPort(request);
+        std::lock_guard<std::mutex> lock(clientLock_);
+        if (!client_)
+            throw OstrelErrorExceptionString(E_internal_error,
+                                             "Cannot disconnect Ostrel Client.Ostrel client not created");
+        if (const OstrelErrorCode code = client_->disconnectService(host, port))
+            throw OstrelErrorExceptionString(code, "Failed to disconnect from OstrelService.");
+        request.setNullResult();
+    }
+
+    OstrelServiceClient& serviceClient() {
+        std::lock_guard<std::mutex> lock(clientLock_);
+        if (!client_)
+            client_ = std::make_unique<OstrelServiceClient>(&global_);
+        return *client_;
+    }
+
     OstrelGlobalInstance& global_;
+    std::mutex clientLock_;
+    std::unique_ptr<OstrelServiceClient> client_;
     std::unique_ptr<OstrelTcpServer> server_;
     std::thread retiring_;
 };

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -151,6 +152,125 @@ TEST(OstrelGlobalInstance, ChannelsAreReusedAndRefusedOnceGone) {
     EXPECT_EQ(global.registerOstrelInterface(&b), 2u);
     global.unregisterOstrelInterface(3);
     EXPECT_THROW(global.unregisterOstrelInterface(3), OstrelErrorException);
+}
+
+// An instance that offers per-instance execution control; `onSet` runs inside its setState.
+struct ExecutionControlled {
+    ExecutionControlled(OstrelGlobalInstance& global, const char* name) : instance(&global, name, 0) {
+        instance.getDecoder().registerFunction("perInstanceExecution_setState", [this](OstrelU64JsonRequestReader& r) {
+            enabled = readArgument<bool>(r, makeU64JsonKey("enable"));
+            if (onSet)
+                onSet();
+            r.setNullResult();
+        });
+        instance.getDecoder().registerFunction("perInstanceExecution_getState", [this](OstrelU64JsonRequestReader& r) {
+            r.beginResult().openObject().writeMember(makeU64JsonKey("enable"), enabled);
+        });
+    }
+    OstrelInstance instance;
+    bool enabled = true;
+    std::function<void()> onSet;
+};
+
+struct StateAll {
+    std::vector<uint64_t> enabled, disabled;
+};
+
+int32_t setStateAll(Tool& tool, bool enable, const std::vector<uint64_t>& instanceSet) {
+    OstrelPendingRequest request("perInstanceExecution_setStateAll", 0);
+    request.params().writeMember(makeU64JsonKey("enable"), enable);
+    request.params().writeMember(makeU64JsonKey("instanceSet"), instanceSet);
+    return tool.call(request);
+}
+
+StateAll getStateAll(Tool& tool) {
+    OstrelPendingRequest request("perInstanceExecution_getStateAll", 0);
+    EXPECT_EQ(tool.call(request), E_ok) << request.getErrorMessage();
+    StateAll state;
+    OstrelU64JsonReader result = request.getResult();
+    OstrelU64JsonObjectReader object = result.openObject();
+    object.readMember(makeU64JsonKey("enabledSet"), state.enabled);
+    object.readMember(makeU64JsonKey("disabledSet"), state.disabled);
+    return state;
+}
+
+TEST(OstrelGlobalInstance, ExecutionStateIsSetAndReadForEveryInstanceThatOffersIt) {
+    OstrelGlobalInstance global;
+    Tool tool(global);  // id 2, without the functions
+    ExecutionControlled a(global, "component.a"), b(global, "component.b"), c(global, "component.c");
+    EXPECT_TRUE(getStateAll(tool).disabled.empty());
+    EXPECT_THAT(getStateAll(tool).enabled, ElementsAre(3, 4, 5));
+
+    ASSERT_EQ(setStateAll(tool, true, {4}), E_ok);
+    EXPECT_THAT(getStateAll(tool).enabled, ElementsAre(4));
+    EXPECT_THAT(getStateAll(tool).disabled, ElementsAre(3, 5));
+    ASSERT_EQ(setStateAll(tool, false, {}), E_ok) << "an empty set with false enables all";
+    EXPECT_THAT(getStateAll(tool).enabled, ElementsAre(3, 4, 5));
+    ASSERT_EQ(setStateAll(tool, true, {}), E_ok);
+    EXPECT_THAT(getStateAll(tool).disabled, ElementsAre(3, 4, 5));
+
+    OstrelPendingRequest bad("perInstanceExecution_setStateAll", 0);
+    bad.params().writeMember(makeU64JsonKey("enable"), true);
+    bad.params().writeMember(makeU64JsonKey("instanceSet"), std::vector<uint64_t>{3, 99});
+    EXPECT_EQ(tool.call(bad), E_unknown_instance_id);
+    EXPECT_EQ(bad.getErrorMessage(), "Found an unknown instance id in instanceSet");
+    EXPECT_THAT(getStateAll(tool).disabled, ElementsAre(3, 4, 5)) << "nothing changed";
+}
+
+TEST(OstrelGlobalInstance, InstancesCalledForTheirStateMayRegisterAndUnregisterMeanwhile) {
+    OstrelGlobalInstance global;
+    Tool tool(global);
+    ExecutionControlled first(global, "component.first");  // 3
+    auto gone = std::make_unique<ExecutionControlled>(global, "component.gone");  // 4
+    ExecutionControlled last(global, "component.last");  // 5
+    std::unique_ptr<OstrelInstance> added;
+    // Registering from inside the call would wait for ever on a registry held over the calls.
+    first.onSet = [&] {
+        added = std::make_unique<OstrelInstance>(&global, "component.added", 0);
+        gone.reset();
+    };
+    ASSERT_EQ(setStateAll(tool, true, {3, 4}), E_ok) << "an instance that went is skipped";
+    EXPECT_TRUE(added && added->isRegistered());
+    EXPECT_TRUE(first.enabled);
+    EXPECT_FALSE(last.enabled);
+}
+
+OstrelPendingRequest loadPlugin(Tool& tool, const std::string& path) {
+    OstrelPendingRequest request("plugin_load", 0);
+    request.params().writeMember(makeU64JsonKey("path"), path);
+    tool.call(request);
+    return request;
+}
+
+TEST(OstrelGlobalInstance, APluginRegistersItsInstancesOnceAndBadLibrariesAreRefused) {
+    OstrelGlobalInstance global;
+    Tool tool(global);
+    OstrelPendingRequest loaded = loadPlugin(tool, TEST_PLUGIN);
+    ASSERT_EQ(loaded.getErrorCode(), E_ok) << loaded.getErrorMessage();
+    std::vector<std::string> names;
+    OstrelU64JsonReader result = loaded.getResult();
+    OstrelU64JsonArrayReader array = result.openArray();
+    for (uint64_t i = 0; i < array.count(); ++i) {
+        InstanceInfo info;
+        readRecord(array.reader(), info);
+        names.push_back(info.instName);
+    }
+    EXPECT_THAT(names, ElementsAre("client.plugin_a", "client.plugin_b"));
+    EXPECT_NE(global.findInstance("client.plugin_b"), kNoId);
+
+    OstrelPendingRequest again = loadPlugin(tool, TEST_PLUGIN);
+    EXPECT_EQ(again.getErrorCode(), E_plugin_already_loaded);
+    EXPECT_EQ(again.getErrorMessage(), std::string("Plugin \"") + TEST_PLUGIN + "\" has already been loaded");
+
+    OstrelPendingRequest missing = loadPlugin(tool, "no/such/plugin.so");
+    EXPECT_EQ(missing.getErrorCode(), E_error_loading_dso);
+    EXPECT_EQ(missing.getErrorMessage(), "Failed to open DSO \"no/such/plugin.so\"");
+
+    OstrelPendingRequest noEntry = loadPlugin(tool, TEST_NO_ENTRY);
+    EXPECT_EQ(noEntry.getErrorCode(), E_internal_error);
+    EXPECT_THAT(noEntry.getErrorMessage(), testing::StartsWith("Failed to find symbol \"ostrelInitPlugin\": "));
+    EXPECT_THAT(noEntry.getErrorMessage(), testing::HasSubstr("ostrelInitPlugin"));
+    EXPECT_NE(loadPlugin(tool, TEST_NO_ENTRY).getErrorCode(), E_plugin_already_loaded) << "a failure keeps nothing";
 }
 
 // An instance with the simulation add-ons, as the engine sets them up.

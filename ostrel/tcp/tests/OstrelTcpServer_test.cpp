@@ -506,3 +506,66 @@ TEST_F(TcpServer, SocketFdServesOneConnectionAndShutsTheSimulationDownOnce) {
 
 } // namespace
 } // namespace ostrel::impl
+
+namespace ostrel::impl {
+namespace {
+
+// service_connect and service_disconnect from a second global instance of the process.
+int32_t serviceCall(OstrelInstance& tool, const char* method, const std::string& host, uint64_t port,
+                    std::string* message = nullptr) {
+    OstrelPendingRequest request(method, 0);
+    request.params().writeMember("hostname", OstrelValue::string(host));
+    request.params().writeMember("port", OstrelValue::numberU64(port));
+    const int32_t code = tool.call(request);
+    if (message)
+        *message = request.getErrorMessage();
+    return code;
+}
+
+TEST_F(TcpServer, AServiceIsConnectedOnceKeyedByHostAndPortAndDisconnected) {
+    const uint16_t port = startOnOwnPorts();
+    ASSERT_NE(port, 0);
+    OstrelGlobalInstance other;
+    OstrelInstance otherTool(&other, "client.other", 0);
+    std::string message;
+    EXPECT_EQ(serviceCall(otherTool, "service_disconnect", "127.0.0.1", port, &message), E_internal_error);
+    EXPECT_EQ(message, "Cannot disconnect Ostrel Client.Ostrel client not created");
+    ASSERT_EQ(serviceCall(otherTool, "service_connect", "127.0.0.1", port, &message), E_ok) << message;
+    EXPECT_EQ(serviceCall(otherTool, "service_connect", "127.0.0.1", port, &message), E_already_connected);
+    EXPECT_EQ(message, "Failed to connect to OstrelService");
+
+    // Only the low 16 bits of these would name the connected port.
+    for (const char* method : {"service_connect", "service_disconnect"}) {
+        EXPECT_EQ(serviceCall(otherTool, method, "127.0.0.1", port + 65536ull, &message), E_data_size_error) << method;
+        EXPECT_EQ(message, "Port is too large");
+    }
+    EXPECT_EQ(serviceCall(otherTool, "service_disconnect", "localhost", port, &message), E_not_connected)
+        << "the key is the host name as given";
+    EXPECT_EQ(message, "Failed to disconnect from OstrelService.");
+    EXPECT_EQ(serviceCall(otherTool, "service_disconnect", "127.0.0.1", port), E_ok);
+    // The closed connection goes at the client's next pass; then it may be made again.
+    int32_t again = E_already_connected;
+    for (int i = 0; i < 100 && again == E_already_connected; ++i) {
+        std::this_thread::sleep_for(10ms);
+        again = serviceCall(otherTool, "service_connect", "127.0.0.1", port);
+    }
+    EXPECT_EQ(again, E_ok);
+}
+
+TEST_F(TcpServer, ASilentListenerTimesTheServiceConnectionOut) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string message;
+    EXPECT_NE(serviceCall(*tool, "service_connect", "127.0.0.1", ntohs(address.sin_port), &message), E_ok);
+    EXPECT_EQ(message, "Failed to connect to OstrelService");
+    ::close(silent);
+}
+
+} // namespace
+} // namespace ostrel::impl
