@@ -128,7 +128,7 @@ public:
     bool isSynchronousThread(std::thread::id thread) const;
 
     // Plug-in specifications loaded with those of the environment before the end of elaboration.
-    // False, with a warning, once the plug-ins are loaded: the specification cannot take effect.
+    // False, with a warning, once the plug-ins are loaded: a later request cannot take effect.
     bool loadPlugin(const std::string& specification);
     const std::vector<std::string>& pluginRequests() const { return pluginRequests_; }
 

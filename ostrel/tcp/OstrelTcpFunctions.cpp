@@ -123,20 +123,20 @@ private:
         if (server_)
             throw OstrelErrorExceptionString(E_server_already_running,
                                              "Failed to start Ostrel server. Ostrel server is already running");
-        std::string spec;
+        std::string connection;
         const bool portRange = request.params().hasMember("maxPort");
         if (portRange) {
             const uint64_t maxPort = readArgument<uint64_t>(request, kMaxPort);
             const uint64_t minPort = readArgument<uint64_t>(request, kMinPort);
-            spec = "tcpserver,port=" + std::to_string(minPort) + ",endport=" + std::to_string(maxPort);
+            connection = "tcpserver,port=" + std::to_string(minPort) + ",endport=" + std::to_string(maxPort);
         } else {
-            spec = readArgument<std::string>(request, kConnectionSpec);
+            connection = readArgument<std::string>(request, kConnectionSpec);
         }
         joinRetiring();
         server_ = std::make_unique<OstrelTcpServer>(&global_);
         uint64_t port;
         try {
-            port = server_->start(spec);
+            port = server_->start(connection);
         } catch (...) {
             server_.reset();
             throw;

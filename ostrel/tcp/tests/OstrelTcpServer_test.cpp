@@ -155,9 +155,9 @@ struct TcpServer : testing::Test {
     }
 
     // tcpServer_start with a connectionSpec: the code, the message, the port (0: none).
-    int32_t start(const std::string& spec, std::string* message = nullptr, uint64_t* port = nullptr) {
+    int32_t start(const std::string& connection, std::string* message = nullptr, uint64_t* port = nullptr) {
         OstrelPendingRequest request("tcpServer_start", 0);
-        request.params().writeMember("connectionSpec", OstrelValue::string(spec));
+        request.params().writeMember("connectionSpec", OstrelValue::string(connection));
         const int32_t code = tool->call(request);
         if (message)
             *message = request.getErrorMessage();
@@ -393,7 +393,7 @@ TEST_F(TcpServer, APeerThatStopsReadingThrottlesTheSender) {
 
 TEST_F(TcpServer, ConnectionParameters) {
     const struct Case {
-        std::string spec;
+        std::string connection;
         int32_t code;
         std::string message;
     } cases[] = {
@@ -414,9 +414,9 @@ TEST_F(TcpServer, ConnectionParameters) {
         {"socketfd=99999", E_socket_error, "Error initializing server on socketfd."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.connection);
         std::string message;
-        EXPECT_EQ(start(c.spec, &message), c.code);
+        EXPECT_EQ(start(c.connection, &message), c.code);
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(simple("tcpServer_getPort"), E_server_not_running);
     }
