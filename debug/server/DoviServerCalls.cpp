@@ -99,9 +99,12 @@ struct DoviCalls {
 
     static Dovi& target(DoviRequest& r) { return *r.server.target_; }
 
+    // Where a list reply carries its status: after the records, after the count, or first of all.
+    enum class StatusAt { End, AfterCount, Start };
+
     // Reads start and desired count already taken by the caller; op(desired, &actual, items).
     template <class Item, class Op>
-    static Outcome list(DoviRequest& r, uint32_t desired, Op op, bool statusFirst = false,
+    static Outcome list(DoviRequest& r, uint32_t desired, Op op, StatusAt at = StatusAt::End,
                         void (*prepare)(Item&) = nullptr) {
         if (!r.in.ok())
             return Outcome::Bad;
@@ -113,12 +116,14 @@ struct DoviCalls {
         uint32_t actual = 0;
         const DoviReturn_t status = op(desired, &actual, items.data());
         actual = std::min(actual, desired);
+        if (at == StatusAt::Start)
+            r.status(status);
         r.put(actual);
-        if (statusFirst)
+        if (at == StatusAt::AfterCount)
             r.status(status);
         for (uint32_t i = 0; i < actual; ++i)
             r.put(items[i]);
-        if (!statusFirst)
+        if (at == StatusAt::End)
             r.status(status);
         return Outcome::Reply;
     }
@@ -337,7 +342,7 @@ struct DoviCalls {
             [&](uint32_t n, uint32_t* actual, DoviPipeStage_t* items) {
                 return target(r).DoviExecGetPipeStages(start, n, actual, items);
             },
-            false, [](DoviPipeStage_t& stage) { stage.contentInfoRegisterId = 0; });
+            StatusAt::End, [](DoviPipeStage_t& stage) { stage.contentInfoRegisterId = 0; });
     }
     static Outcome execGetPipeStageFields(DoviRequest& r) {
         const uint32_t start = r.in.u32(), desired = r.in.u32();
@@ -346,7 +351,7 @@ struct DoviCalls {
             [&](uint32_t n, uint32_t* actual, DoviPipeStageField_t* items) {
                 return target(r).DoviExecGetPipeStageFields(start, n, actual, items);
             },
-            false, [](DoviPipeStageField_t& field) { field.registerId = 0; });
+            StatusAt::End, [](DoviPipeStageField_t& field) { field.registerId = 0; });
     }
     static Outcome execToOrWhile(DoviRequest& r) {
         r.address();
@@ -427,7 +432,7 @@ struct DoviCalls {
             [&](uint32_t n, uint32_t* actual, DoviMemBlockInfo_t* items) {
                 return target(r).DoviMemGetBlocks(space, start, n, actual, items);
             },
-            false, [](DoviMemBlockInfo_t& block) { block.readWrite = 0; });
+            StatusAt::End, [](DoviMemBlockInfo_t& block) { block.readWrite = 0; });
     }
     static bool memorySideEffects(DoviRequest& r) {
         return r.codec.from6() ? r.in.u8() != 0 : (r.in.u32() & 0xFF) != 0;
@@ -484,7 +489,7 @@ struct DoviCalls {
             [&](uint32_t n, uint32_t* actual, DoviRegGroup_t* items) {
                 return target(r).DoviRegGetGroups(start, n, actual, items);
             },
-            true);
+            StatusAt::AfterCount);
     }
     static Outcome regGetMap(DoviRequest& r) {
         const uint32_t group = r.in.u32(), start = r.in.u32(), desired = r.in.u32();
@@ -493,7 +498,7 @@ struct DoviCalls {
             [&](uint32_t n, uint32_t* actual, DoviRegInfo_t* items) {
                 return target(r).DoviRegGetMap(group, start, n, actual, items);
             },
-            true, [](DoviRegInfo_t& info) { info.dwarfIndex = 0; });
+            StatusAt::AfterCount, [](DoviRegInfo_t& info) { info.dwarfIndex = 0; });
     }
     static Outcome regGetCompound(DoviRequest& r) {
         const uint32_t reg = r.in.u32(), start = r.in.u32(), desired = r.in.u32();
@@ -1145,16 +1150,12 @@ struct DoviCalls {
             r.put(0u);
             return Outcome::Reply;
         }
-        const uint32_t count = clampToReply(desired, sizeof(DoviTargetInfo_t));
-        std::vector<DoviTargetInfo_t> infos(count);
-        uint32_t actual = 0;
-        const DoviReturn_t status = simulation->GetTargetInfos(start, count, infos.data(), &actual);
-        actual = std::min(actual, count);
-        r.status(status);
-        r.put(actual);
-        for (uint32_t i = 0; i < actual; ++i)
-            r.put(infos[i]);
-        return Outcome::Reply;
+        return list<DoviTargetInfo_t>(
+            r, desired,
+            [&](uint32_t n, uint32_t* actual, DoviTargetInfo_t* items) {
+                return simulation->GetTargetInfos(start, n, items, actual);
+            },
+            StatusAt::Start);
     }
     static Outcome simulationRelease(DoviRequest& r) {
         r.address();
@@ -1175,16 +1176,12 @@ struct DoviCalls {
             r.put(0u);
             return Outcome::Reply;
         }
-        const uint32_t count = clampToReply(desired, sizeof(DoviParameterInfo_t));
-        std::vector<DoviParameterInfo_t> infos(count);
-        uint32_t actual = 0;
-        const DoviReturn_t status = factory->GetParameterInfos(start, count, infos.data(), &actual);
-        actual = std::min(actual, count);
-        r.status(status);
-        r.put(actual);
-        for (uint32_t i = 0; i < actual; ++i)
-            r.put(infos[i]);
-        return Outcome::Reply;
+        return list<DoviParameterInfo_t>(
+            r, desired,
+            [&](uint32_t n, uint32_t* actual, DoviParameterInfo_t* items) {
+                return factory->GetParameterInfos(start, n, items, actual);
+            },
+            StatusAt::Start);
     }
     static Outcome instantiate(DoviRequest& r) {
         const uint64_t handle = r.address();
