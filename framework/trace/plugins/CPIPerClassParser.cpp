@@ -27,6 +27,14 @@ size_t bareEnd(const std::string& text, size_t p) {
     return p;
 }
 
+// The end of the quoted or bare token at p, or npos for an unclosed quote.
+size_t tokenEnd(const std::string& text, size_t p) {
+    if (text[p] != '"')
+        return bareEnd(text, p);
+    const size_t close = text.find('"', p + 1);
+    return close == std::string::npos ? close : close + 1;
+}
+
 bool validName(const std::string& name) {
     for (char c : name) {
         const bool ok = c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
@@ -161,15 +169,10 @@ int CPIPerClassParser::CountAttributes(const std::string& text, uint32_t number)
                 ReportLineError(number, "Syntax Error: '=' missing Left Hand Side");
                 return -1;
             }
-            if (c == '"') {
-                const size_t close = text.find('"', i + 1);
-                if (close == std::string::npos) {
-                    ReportLineError(number, "Contains un-matched '\"'");
-                    return -1;
-                }
-                i = close + 1;
-            } else {
-                i = bareEnd(text, i);
+            i = tokenEnd(text, i);
+            if (i == std::string::npos) {
+                ReportLineError(number, "Contains un-matched '\"'");
+                return -1;
             }
             ++count;
             state = Equals;
@@ -187,15 +190,10 @@ int CPIPerClassParser::CountAttributes(const std::string& text, uint32_t number)
                 return -1;
             }
             char last;
-            if (c == '"') {
-                const size_t close = text.find('"', i + 1);
-                if (close == std::string::npos) {
-                    ReportLineError(number, "Contians un-matched '\"'");
-                    return -1;
-                }
-                i = close + 1;
-            } else {
-                i = bareEnd(text, i);
+            i = tokenEnd(text, i);
+            if (i == std::string::npos) {
+                ReportLineError(number, "Contians un-matched '\"'");
+                return -1;
             }
             last = text[i - 1];
             const size_t next = skipBlanks(text, i);
