@@ -20,13 +20,18 @@ struct DeviceRegisters {
     // Null for registers no one can write: writes are then accepted and change nothing.
     void (*write)(void* device, uint32_t offset, uint32_t value) = nullptr;
 
-    template <class D, uint32_t (D::*Read)(uint32_t), void (D::*Write)(uint32_t, uint32_t) = nullptr>
+    // The routines of a device; without Write, a device whose registers cannot be written.
+    template <class D, uint32_t (D::*Read)(uint32_t)>
     static DeviceRegisters of(D& device) {
         DeviceRegisters r;
         r.device = &device;
         r.read = [](void* d, uint32_t offset) { return (static_cast<D*>(d)->*Read)(offset); };
-        if constexpr (Write != nullptr)
-            r.write = [](void* d, uint32_t offset, uint32_t value) { (static_cast<D*>(d)->*Write)(offset, value); };
+        return r;
+    }
+    template <class D, uint32_t (D::*Read)(uint32_t), void (D::*Write)(uint32_t, uint32_t)>
+    static DeviceRegisters of(D& device) {
+        DeviceRegisters r = of<D, Read>(device);
+        r.write = [](void* d, uint32_t offset, uint32_t value) { (static_cast<D*>(d)->*Write)(offset, value); };
         return r;
     }
 };

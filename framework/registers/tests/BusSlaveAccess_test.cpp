@@ -108,8 +108,7 @@ TEST(BusSlaveAccess, ARefusedWriteLeavesTheRegisterAndADeviceWithoutWritesAccept
 
     toy::ToyDevice readOnly;
     readOnly.reset();
-    zt::registers::DeviceRegisters registers = readOnly.registers();
-    registers.write = nullptr;
+    const auto registers = zt::registers::DeviceRegisters::of<toy::ToyDevice, &toy::ToyDevice::readRegister>(readOnly);
     toy::Bench idUnit({}, registers);
     EXPECT_EQ(Tx_Result::OK, idUnit.master.write<uint32_t>(0xC, 0));
     EXPECT_EQ(Tx_Result::SLVERR, idUnit.master.write<uint8_t>(0xC, 0));

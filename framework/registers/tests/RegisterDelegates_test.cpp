@@ -76,8 +76,7 @@ TEST_F(DelegatesFixture, LookingAtTheDataRegisterTakesNothing) {
 
 TEST(RegisterDelegates, ADeviceWithoutRegisterWritesBindsNoWriteDelegate) {
     toy::ToyDevice device;
-    zt::registers::DeviceRegisters registers = device.registers();
-    registers.write = nullptr;
+    const auto registers = zt::registers::DeviceRegisters::of<toy::ToyDevice, &toy::ToyDevice::readRegister>(device);
     RegisterDelegates delegates(registers);
     EXPECT_TRUE(bool(delegates.delegates().wordRead));
     EXPECT_FALSE(bool(delegates.delegates().wordWrite));
