@@ -143,6 +143,7 @@ void SimulationEngine::destructSimulationEngine() {
     engineServices().deleteTraceManager();
     traceManager_ = nullptr;
     // Records of plug-ins belong to the plug-in side.
+    std::lock_guard<std::mutex> lock(targetTablesLock_);
     for (auto& record : targetRecords_)
         if (pluginTargets_.count(record->instanceName))
             record.release();
@@ -314,25 +315,28 @@ void SimulationEngine::init() {
         quit();
         return;
     }
-    for (ExportedVirtualSubsystem* subsystem : subsystemOrder_)
-        for (auto& [path, target] : subsystem->doviMap())
-            targetTable_.emplace(path, target);
-    for (auto& [path, target] : targetTable_)
-        targetInterfaces_[target] = path;
+    {
+        std::lock_guard<std::mutex> lock(targetTablesLock_);
+        for (ExportedVirtualSubsystem* subsystem : subsystemOrder_)
+            for (auto& [path, target] : subsystem->doviMap())
+                targetTable_.emplace(path, target);
+        for (auto& [path, target] : targetTable_)
+            targetInterfaces_[target] = path;
 
-    uint32_t id = 0;
-    targetIndex_.clear();
-    for (auto it = targetRecords_.begin(); it != targetRecords_.end();) {
-        vuruvi::DoviTargetInfo_t& record = **it;
-        if (!targetTable_.count(record.instanceName)) {
-            ENGINE_TRACE("init(): skipping '%s'", record.instanceName);
-            targetRecordsByName_.erase(record.instanceName);
-            it = targetRecords_.erase(it);
-            continue;
+        uint32_t id = 0;
+        targetIndex_.clear();
+        for (auto it = targetRecords_.begin(); it != targetRecords_.end();) {
+            vuruvi::DoviTargetInfo_t& record = **it;
+            if (!targetTable_.count(record.instanceName)) {
+                ENGINE_TRACE("init(): skipping '%s'", record.instanceName);
+                targetRecordsByName_.erase(record.instanceName);
+                it = targetRecords_.erase(it);
+                continue;
+            }
+            record.id = id;
+            targetIndex_[id++] = record.instanceName;
+            ++it;
         }
-        record.id = id;
-        targetIndex_[id++] = record.instanceName;
-        ++it;
     }
 
     ENGINE_TRACE("initTrace()");
@@ -511,8 +515,11 @@ void SimulationEngine::end() {
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.terminate(); }, false);
     // The components are gone: a host asking for a target from now on finds none rather than
     // a released one.
-    targetTable_.clear();
-    targetInterfaces_.clear();
+    {
+        std::lock_guard<std::mutex> lock(targetTablesLock_);
+        targetTable_.clear();
+        targetInterfaces_.clear();
+    }
     phase(TERMINATE_LEAVE);
     // The simulation's own reference; objects shared through it go once their last user is gone.
     zt::releaseSimulationSingletonRegistry(&context_);

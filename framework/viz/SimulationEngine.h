@@ -430,6 +430,9 @@ private:
     std::unordered_map<std::string, vuruvi::DoviTargetInfo_t*> targetRecordsByName_;
     std::unordered_map<uint32_t, std::string> targetIndex_;
     TargetTable pluginTargets_;
+    // Host threads read the target tables while the simulation thread may end and clear them
+    // (a run that ends at its start, such as a refused restore, ends while the host lists them).
+    mutable std::mutex targetTablesLock_;
 
     zt::DoviExecutionControlProtocolCorvan doviExec_;
     zt::SimExecutionControlProtocolCorvan simExec_;
