@@ -4,12 +4,14 @@
 //   "none"           neither supports "plugin_instantiate";
 //   "refuse"         the factory answers every "plugin_instantiate" with success false;
 //   "badinfo"        the factory's parameter list is no list.
-// Every request is logged; testOstrelPluginLog() hands the log to the test.
+// Every request is logged; testOstrelPluginLog() hands the log to the test. Instantiations are
+// also printed on standard output, for runs of the whole platform.
 #include "ostrel/OstrelMessage.h"
 #include "ostrel/OstrelRecords.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -89,6 +91,8 @@ int32_t handle(void* context, const uint64_t* words) {
             value.readMember(makeU64JsonKey("value"), v);
             gLog += " " + name + "=" + v.getTypeName() + "(" + v.toString() + ")";
         }
+        std::printf("%s\n", gLog.substr(gLog.rfind("plugin_instantiate")).c_str());
+        std::fflush(stdout);
         OstrelU64JsonObjectWriter result = request.beginResult().openObject();
         result.writeMember(makeU64JsonKey("success"), gMode != "refuse");
         result.member(makeU64JsonKey("errors"), [](OstrelU64JsonWriter& w) {
