@@ -154,9 +154,10 @@ struct Live {
         return at + size_t(length);
     }
 
-    uint64_t registerClient(bool binary) {
+    uint64_t registerClient(bool binary, const std::string& more = "") {
         const std::string registration =
-            R"({"jsonrpc":"2.0","method":"instanceRegistry_registerInstance","params":{"instId":0,"instName":"client.ws"},"id":1})";
+            R"({"jsonrpc":"2.0","method":"instanceRegistry_registerInstance","params":{"instId":0,"instName":"client.ws")" +
+            more + R"(},"id":1})";
         send(binary ? clientFrame(2, u64Json(registration)) : clientFrame(1, registration));
         const Frame answer = receive();
         EXPECT_EQ(answer.opcode, binary ? 2 : 1);
@@ -195,6 +196,23 @@ TEST(LiveWebSocket, TextMessagesInFragmentsWithAPingBetween) {
     EXPECT_TRUE(answer.fin);
     EXPECT_NE(answer.payload.find(R"("instName":"client.ws")"), std::string::npos) << answer.payload;
     EXPECT_NE(answer.payload.find(R"("instName":"framework.GlobalInstance")"), std::string::npos);
+}
+
+// A tool whose JSON reader has only doubles asks for 64-bit integers as two 32-bit halves.
+TEST(LiveWebSocket, IntegersAsObjectsWhenTheRegistrationAsksForThem) {
+    for (const bool asObjects : {false, true}) {
+        Live live;
+        live.start(FORMAT_WEBSOCKET_JSON);
+        const uint64_t instId = live.registerClient(false, asObjects ? R"(,"__sendIntegersAsObjects":true)" : "");
+        ASSERT_NE(instId, 0u);
+        const uint64_t id = (instId << 32) | 7;
+        live.send(clientFrame(1, R"({"jsonrpc":"2.0","method":"instance_ping","params":{"instId":0},"id":)" +
+                                     std::to_string(id) + "}"));
+        const Frame answer = live.receive();
+        const std::string halves = "{\"__OstrelU64H\":" + std::to_string(instId) + ",\"__Ostrel64L\":7}";
+        EXPECT_NE(answer.payload.find("\"id\":" + (asObjects ? halves : std::to_string(id))), std::string::npos)
+            << answer.payload;
+    }
 }
 
 TEST(LiveWebSocket, BinaryMessagesOfEveryLengthForm) {
