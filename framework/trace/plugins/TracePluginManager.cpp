@@ -172,7 +172,10 @@ bool TracePluginManagerImpl::addOstrelPluginInstance(TracePluginLibrary* library
     auto fail = [&](const char* reason, const char* failure) {
         if (reportErrors) {
             std::fprintf(stderr, "When loading plugin \"%s\":\n%s\n", specification.c_str(), reason);
-            loadFailures_.push_back("plug-in \"" + specification + "\" not loaded: " + failure);
+            // A library without factories is loaded again for each further instance, which the
+            // registry refuses; it is loaded all the same, so the run goes on.
+            if (!ostrelLoaded_.count(library))
+                loadFailures_.push_back("plug-in \"" + specification + "\" not loaded: " + failure);
         }
         return false;
     };
@@ -194,6 +197,7 @@ bool TracePluginManagerImpl::loadOstrelPlugin(TracePluginLibrary* library) {
     std::vector<ostrel::r0main::InstanceInfo> instances;
     const std::string& path = library->path.empty() ? library->name : library->path;
     if (!zt::ostrelplugin::pluginLoad(*ostrelInstance_, path, instances)) return false;
+    ostrelLoaded_.insert(library);
     for (const ostrel::r0main::InstanceInfo& info : instances) {
         if (!zt::ostrelplugin::supportsFunction(*ostrelInstance_, info.instId, "plugin_instantiate")) continue;
         ostrelFactoryInstances_[library].push_back(info.instId);

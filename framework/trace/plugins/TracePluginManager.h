@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,7 @@ private:
     ostrel::r0main::OstrelInstance* ostrelInstance_ = nullptr;
     std::vector<std::unique_ptr<Zub::v1::PluginWrapper1>> wrappers_;
     std::vector<std::string> loadFailures_;
+    std::set<TracePluginLibrary*> ostrelLoaded_;
     std::map<TracePluginLibrary*, std::vector<uint64_t>> ostrelFactoryInstances_;
     std::map<TracePluginLibrary*, std::vector<ostrel::r0main::ResourceInfo>> ostrelParameterInfos_;
     // Per library and instance: each instance is made with its own values only.

@@ -159,20 +159,23 @@ TEST_F(OstrelPluginTest, FailuresAreReportedWithTheSystemsTexts) {
         bool withOstrel;
         std::string stderrText;
         size_t parameters;
+        bool runFails;
     };
     const Case cases[] = {
         {"", "p=" + plugin, false,
          "When loading plugin \"" + plugin +
              "\":\nNo simlulation engine Ostrel instance provided to TracePluginManager.\n"
              "Forgot to call setOstrelInstance()?\n",
-         0},
+         0, true},
         // Without a factory the second instance loads the library again, which the registry refuses.
         {"none", "p=" + plugin + ";q=" + plugin, true,
-         "When loading plugin \"" + plugin + "\":\nplugin load failed!\n", 0},
+         "When loading plugin \"" + plugin + "\":\nplugin load failed!\n", 0, false},
         {"refuse", "p=" + plugin, true,
-         kNoDoviValue + "Failed to instantiate plugin \"" + plugin + "\" instance \"p\".\n", 5},
+         kNoDoviValue + "Failed to instantiate plugin \"" + plugin + "\" instance \"p\".\n", 5, false},
         // An unreadable parameter list is no list: the factory still makes its instance.
-        {"badinfo", "p=" + plugin, true, "", 0},
+        {"badinfo", "p=" + plugin, true, "", 0, false},
+        // A library the registry refuses on the first load (here: someone loaded it before) fails the run.
+        {"preload", "p=" + plugin, true, "When loading plugin \"" + plugin + "\":\nplugin load failed!\n", 0, true},
     };
     for (const Case& c : cases) {
         // One manager, registry and plug-in per case: a library is loaded once per registry.
@@ -183,6 +186,10 @@ TEST_F(OstrelPluginTest, FailuresAreReportedWithTheSystemsTexts) {
         TracePluginManagerImpl caseManager;
         if (c.withOstrel) caseManager.setOstrelInstance(&caseEngine);
         setenv("QZ_TRACE_PLUGINS", c.list.c_str(), 1);
+        if (std::string(c.mode) == "preload") {
+            std::vector<InstanceInfo> loaded;
+            ASSERT_TRUE(zt::ostrelplugin::pluginLoad(caseEngine, plugin, loaded));
+        }
         testing::internal::CaptureStderr();
         caseManager.loadPlugins();
         std::vector<DoviParameterInfo_t> caseInfos;
@@ -193,6 +200,7 @@ TEST_F(OstrelPluginTest, FailuresAreReportedWithTheSystemsTexts) {
         std::vector<Zub::v1::PluginInstance*> made;
         caseManager.instantiatePlugins(made, values);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+        EXPECT_EQ(caseManager.loadFailures().size(), c.runFails ? 1u : 0u);
         EXPECT_EQ(caseInfos.size(), c.parameters);
         EXPECT_TRUE(made.empty());
     }
