@@ -12,9 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
-#include <regex>
 #include <string>
 
 namespace ostrel::impl {
@@ -161,13 +161,13 @@ struct Live {
         send(binary ? clientFrame(2, u64Json(registration)) : clientFrame(1, registration));
         const Frame answer = receive();
         EXPECT_EQ(answer.opcode, binary ? 2 : 1);
-        std::smatch id;
         const std::string text = binary ? asJson(answer.payload) : answer.payload;
-        if (!std::regex_search(text, id, std::regex(R"("instId":(\d+))"))) {
+        const size_t at = text.find("\"instId\":");
+        if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(text[at + 9]))) {
             ADD_FAILURE() << "no instId in " << text;
             return 0;
         }
-        return std::stoull(id[1]);
+        return std::stoull(text.substr(at + 9));
     }
 
     OstrelGlobalInstance global_;

@@ -167,6 +167,10 @@ TEST_F(OstrelPluginTest, FailuresAreReportedWithTheSystemsTexts) {
              "\":\nNo simlulation engine Ostrel instance provided to TracePluginManager.\n"
              "Forgot to call setOstrelInstance()?\n",
          0, true},
+        // No instance makes instances: loaded, nothing published or made, nothing said.
+        {"none", "p=" + plugin, true, "", 0, false},
+        // A list parameter the plug-in does not have: its instances are of the kind TRACE.
+        {"none", "|nosuch=1|p=" + plugin, true, "Warning: Unknown parameter |nosuch=1| for TRACE.p\n", 0, false},
         // Without a factory the second instance loads the library again, which the registry refuses.
         {"none", "p=" + plugin + ";q=" + plugin, true,
          "When loading plugin \"" + plugin + "\":\nplugin load failed!\n", 0, false},
