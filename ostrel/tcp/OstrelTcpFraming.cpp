@@ -100,7 +100,8 @@ void OstrelReceiveBuffer::append(const char* bytes, size_t count) {
                 const auto* p = reinterpret_cast<const uint8_t*>(header + kU64JsonPrefixLength);
                 const uint64_t length =
                     uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24;
-                if (length <= kImplausibleSize)
+                // Only up to a bound: a header alone must not make us hold gigabytes.
+                if (length <= kReserveAtOnce)
                     needed = std::max<size_t>(needed, kU64JsonPrefixLength + 4 + length + 1);
             }
         }

@@ -45,7 +45,7 @@ protected:
 
 // Received bytes waiting to be framed. Frames are read where they lie and consumed once per pass.
 // The storage stays from pass to pass; a length-prefixed frame whose header has arrived gets room
-// for all of it at once, placed so that its words lie on an 8-byte boundary and can be handed on
+// for all of it at once (up to 64 MiB), placed so that its words lie on an 8-byte boundary and can be handed on
 // without a copy.
 class OstrelReceiveBuffer {
 public:
@@ -60,6 +60,8 @@ public:
 private:
     // A U64JSON frame's words follow its 18 header bytes: a frame that starts here has them aligned.
     static constexpr size_t kLead = 6;
+    // Bigger frames get their room as their bytes arrive.
+    static constexpr uint64_t kReserveAtOnce = 64u << 20;
     std::unique_ptr<char[]> storage_;
     size_t capacity_ = 0;
     size_t begin_ = kLead;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace ostrel::impl {
 namespace {
@@ -170,6 +172,25 @@ TEST(OstrelTcpFraming, AReceiveBufferFramesInPlaceAndKeepsItsRoom) {
         EXPECT_EQ(words, small);
     EXPECT_TRUE(pieces.empty());
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A header that claims gigabytes is not believed with memory: room comes as the bytes do.
+void appendAHugeClaimUnderAMemoryLimit() {
+    const rlimit limit{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    OstrelReceiveBuffer buffer;
+    const uint32_t claimed = 0xFFEFFFF0u;
+    std::string header = kU64JsonPrefix;
+    header.append(reinterpret_cast<const char*>(&claimed), 4);
+    buffer.append(header.data(), header.size());
+    buffer.append("12345678", 8);
+    std::exit(buffer.size() == header.size() + 8 ? 0 : 1);
+}
+
+TEST(OstrelTcpFrameDeathTest, AHugeClaimedLengthReservesNoHugeRoom) {
+    EXPECT_EXIT(appendAHugeClaimUnderAMemoryLimit(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(OstrelTcpFraming, GarbageKeepsAPrefixCutAtTheEnd) {
     Sink sink;
