@@ -93,4 +93,17 @@ TEST(ParameterList, ShowsTypeDefaultRangeAndDescription) {
     EXPECT_EQ(host::describeParameters(infos), expected);
 }
 
+TEST(ParameterList, KeyDefaultsAreMasked) {
+    const std::vector<vuruvi::DoviParameterInfo_t> infos = {
+        {0, "rootkeys.private_key", vuruvi::DOVI_PARAM_STRING, "Key", 0, 0, 0, 0, "0011223344"},
+        {1, "rootkeys.public_key", vuruvi::DOVI_PARAM_STRING, "Key", 0, 0, 0, 0, "5566"},
+    };
+    const std::vector<std::string> expected = {
+        "NAME                  TYPE    DEFAULT   RANGE  DESCRIPTION",
+        "rootkeys.private_key  string  ********  text   Key",
+        "rootkeys.public_key   string  \"5566\"    text   Key",
+    };
+    EXPECT_EQ(host::describeParameters(infos), expected);
+}
+
 } // namespace
