@@ -4,12 +4,16 @@
 #include "framework/corvan/DescriptorComponent.h"
 
 #include "framework/component/DescriptorParameterIds.h"
+#include "framework/component/ParameterLog.h"
 #include "framework/corvan/ParameterRows.h"
 #include "framework/corvan/tests/CorvanTestSupport.h"
 #include "framework/debug/DoviBase.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
 
 using namespace corvan_test;
 using zt::DescriptorComponent;
@@ -287,6 +291,43 @@ TEST_F(DescriptorParametersTest, SixtyFourBitValuesTravelFromTextThroughFiltersT
     auto* child = dynamic_cast<DescriptorComponent&>(*parent).child("kinds");
     EXPECT_EQ(dynamic_cast<DescriptorComponent*>(child)->intParameter("lattix_config_base"), 0x4000000000)
         << "the filter's 64-bit default reaches the child";
+}
+
+const zt::ComponentDescriptor kKeys{
+    "RootKeyStorage",
+    kKindsProperties,
+    {zt::textRow("private_key", "00112233aabbccdd", "Private key"), zt::textRow("public_key", "4455", "Public key")},
+    {}, {}, {}, true, "Keys"};
+const zt::ComponentDescriptor kKeyHolder{
+    "TestKeyHolder", kKindsProperties, {}, {}, {{"rootkeys", &zt::descriptorFactory<kKeys>, {}}}, {}, false, "", nullptr};
+
+TEST_F(DescriptorParametersTest, KeysKeepTheirDefaultsAndDoviReadsButTheParameterLogShowsThemMasked) {
+    zt::getGlobalData().paramLog.clear();
+    ::setenv("ZARARAD_LOGPARAMS", "1", 1);
+    auto holder = instantiate(zt::descriptorFactory<kKeyHolder>(), "top",
+                              {{"rootkeys.private_key", "ffeeddccbbaa0099"}});
+    std::ostringstream log;
+    ParamsLogger::print(log);
+    ::unsetenv("ZARARAD_LOGPARAMS");
+    EXPECT_EQ(log.str().find("ffeeddcc"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("private_key: ********\n"), std::string::npos) << log.str();
+
+    auto& keys = *dynamic_cast<DescriptorComponent*>(dynamic_cast<DescriptorComponent&>(*holder).child("rootkeys"));
+    EXPECT_EQ(keys.stringParameter("private_key"), "ffeeddccbbaa0099") << "the component keeps the real value";
+    Driver driver(*holder);
+    driver.control().configure(zt::Params());
+    zt::DoviInterfaceMap map;
+    driver.control().populateDoviMap(map, "");
+    auto* adaptor = dynamic_cast<zt::DoviBase*>(map["top.rootkeys"]);
+    ASSERT_NE(adaptor, nullptr);
+    vuruvi::DoviParameterValue_t value(idOf("private_key"), vuruvi::DOVI_PARAM_STRING, 0, "");
+    uint32_t count = 0;
+    ASSERT_EQ(adaptor->DoviGetParameterValues(1, &count, &value), vuruvi::DOVI_STATUS_OK);
+    EXPECT_STREQ(value.stringValue, "ffeeddccbbaa0099") << "a debugger still reads it";
+    vuruvi::DoviParameterInfo_t info;
+    ASSERT_EQ(adaptor->DoviGetParameterInfo("private_key", &info), vuruvi::DOVI_STATUS_OK);
+    EXPECT_STREQ(info.defaultString, "00112233aabbccdd") << "and its default";
+    driver.control().terminate();
 }
 
 } // namespace
