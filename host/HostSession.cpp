@@ -201,7 +201,8 @@ bool buildParameterValues(const std::vector<vuruvi::DoviParameterInfo_t>& infos,
         }
         vuruvi::DoviParameterValue_t value(info->id, info->dataType, 0, "");
         auto bad = [&](const std::string& expected) {
-            error = "bad value '" + setting.value + "' for parameter '" + setting.name + "': expected " + expected;
+            error = "bad value '" + zt::shownParameterValue(setting.name, setting.value) + "' for parameter '" +
+                    setting.name + "': expected " + expected;
             return false;
         };
         switch (info->dataType) {

@@ -67,6 +67,15 @@ TEST(SettingText, NeedsANameAndAnEqualsSign) {
     EXPECT_EQ(setting.value, "");
 }
 
+TEST(SettingText, ARefusedKeyIsNotEchoed) {
+    std::vector<vuruvi::DoviParameterInfo_t> infos = platformParameters();
+    infos.push_back({4, "rootkeys.private_key", vuruvi::DOVI_PARAM_STRING, "", 0, 0, 0, 0, ""});
+    std::vector<vuruvi::DoviParameterValue_t> values;
+    std::string error;
+    EXPECT_FALSE(host::buildParameterValues(infos, {{"rootkeys.private_key", std::string(1024, 'k')}}, values, error));
+    EXPECT_EQ(error, "bad value '********' for parameter 'rootkeys.private_key': expected at most 1023 characters");
+}
+
 TEST(SettingText, AStringTooLongForItsRecordIsRefused) {
     std::vector<vuruvi::DoviParameterValue_t> values;
     std::string error;
