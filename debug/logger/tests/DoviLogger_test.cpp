@@ -240,7 +240,7 @@ TEST_F(Proxy, ParameterRecordsShowKeyParametersMasked) {
     };
     proxy.DoviGetParameterValues(2, &read, values);
     vuruvi::DoviFactoryErrorMessage_t error;
-    proxy.DoviSetParameters(1, values, &error);
+    proxy.DoviSetParameters(2, values, &error);
 
     const pugi::xml_node log = root();
     EXPECT_EQ(text_.find(secret), std::string::npos) << text_;
@@ -252,7 +252,8 @@ TEST_F(Proxy, ParameterRecordsShowKeyParametersMasked) {
     EXPECT_EQ(value("DoviGetParameterValues//parameterValue[1]/stringValue"), "********");
     EXPECT_EQ(value("DoviGetParameterValues//parameterValue[2]/intValue"), "3");
     EXPECT_EQ(value("DoviGetParameterValues//parameterValue[2]/dataType"), "DOVI_PARAM_INT");
-    EXPECT_EQ(value("DoviSetParameters//stringValue"), "********");
+    EXPECT_EQ(value("DoviSetParameters//parameterValue[1]/stringValue"), "********");
+    EXPECT_EQ(value("DoviSetParameters//parameterValue[2]/intValue"), "3") << "every value set is logged";
 }
 
 TEST_F(Proxy, NullTargetIsRefusedWithoutALog) {
