@@ -69,21 +69,30 @@ void DescriptorComponent::readParameters() {
         }
     }
     // As a generated constructor does it: by the id the name lookup gives, through the write
-    // functions, in table order.
-    for (const ParameterRow& row : descriptor_.parameters) {
+    // functions, in table order. A row without an id (reported above) is still given its value.
+    for (ParameterSlot& slot : parameters_) {
+        const ParameterRow& row = *slot.row;
         const uint32_t id = parameterId(row.name);
+        auto write = [&](void* value, bool text) {
+            if (slot.id == 0)
+                transfer(slot, value, true);
+            else if (text)
+                parameterWriteStringFunc(this, id, value);
+            else
+                parameterWriteFunc(this, id, value);
+        };
         const char* defaultText = row.defaultText ? row.defaultText : "";
         if (row.type == vuruvi::DOVI_PARAM_STRING) {
             std::string text;
             getStringParameter(text, params, row.name, defaultText);
-            parameterWriteStringFunc(this, id, &text);
+            write(&text, true);
         } else if (row.type == vuruvi::DOVI_PARAM_BOOL) {
             bool fallback = *defaultText ? parseBool(defaultText) : row.defaultValue != 0;
             uint64_t value = getBoolParameter(params, row.name, fallback) ? 1 : 0;
-            parameterWriteFunc(this, id, &value);
+            write(&value, false);
         } else if (row.type == vuruvi::DOVI_PARAM_INT) {
             uint64_t value = static_cast<uint64_t>(initialInteger(row));
-            parameterWriteFunc(this, id, &value);
+            write(&value, false);
         }
     }
     // A count applied before the text it indexes was not limited by it.

@@ -330,4 +330,20 @@ TEST_F(DescriptorParametersTest, KeysKeepTheirDefaultsAndDoviReadsButTheParamete
     driver.control().terminate();
 }
 
+const zt::ComponentDescriptor kUnnumbered{
+    "TestUnnumbered", kKindsProperties,
+    {{"unnumbered_a", vuruvi::DOVI_PARAM_INT, 1, 0, 9, "", "A"}, {"unnumbered_b", vuruvi::DOVI_PARAM_INT, 2, 0, 9, "", "B"}},
+    {}, {}, {}, false, "", nullptr};
+
+TEST_F(DescriptorParametersTest, RowsWithoutAnIdAreReportedButEachKeepsItsOwnValue) {
+    auto top = instantiate(zt::descriptorFactory<kUnnumbered>(), "top", {{"unnumbered_b", "7"}});
+    auto& c = dynamic_cast<DescriptorComponent&>(*top);
+    EXPECT_EQ(c.intParameter("unnumbered_a"), 1);
+    EXPECT_EQ(c.intParameter("unnumbered_b"), 7);
+    Driver driver(*top);
+    driver.control().init();
+    ASSERT_EQ(driver.messages().size(), 2u);
+    EXPECT_EQ(driver.messages()[1].second, "top: parameter 'unnumbered_b' has no platform-wide id");
+}
+
 } // namespace
