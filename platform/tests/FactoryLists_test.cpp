@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The factories never start a simulation; the SystemC library still asks for an entry point.
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 using namespace Tovo4_RD_Halvard_NMS;
