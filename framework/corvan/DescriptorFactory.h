@@ -11,7 +11,8 @@ namespace zt {
 // Creates DescriptorComponents of one descriptor and publishes its targets: the type's own
 // entry first, then every child's entries in child order under the child's name, through the
 // child's filter. The list is built on the first count, lookup, index or add; instantiate
-// never builds it. release deletes the factory.
+// never builds it. release deletes the factory. A descriptor lives as long as the process: its
+// address names the type's records.
 class DescriptorComponentFactory : public BasicComponentFactory {
 public:
     explicit DescriptorComponentFactory(const ComponentDescriptor& descriptor);
