@@ -1,5 +1,6 @@
 #include "framework/corvan/DescriptorComponent.h"
 
+#include "framework/corvan/DescriptorFactory.h"
 #include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
@@ -59,7 +60,9 @@ DescriptorComponent::DescriptorComponent(const ComponentDescriptor& descriptor, 
 DescriptorComponent::~DescriptorComponent() { children_.clear(); }
 
 void DescriptorComponent::readParameters() {
-    parameterInfos = describeParameters(descriptor_);
+    // The definitions the type's factory publishes as its own entry.
+    const ComponentFactory::TargetEntry& own = DescriptorComponentFactory::ownEntry(descriptor_);
+    parameterInfos.assign(own.parameterInfos, own.parameterInfos + own.parameterCount);
     for (size_t i = 0; i < descriptor_.parameters.size(); ++i) {
         const ParameterRow& row = descriptor_.parameters[i];
         parameters_.push_back({&row, parameterInfos[i].id, 0, std::string(), storageOf(row)});
