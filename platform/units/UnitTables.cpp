@@ -490,20 +490,21 @@ const ParameterTable kParameterTables[] = {
      "dx630_discriminate_data_channels=0x100001A1:b dx630_ns_instruction_label=0x100001A2:u32 "
      "dx630_s_instruction_label=0x100001A3:u32 dx630_data_label=0x100001B7:u32 "},
     {"NonVolatileCounter",
-     "diagnostics=0x10000001:u32 rst_non_vl_fw_cnt=0x100001B1:u32 rst_vl_fw_cnt=0x100001B2:u32 "},
+     "diagnostics=0x10000001:u32 rst_non_vl_fw_cnt=0x100001B1:u32 rst_vl_fw_cnt=0x100001B2:u32 "
+     "secure=0x100001C3:b version=0x10000008:s "},
     {"DX750_Daylen",
      "diagnostics=0x10000001:u32 "},
     {"RandomNumberGenerator",
      "diagnostics=0x10000001:u32 seed=0x1000016B:u32 "},
     {"VLSwitch",
-     "normal=0x100001E1:u32 "},
+     "secure=0x100001C3:u32 normal=0x100001E1:u32 "},
     {"VisEventRecorder",
      "recordingFileName=0x100001F8:s playbackFileName=0x100001F9:s "
      "recordingTimeBase=0x100001FA:u32 verbose=0x100001FB:u32 checkInstructionCount=0x100001FC:b "},
     {"Visualisation_sdl2",
      "diagnostics=0x10000001:u32 "},
     {"RootKeyStorage",
-     "diagnostics=0x10000001:u32 "},
+     "diagnostics=0x10000001:u32 version=0x10000008:s "},
     {"DX640_SMC",
      "PERIPH_ID_0=0x100001B6:u32 REMAP=0x100001C4:u32 IF0_MEM_TYPE_PARAMETER=0x100001C5:u32 "
      "IF1_MEM_TYPE_PARAMETER=0x100001C6:u32 IF0_CHIP0=0x100001C7:b IF0_CHIP1=0x100001C8:b "
@@ -523,7 +524,8 @@ const ParameterTable kParameterTables[] = {
      "dump_unpredictablity_in_user_flags=0x100001A7:b ptw_has_separate_port=0x100001AD:b "
      "supports_nested_translations=0x100001AE:b use_ssd_determination_table=0x100001B0:b "
      "PRIVATE_PARAMETER_personality=0x100001A4:s always_secure_ssd_indices=0x100001A5:s "
-     "programmable_non_secure_by_default_ssd_indices=0x100001AB:s "},
+     "programmable_non_secure_by_default_ssd_indices=0x100001AB:s "
+     "programmable_secure_by_default_ssd_indices=0x100001AC:s version=0x10000008:s "},
 };
 
 constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();

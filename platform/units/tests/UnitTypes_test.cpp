@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 
 // The framework's run time links SystemC, whose library wants an entry point.
@@ -281,4 +282,36 @@ TEST(UnitTypes, ASocCompositeOfPlaceholdersPublishesItsTargetsAndSwapsOnePlaceho
     auto swapped = make(zt::newComponentFactory("ZeveDoriduviVORIRUZ"), "top");
     EXPECT_THAT(eventLog(), ElementsAreArray({"construct:top.dx630x4.dmac0", "construct:top.dx630x4.dmac1",
                                               "construct:top.dx630x4.dmac2", "construct:top.dx630x4.dmac3"}));
+}
+
+// A parameter name has one id across the platform; the card's diagnostics and the DMA
+// controller's revision are the only ones with ids of their own. Within a type, ids and names
+// are unique.
+TEST(UnitTypes, DeclaredParameterIdsAreUniquePerTypeAndOnePerNameAcrossTypes) {
+    const std::map<std::pair<std::string, std::string>, uint32_t> exceptions{
+        {{"MMC", "diagnostics"}, 0x1000002F},
+        {{"DX630_DMAC", "revision"}, 0x10000129},
+    };
+    std::map<std::string, std::pair<uint32_t, std::string>> idOfName;
+    for (const std::string& type : Tovo4_RD_Halvard_NMS::units::placeholderTypes()) {
+        const zt::ComponentDescriptor* d = placeholderDescriptor(type);
+        ASSERT_NE(d, nullptr) << type;
+        std::set<uint32_t> ids;
+        std::set<std::string> names;
+        for (const zt::ParameterRow& row : d->parameters) {
+            EXPECT_NE(row.id, 0u) << type << "." << row.name;
+            EXPECT_TRUE(ids.insert(row.id).second) << type << " repeats id " << std::hex << row.id;
+            EXPECT_TRUE(names.insert(row.name).second) << type << " repeats " << row.name;
+            auto exception = exceptions.find({type, row.name});
+            if (exception != exceptions.end()) {
+                EXPECT_EQ(row.id, exception->second) << type << "." << row.name;
+                continue;
+            }
+            auto [known, fresh] = idOfName.emplace(row.name, std::make_pair(row.id, type));
+            EXPECT_TRUE(fresh || known->second.first == row.id)
+                << row.name << ": " << type << " and " << known->second.second << " give different ids";
+        }
+    }
+    EXPECT_EQ(idOfName.at("diagnostics").first, 0x10000001u);
+    EXPECT_EQ(idOfName.at("revision").first, 0x10000046u);
 }
