@@ -315,3 +315,40 @@ TEST(UnitTypes, DeclaredParameterIdsAreUniquePerTypeAndOnePerNameAcrossTypes) {
     EXPECT_EQ(idOfName.at("diagnostics").first, 0x10000001u);
     EXPECT_EQ(idOfName.at("revision").first, 0x10000046u);
 }
+
+// Every SoC-unit composite made through the registry, placeholders and the framework's own
+// models together, takes the whole life cycle without an error and is destroyed cleanly.
+TEST(UnitTypes, EverySocCompositeFromTheRegistryAnswersEveryWalk) {
+    registerUnitTypes();
+    for (const auto& unit : Tovo4_RD_Halvard_NMS::units::units()) {
+        if (std::string(unit.name) != "SoC")
+            continue;
+        for (size_t i = 0; i < unit.count; ++i) {
+            const std::string type = unit.rows[i].type;
+            SCOPED_TRACE(type);
+            zt::ComponentFactory* factory = zt::newComponentFactory(type);
+            ASSERT_NE(factory, nullptr);
+            auto top = make(factory, "top");
+            Driver driver(*top);
+            driver.control().configure(zt::Params());
+            driver.control().init();
+            driver.control().interconnect();
+            zt::DoviInterfaceMap map;
+            driver.control().populateDoviMap(map, "");
+            driver.control().reset(0);
+            driver.control().reset(1);
+            driver.control().step();
+            driver.control().loadApplicationFile("image.axf");
+            driver.control().disconnect();
+            driver.control().terminate();
+            EXPECT_EQ(map.count("top"), 1u);
+            for (const auto& [name, childType] : childrenOf(type)) {
+                if (zt::isPlaceholderType(childType)) {
+                    EXPECT_EQ(map.count("top." + name), 1u) << name;
+                }
+            }
+            for (const auto& [level, text] : driver.messages())
+                EXPECT_GE(level, 0) << text;
+        }
+    }
+}
