@@ -54,6 +54,9 @@ struct ChildRow {
     ComponentFactory* (*factory)();
     std::vector<ChildSetting> settings;
     const ParameterFilter* filter = nullptr;
+    // Without a factory function the child's factory is found by this type name
+    // (ComponentTypes.h); a type nobody registered leaves the child missing.
+    const char* typeName = nullptr;
 };
 
 struct PortRow {

@@ -142,7 +142,7 @@ void CorvanComponent::flushMessages() {
 }
 
 void CorvanComponent::flushMessagesAndPrint(bool print) {
-    if (!print && holdMessages)
+    if ((!print && holdMessages) || messageQueue.empty())
         return;
     std::vector<QueuedMessage> queued;
     queued.swap(messageQueue);

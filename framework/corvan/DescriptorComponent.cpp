@@ -1,6 +1,7 @@
 #include "framework/corvan/DescriptorComponent.h"
 
 #include "framework/corvan/DescriptorFactory.h"
+#include "framework/corvan/ComponentTypes.h"
 #include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
@@ -144,7 +145,7 @@ void DescriptorComponent::createChildren() {
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
-        ComponentFactory* factory = row.factory ? row.factory() : nullptr;
+        ComponentFactory* factory = newChildFactory(row);
         const std::string childName = makeChildInstanceName(row.name);
         if (factory)
             ParamsLogger::logParameters(dottedInstanceName(childName), share);

@@ -1,5 +1,6 @@
 #include "framework/corvan/DescriptorFactory.h"
 
+#include "framework/corvan/ComponentTypes.h"
 #include "framework/corvan/DescriptorComponent.h"
 #include "framework/component/ParameterFilter.h"
 
@@ -89,7 +90,7 @@ void DescriptorComponentFactory::addSubcomponent(ComponentFactory& child, const 
 void DescriptorComponentFactory::buildTargetInfos() {
     addTargetInfo(ownEntry(descriptor_), "");
     for (const ChildRow& row : descriptor_.children) {
-        ComponentFactory* child = row.factory ? row.factory() : nullptr;
+        ComponentFactory* child = newChildFactory(row);
         if (!child)
             continue;
         childFactories_.push_back(child);
