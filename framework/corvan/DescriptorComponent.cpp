@@ -83,11 +83,8 @@ DescriptorComponent::~DescriptorComponent() {
         slot->control.reset();
     while (!ownPorts_.empty())
         ownPorts_.pop_back();
-    while (!members_.empty()) {
-        MemberSlot last = members_.back();
+    while (!members_.empty())
         members_.pop_back();
-        last.row->kind->destroy(last.object);
-    }
 }
 
 void DescriptorComponent::readParameters() {
@@ -121,7 +118,7 @@ void DescriptorComponent::readParameters() {
 
 void DescriptorComponent::createMembers() {
     for (const MemberRow& row : descriptor_.members)
-        members_.push_back({&row, row.kind->create()});
+        members_.push_back({&row, {row.kind->create(), row.kind->destroy}});
 }
 
 void DescriptorComponent::createPorts() {
@@ -153,7 +150,7 @@ Port* DescriptorComponent::internalPort(const std::string& name) const {
 void* DescriptorComponent::member(const std::string& name) const {
     for (const MemberSlot& slot : members_)
         if (name == slot.row->name)
-            return slot.object;
+            return slot.object.get();
     return nullptr;
 }
 
@@ -226,9 +223,12 @@ Port* DescriptorComponent::resolvePort(const std::string& path) {
     return index < 0 ? &owner->findPort(name) : &owner->findPortElement(name, index);
 }
 
-bool DescriptorComponent::namesMissingChild(const std::string& path) const {
+// A range row names the decoder child alone; elsewhere a name without a dot is an own port.
+bool DescriptorComponent::namesMissingChild(const std::string& path, bool wholeNameIsChild) const {
     size_t dot = path.find('.');
-    const std::string name = dot == std::string::npos ? path : path.substr(0, dot);
+    if (dot == std::string::npos && !wholeNameIsChild)
+        return false;
+    const std::string name = path.substr(0, dot);
     return std::find(missingChildren_.begin(), missingChildren_.end(), name) != missingChildren_.end();
 }
 
@@ -237,7 +237,7 @@ bool DescriptorComponent::namesMissingChild(const std::string& path) const {
 void DescriptorComponent::connect() {
     for (const ConnectionRow& row : descriptor_.connections) {
         // A child that could not be made was reported already; its rows are left out, never reached.
-        if (namesMissingChild(row.from) || namesMissingChild(row.to)) {
+        if (namesMissingChild(row.from, row.kind == ConnectionKind::Range) || namesMissingChild(row.to, false)) {
             message(fullName + ": connection '" + row.from + "' to '" + row.to +
                         "' skipped: its subcomponent was not created",
                     kSeverityWarning);
@@ -447,7 +447,7 @@ void DescriptorComponent::onReset(int32_t level) {
         message("Shutting down due to prior errors.", kSeverityFatal);
     for (MemberSlot& slot : members_)
         if (slot.row->kind->atReset)
-            slot.row->kind->atReset(slot.object);
+            slot.row->kind->atReset(slot.object.get());
     const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
     runPlaced(b.resetPlacement, &ComponentBehaviours::reset, &DescriptorComponent::walkReset, level);
 }

@@ -70,7 +70,8 @@ private:
     };
     struct MemberSlot {
         const MemberRow* row;
-        void* object;
+        // Released by its kind, also when a later step of the constructor throws.
+        std::unique_ptr<void, void (*)(void*)> object;
     };
     struct ParameterSlot {
         const ParameterRow* row;
@@ -94,7 +95,7 @@ private:
     // A bound child setting as the component's own parameter reads from the map.
     std::string boundSettingText(const char* ownParameter) const;
     Port* resolvePort(const std::string& path);
-    bool namesMissingChild(const std::string& path) const;
+    bool namesMissingChild(const std::string& path, bool wholeNameIsChild) const;
     ParameterSlot* findParameter(uint32_t id, bool wantString);
     const ParameterSlot* findParameter(const std::string& name) const;
     int32_t access(uint32_t id, void* value, bool wantString, bool write, const char* function);
