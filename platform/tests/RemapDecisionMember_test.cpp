@@ -6,7 +6,7 @@
 
 #include <functional>
 
-int sc_main(int, char**) { return 0; }
+extern "C" int sc_main(int, char**) { return 0; }
 
 namespace {
 

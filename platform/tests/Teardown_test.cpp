@@ -12,6 +12,7 @@ namespace {
 using namespace platform_test;
 using namespace Tovo4_RD_Halvard_NMS;
 
+// An observer left registered would be told through freed memory, which the sanitizer build sees.
 TEST(Teardown, ADestroyedProbeIsNoLongerToldOfRateChanges) {
     Simulation sim;
     std::vector<std::unique_ptr<Clock>> clocks;
