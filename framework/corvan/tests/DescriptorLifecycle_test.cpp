@@ -480,3 +480,32 @@ TEST_F(LifecycleTest, APairOfIncompatibleBehavioursEndsTheProcess) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, TheResetPrologueComesBeforeAnOwnResetRoutine) {
+    static const zt::ComponentBehaviours kOwnReset = [] {
+        zt::ComponentBehaviours b;
+        b.reset = [](zt::DescriptorComponent& c, int32_t level) {
+            logEvent("own reset", c);
+            c.walk(&zt::ZTControlProtocol::reset, level);
+        };
+        b.resetPlacement = zt::Placement::OwnRoutine;
+        return b;
+    }();
+    // The domain configuration names a parameter the type does not have: a prior error.
+    const zt::ComponentDescriptor d{"Broken", kBrokenProperties, {}, {}, {{"a", &recordingChildFactory, {}}}, {},
+                                    false, "", &kOwnReset};
+    zt::DescriptorComponent top(d, "top", nullptr, {});
+    zt::ZTControlProtocol engine;
+    engine.connect(top.findPort("$control"));
+    engine.message.bind(nullptr, [](void*, const std::string& text, int32_t level) {
+        eventLog().push_back(std::to_string(level) + " " + text.substr(0, text.find('\n')));
+    });
+    engine.init();
+    eventLog().clear();
+    engine.reset(0);
+    EXPECT_THAT(eventLog(), ElementsAre("-2 Shutting down due to prior errors.", "own reset:top", "reset:top.a"));
+}
+
+} // namespace
