@@ -9,9 +9,8 @@ namespace cp {
 class Serializable {
 public:
     virtual void serialize(SerializationInterface* serializer) = 0;
-
-protected:
-    ~Serializable() = default;
+    // An owner may hold a component by this base alone and delete it through it.
+    virtual ~Serializable() = default;
 };
 
 }  // namespace cp

@@ -63,17 +63,43 @@ struct PortRow {
     const char* name;
     std::unique_ptr<Port> (*make)();
     uint32_t count = 0;  // 0: one port under the name; n: "name[0]" to "name[n-1]"
+    // Owned and reachable by connection rows under its name, but never published: the
+    // component serves or calls a child through it.
+    bool internal = false;
 };
 
-// "child.port" names a child's port, a name without a dot one of the component's own; the
-// first end makes the connection.
+enum class ConnectionKind : uint8_t {
+    // from => to; "child.port" or "child.port[i]" names a child's port, a name without a dot
+    // one of the component's own (published or internal).
+    Port,
+    // The window start..end (inclusive) of the decoder child named by from reaches to, which
+    // sees addresses from 0.
+    Range,
+    // Element i of the own array from => element i of the own array to, for every i; these
+    // rows run after all others.
+    ArrayLoop,
+};
+
+// The first end makes the connection.
 struct ConnectionRow {
     const char* from;
     const char* to;
+    ConnectionKind kind = ConnectionKind::Port;
+    uint64_t start = 0;
+    uint64_t end = 0;
 };
 
-// Run before the behaviour is passed on to the children; any may be null. construct runs
-// last in the constructor, after children and connections exist.
+// Where a behaviour's own statements stand relative to the walk over the children.
+enum class Placement : uint8_t {
+    BeforeWalk,
+    AfterWalk,
+    // The hook is the whole behaviour and calls DescriptorComponent::walk itself, if at all.
+    OwnRoutine,
+};
+
+// Hooks may be null. construct runs last in the constructor, after children, connections and
+// parameter values exist. init, reset, disconnect and terminate stand where their placement
+// says; configure and interconnect run after the children's.
 struct ComponentBehaviours {
     void (*construct)(DescriptorComponent&) = nullptr;
     void (*configure)(DescriptorComponent&, const Params&) = nullptr;
@@ -81,6 +107,25 @@ struct ComponentBehaviours {
     void (*interconnect)(DescriptorComponent&) = nullptr;
     void (*reset)(DescriptorComponent&, int32_t) = nullptr;
     void (*terminate)(DescriptorComponent&) = nullptr;
+    void (*disconnect)(DescriptorComponent&) = nullptr;
+    Placement initPlacement = Placement::BeforeWalk;
+    Placement resetPlacement = Placement::BeforeWalk;
+    Placement disconnectPlacement = Placement::BeforeWalk;
+    Placement terminatePlacement = Placement::BeforeWalk;
+};
+
+// A kind of member object a type declares by row (a bus mapper's remap decision group): made
+// first in the constructor, destroyed after the ports, and given atReset (when set) at every
+// reset, before the type's own reset statements.
+struct MemberKind {
+    void* (*create)();
+    void (*destroy)(void*);
+    void (*atReset)(void*) = nullptr;
+};
+
+struct MemberRow {
+    const char* name;
+    const MemberKind* kind;
 };
 
 struct ComponentDescriptor {
@@ -93,6 +138,7 @@ struct ComponentDescriptor {
     bool hasDovi = true;
     const char* description = "";
     const ComponentBehaviours* behaviours = nullptr;
+    std::vector<MemberRow> members = {};
     // The integer write function only checks its pointer and reports every id as undefined.
     bool errorOnlyWrites = false;
 };

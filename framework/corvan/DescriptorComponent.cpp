@@ -44,21 +44,65 @@ void addPrefixedDoviMapEntries(const DoviInterfaceMap& from, DoviInterfaceMap& i
         into[prefix + key] = interface;
 }
 
+namespace {
+
+// The internal port through which range rows ask a decoder child for its windows.
+class AddressMapPort : public Port {
+public:
+    AddressMapPort() : Port("Vyx::Builtin.AddressablePortProtocol") {}
+    SlaveConnector<Port*(uint64_t, uint64_t, uint64_t, uint64_t)> mapRange{this, "mapRange"};
+    SlaveConnector<void(Port*)> unmapRange{this, "unmapRange"};
+    SlaveConnector<Port*()> mapDefault{this, "mapDefault"};
+};
+
+// "name[i]" splits into the name and i; any other text is a name alone (index -1).
+std::pair<std::string, int32_t> splitElement(const std::string& text) {
+    size_t open = text.find('[');
+    if (open == std::string::npos || text.back() != ']' || open + 2 > text.size() - 1)
+        return {text, -1};
+    const std::string digits = text.substr(open + 1, text.size() - open - 2);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+        return {text, -1};
+    return {text.substr(0, open), static_cast<int32_t>(std::stoi(digits))};
+}
+
+std::string emptyText(void*, const std::string&) { return std::string(); }
+void engineNothing(void*) {}
+void engineSetSimulationEngine(void*, SimulationEngine*) {}
+
+} // namespace
+
+// Ports exist before the children, and are published only once every child is wired, so the
+// connection rows are the first to see them; parameter values come last.
 DescriptorComponent::DescriptorComponent(const ComponentDescriptor& descriptor, const char* instanceName,
                                          SimulationContext* context, const Params& params_)
     : CorvanComponent(instanceName, context, params_, descriptor.properties), descriptor_(descriptor) {
-    readParameters();
+    createMembers();
     createPorts();
-    createChildren();
-    connect();
-    bindControl();
-    runHook(&ComponentBehaviours::construct);
     MtDomainsConfig domains;
     readMtDomainsConfig(domains);
+    createChildren();
+    bindControl();
+    wireChildControl();
+    bindDoviPort();
+    publishPorts();
+    connect();
+    readParameters();
+    runHook(&ComponentBehaviours::construct);
 }
 
-// The walk ports go before the children they reach.
-DescriptorComponent::~DescriptorComponent() { children_.clear(); }
+// The reverse of construction; the base then deletes the adaptor and, last, the children in
+// creation order, so no child is reached through a port of this component once it goes.
+DescriptorComponent::~DescriptorComponent() {
+    addressMap_.reset();
+    parameters_.clear();
+    for (auto slot = children_.rbegin(); slot != children_.rend(); ++slot)
+        slot->control.reset();
+    while (!ownPorts_.empty())
+        ownPorts_.pop_back();
+    while (!members_.empty())
+        members_.pop_back();
+}
 
 void DescriptorComponent::readParameters() {
     // The definitions the type's factory publishes as its own entry.
@@ -120,18 +164,61 @@ int64_t DescriptorComponent::initialInteger(const ParameterRow& row) {
     return row.defaultValue;
 }
 
+void DescriptorComponent::createMembers() {
+    for (const MemberRow& row : descriptor_.members)
+        members_.push_back({&row, {row.kind->create(), row.kind->destroy}});
+}
+
 void DescriptorComponent::createPorts() {
     for (const PortRow& row : descriptor_.ports) {
-        if (row.count == 0) {
-            ownPorts_.push_back(row.make());
-            publishPort(row.name, *ownPorts_.back());
-            continue;
-        }
-        for (uint32_t index = 0; index < row.count; ++index) {
-            ownPorts_.push_back(row.make());
-            publishPortArrayElement(row.name, index, *ownPorts_.back());
-        }
+        const uint32_t count = row.count ? row.count : 1;
+        for (uint32_t index = 0; index < count; ++index)
+            ownPorts_.push_back({&row, row.make(), index});
     }
+}
+
+void DescriptorComponent::publishPorts() {
+    for (OwnPort& own : ownPorts_) {
+        if (own.row->internal)
+            continue;
+        if (own.row->count == 0)
+            publishPort(own.row->name, *own.port);
+        else
+            publishPortArrayElement(own.row->name, own.index, *own.port);
+    }
+}
+
+Port* DescriptorComponent::internalPort(const std::string& name) const {
+    for (const OwnPort& own : ownPorts_)
+        if (own.row->internal && name == own.row->name && own.row->count == 0)
+            return own.port.get();
+    return nullptr;
+}
+
+void* DescriptorComponent::member(const std::string& name) const {
+    for (const MemberSlot& slot : members_)
+        if (name == slot.row->name)
+            return slot.object.get();
+    return nullptr;
+}
+
+std::string DescriptorComponent::boundSettingText(const char* ownParameter) const {
+    for (const ParameterRow& row : descriptor_.parameters) {
+        if (std::string(ownParameter) != row.name)
+            continue;
+        const char* defaultText = row.defaultText ? row.defaultText : "";
+        if (row.type == vuruvi::DOVI_PARAM_STRING) {
+            std::string text;
+            getStringParameter(text, params, row.name, defaultText);
+            return text;
+        }
+        if (row.type == vuruvi::DOVI_PARAM_BOOL) {
+            bool fallback = *defaultText ? parseBool(defaultText) : row.defaultValue != 0;
+            return getBoolParameter(params, row.name, fallback) ? "1" : "0";
+        }
+        return std::to_string(getIntParameter(params, row.name, row.defaultValue, row.minimum, row.maximum));
+    }
+    return std::string();
 }
 
 void DescriptorComponent::createChildren() {
@@ -141,7 +228,7 @@ void DescriptorComponent::createChildren() {
             if (setting.value)
                 share[setting.parameter] = setting.value;
             else if (setting.fromOwn)
-                share[setting.parameter] = parameterText(setting.fromOwn);
+                share[setting.parameter] = boundSettingText(setting.fromOwn);
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
@@ -160,57 +247,123 @@ void DescriptorComponent::createChildren() {
         }
         addSubcomponent(std::unique_ptr<ComponentBase>(created));
         children_.push_back({row.name, created, std::make_unique<ZTControlProtocol>()});
-        children_.back().control->connect(created->findPort("$control"));
     }
+}
+
+void DescriptorComponent::wireChildControl() {
+    for (ChildSlot& slot : children_)
+        slot.control->connect(slot.component->findPort("$control"));
 }
 
 // A child port that is not published prints the child's port listing and gives the null port,
 // which pairs nothing: the list goes on without that binding.
 Port* DescriptorComponent::resolvePort(const std::string& path) {
     size_t dot = path.find('.');
-    if (dot == std::string::npos)
+    if (dot == std::string::npos) {
+        if (Port* internal = internalPort(path))
+            return internal;
         return lookupPort(path);
+    }
     ComponentBase* owner = child(path.substr(0, dot));
-    return owner ? &owner->findPort(path.substr(dot + 1)) : nullptr;
+    if (!owner)
+        return nullptr;
+    auto [name, index] = splitElement(path.substr(dot + 1));
+    return index < 0 ? &owner->findPort(name) : &owner->findPortElement(name, index);
 }
 
-bool DescriptorComponent::namesMissingChild(const std::string& path) const {
+// A range row names the decoder child alone; elsewhere a name without a dot is an own port.
+bool DescriptorComponent::namesMissingChild(const std::string& path, bool wholeNameIsChild) const {
     size_t dot = path.find('.');
-    if (dot == std::string::npos)
+    if (dot == std::string::npos && !wholeNameIsChild)
         return false;
     const std::string name = path.substr(0, dot);
     return std::find(missingChildren_.begin(), missingChildren_.end(), name) != missingChildren_.end();
 }
 
+// Rows run in their order, own-array loops after all others. A pair of ports whose behaviours
+// do not match ends the process in Port::connectTo.
 void DescriptorComponent::connect() {
     for (const ConnectionRow& row : descriptor_.connections) {
         // A child that could not be made was reported already; its rows are left out, never reached.
-        if (namesMissingChild(row.from) || namesMissingChild(row.to)) {
+        if (namesMissingChild(row.from, row.kind == ConnectionKind::Range) || namesMissingChild(row.to, false)) {
             message(fullName + ": connection '" + row.from + "' to '" + row.to +
                         "' skipped: its subcomponent was not created",
                     kSeverityWarning);
             continue;
         }
-        Port* to = resolvePort(row.to);
-        Port* from = resolvePort(row.from);
-        if (!from || !to) {
-            message(fullName + ": cannot connect '" + row.from + "' to '" + row.to + "': no such port",
-                    kSeverityError);
-            hasConfigurationErrors = true;
-            continue;
-        }
-        from->connect(*to);
+        if (row.kind == ConnectionKind::Port)
+            connectPorts(row);
+        else if (row.kind == ConnectionKind::Range)
+            connectRange(row);
     }
+    for (const ConnectionRow& row : descriptor_.connections)
+        if (row.kind == ConnectionKind::ArrayLoop)
+            connectArrays(row);
 }
 
+void DescriptorComponent::connectPorts(const ConnectionRow& row) {
+    Port* to = resolvePort(row.to);
+    Port* from = resolvePort(row.from);
+    if (!from || !to) {
+        message(fullName + ": cannot connect '" + row.from + "' to '" + row.to + "': no such port", kSeverityError);
+        hasConfigurationErrors = true;
+        return;
+    }
+    from->connect(*to);
+}
+
+// The decoder makes an output for the window only when asked, so no row can name it: the
+// address-map port asks, and is let go again so the next window starts from the same state.
+void DescriptorComponent::connectRange(const ConnectionRow& row) {
+    if (!addressMap_) {
+        addressMap_ = std::make_unique<AddressMapPort>();
+        addressMap_->setName("tmp_addressmap_control");
+        addressMap_->setParent(this);
+    }
+    auto& control = static_cast<AddressMapPort&>(*addressMap_);
+    ComponentBase* decoder = child(row.from);
+    Port* target = resolvePort(row.to);
+    Port* output = nullptr;
+    if (decoder && target) {
+        Port& ranges = decoder->findPort("devud_m_range");
+        control.connect(ranges);
+        if (control.mapRange.isBound())
+            output = control.mapRange(row.start, row.end, 0, row.end - row.start);
+        control.disconnectFrom(ranges);
+    }
+    if (!output || !target) {
+        message(fullName + ": cannot map '" + row.to + "' on '" + row.from + "'", kSeverityError);
+        hasConfigurationErrors = true;
+        return;
+    }
+    output->connect(*target);
+}
+
+void DescriptorComponent::connectArrays(const ConnectionRow& row) {
+    std::vector<Port*> from, to;
+    for (OwnPort& own : ownPorts_) {
+        if (own.row->count == 0)
+            continue;
+        if (row.from == std::string(own.row->name))
+            from.push_back(own.port.get());
+        if (row.to == std::string(own.row->name))
+            to.push_back(own.port.get());
+    }
+    if (from.empty() || from.size() != to.size()) {
+        message(fullName + ": cannot connect the arrays '" + row.from + "' and '" + row.to + "'", kSeverityError);
+        hasConfigurationErrors = true;
+        return;
+    }
+    for (size_t i = 0; i < from.size(); ++i)
+        from[i]->connect(*to[i]);
+}
+
+// Eleven behaviours answered here alone (a leaf's walks visit nobody); the engine-only ones
+// do nothing. interrupt and
+// setParameterAttribute stay unbound, and so do the outgoing quit and message: a binding there
+// would swallow what the component reports upwards.
 void DescriptorComponent::bindControl() {
     ZTControlProtocol& c = controlPort;
-    // Answered here alone; the children are reached by the walk, each once.
-    for (DirectedConnectorBase* behaviour :
-         std::initializer_list<DirectedConnectorBase*>{&c.configure, &c.init, &c.interconnect, &c.reset,
-                                                       &c.loadApplicationFile, &c.serializeState, &c.disconnect,
-                                                       &c.terminate, &c.populateDoviMap, &c.step, &c.getProperty})
-        behaviour->setLocal(true);
     c.configure.bind<&DescriptorComponent::onConfigure>(this);
     c.init.bind<&DescriptorComponent::onInit>(this);
     c.interconnect.bind<&DescriptorComponent::onInterconnect>(this);
@@ -222,9 +375,33 @@ void DescriptorComponent::bindControl() {
     c.populateDoviMap.bind<&DescriptorComponent::populateDoviMap>(this);
     c.step.bind<&DescriptorComponent::onStep>(this);
     c.getProperty.bind<&DescriptorComponent::onGetProperty>(this);
-    c.bypass.bind<&DescriptorComponent::onBypass>(this);
+    c.bypass.bind(this, &emptyText);
+    c.callSimEngine.bindDefault(this, &emptyText);
+    c.run.bind(this, &engineNothing);
+    c.stop.bind(this, &engineNothing);
+    c.idle.bind(this, &engineNothing);
+    c.setSimulationEngine.bind(this, &engineSetSimulationEngine);
+    for (DirectedConnectorBase* behaviour :
+         std::initializer_list<DirectedConnectorBase*>{&c.configure, &c.init, &c.interconnect, &c.reset,
+                                                       &c.loadApplicationFile, &c.serializeState, &c.disconnect,
+                                                       &c.terminate, &c.populateDoviMap, &c.step, &c.getProperty})
+        behaviour->setLocal(true);
+}
 
+void DescriptorComponent::bindDoviPort() {
     doviProtocol.GetProperty.bind<&DescriptorComponent::doviGetProperty>(this);
+    doviProtocol.LoadApplicationFile.bind<&DescriptorComponent::doviLoadApplicationFile>(this);
+    doviProtocol.GetApplicationsAndCommandLineParams.bind<&DescriptorComponent::doviGetApplications>(this);
+}
+
+// The children learn of the file first; the file is then listed once, however often it comes.
+void DescriptorComponent::doviLoadApplicationFile(const std::string& file) {
+    onLoadApplicationFile(file);
+    applications_[file] = std::string();
+}
+
+void DescriptorComponent::doviGetApplications(std::map<std::string, std::string>& applications) {
+    applications = applications_;
 }
 
 vuruvi::DoviReturn_t DescriptorComponent::doviGetProperty(const std::string& name, std::string& value) {
@@ -245,13 +422,30 @@ void DescriptorComponent::runHook(void (*ComponentBehaviours::*hook)(DescriptorC
         (behaviours->*hook)(*this, args...);
 }
 
-template <class Connector, class... Args>
-void DescriptorComponent::forEachChild(Connector ZTControlProtocol::*behaviour, const Args&... args) {
-    for (ChildSlot& slot : children_) {
-        Connector& connector = (*slot.control).*behaviour;
-        if (connector.isBound())
-            connector(args...);
+template <class... Params, class... Args>
+void DescriptorComponent::runPlaced(Placement placement,
+                                    void (*ComponentBehaviours::*hook)(DescriptorComponent&, Params...),
+                                    void (DescriptorComponent::*walker)(Params...), const Args&... args) {
+    const ComponentBehaviours* behaviours = descriptor_.behaviours;
+    const bool hasHook = behaviours && behaviours->*hook;
+    if (hasHook && placement == Placement::OwnRoutine) {
+        (behaviours->*hook)(*this, args...);
+        return;
     }
+    if (hasHook && placement == Placement::BeforeWalk)
+        (behaviours->*hook)(*this, args...);
+    (this->*walker)(args...);
+    if (hasHook && placement == Placement::AfterWalk)
+        (behaviours->*hook)(*this, args...);
+}
+
+void DescriptorComponent::walkInit() { walk(&ZTControlProtocol::init); }
+void DescriptorComponent::walkReset(int32_t level) { walk(&ZTControlProtocol::reset, level); }
+void DescriptorComponent::walkDisconnect() { walk(&ZTControlProtocol::disconnect); }
+void DescriptorComponent::walkTerminate() { walk(&ZTControlProtocol::terminate); }
+
+namespace {
+const ComponentBehaviours kNoBehaviours;
 }
 
 // Children first, so their adaptors exist when this component builds its own map from them;
@@ -284,39 +478,51 @@ void DescriptorComponent::onConfigure(const Params& config) {
 
 void DescriptorComponent::onInit() {
     flushMessages();
-    runHook(&ComponentBehaviours::init);
-    forEachChild(&ZTControlProtocol::init);
+    const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
+    runPlaced(b.initPlacement, &ComponentBehaviours::init, &DescriptorComponent::walkInit);
 }
 
 void DescriptorComponent::onInterconnect() {
     runHook(&ComponentBehaviours::interconnect);
-    forEachChild(&ZTControlProtocol::interconnect);
+    walk(&ZTControlProtocol::interconnect);
 }
 
+// The prologue comes first whatever the type adds; remembered routing decisions may rest on
+// state the reset is about to change.
 void DescriptorComponent::onReset(int32_t level) {
     flushMessagesAndPrint(false);
     if (hasConfigurationErrors)
         message("Shutting down due to prior errors.", kSeverityFatal);
-    runHook(&ComponentBehaviours::reset, level);
-    forEachChild(&ZTControlProtocol::reset, level);
+    for (MemberSlot& slot : members_)
+        if (slot.row->kind->atReset)
+            slot.row->kind->atReset(slot.object.get());
+    const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
+    runPlaced(b.resetPlacement, &ComponentBehaviours::reset, &DescriptorComponent::walkReset, level);
 }
 
 void DescriptorComponent::onLoadApplicationFile(const std::string& file) {
-    forEachChild(&ZTControlProtocol::loadApplicationFile, file);
+    walk(&ZTControlProtocol::loadApplicationFile, file);
 }
 
 void DescriptorComponent::onSerializeState(const char*, cp::SerializationInterface* serializer) {
     serialize(serializer);
 }
 
-void DescriptorComponent::onDisconnect() { forEachChild(&ZTControlProtocol::disconnect); }
+void DescriptorComponent::onDisconnect() {
+    const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
+    runPlaced(b.disconnectPlacement, &ComponentBehaviours::disconnect, &DescriptorComponent::walkDisconnect);
+}
 
-void DescriptorComponent::onStep() { forEachChild(&ZTControlProtocol::step); }
+void DescriptorComponent::onStep() { walk(&ZTControlProtocol::step); }
 
+// Runs once: the type's run objects go with its statements, the adaptor last. The cached map
+// points at adaptors that are about to go, so it goes with them.
 void DescriptorComponent::onTerminate() {
-    runHook(&ComponentBehaviours::terminate);
-    forEachChild(&ZTControlProtocol::terminate);
-    // The cached map points at adaptors that are about to go.
+    if (terminated_)
+        return;
+    terminated_ = true;
+    const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
+    runPlaced(b.terminatePlacement, &ComponentBehaviours::terminate, &DescriptorComponent::walkTerminate);
     doviMapCache.clear();
     doviMapBuilt_ = false;
     delete dovi;
@@ -327,8 +533,6 @@ std::string DescriptorComponent::onGetProperty(const std::string& name) {
     auto found = properties.find(name);
     return found == properties.end() ? std::string() : found->second;
 }
-
-std::string DescriptorComponent::onBypass(const std::string&) { return std::string(); }
 
 // The own map is built once, each child's entries under "name."; a later key wins there. What
 // the destination already holds is kept.

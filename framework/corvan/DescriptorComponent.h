@@ -4,6 +4,7 @@
 #include "framework/corvan/CorvanComponent.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,12 +47,34 @@ public:
     ComponentBase* child(const std::string& name) const;
     void report(int32_t level, const std::string& text) { message(text, level); }
 
+    // Calls one control behaviour on every child in child order, skipping a child that does
+    // not implement it; for hooks that are their behaviour's own routine.
+    template <class Connector, class... Args>
+    void walk(Connector ZTControlProtocol::*behaviour, const Args&... args);
+
+    // An own internal port, or null.
+    Port* internalPort(const std::string& name) const;
+    // The object of a member row, or null.
+    void* member(const std::string& name) const;
+    // The files loaded through the debug port, each with its command line.
+    const std::map<std::string, std::string>& applications() const { return applications_; }
+
 private:
     struct ChildSlot {
         std::string name;
         ComponentBase* component;
         // Reaches only this child's "$control", so the walk can skip what it does not implement.
         std::unique_ptr<ZTControlProtocol> control;
+    };
+    struct OwnPort {
+        const PortRow* row;
+        std::unique_ptr<Port> port;
+        uint32_t index;  // within its array
+    };
+    struct MemberSlot {
+        const MemberRow* row;
+        // Released by its kind, also when a later step of the constructor throws.
+        std::unique_ptr<void, void (*)(void*)> object;
     };
     struct ParameterSlot {
         const ParameterRow* row;
@@ -62,12 +85,21 @@ private:
     };
 
     void readParameters();
+    void createMembers();
     void createPorts();
     void createChildren();
-    void connect();
     void bindControl();
+    void wireChildControl();
+    void bindDoviPort();
+    void publishPorts();
+    void connect();
+    void connectPorts(const ConnectionRow& row);
+    void connectRange(const ConnectionRow& row);
+    void connectArrays(const ConnectionRow& row);
+    // A bound child setting as the component's own parameter reads from the map.
+    std::string boundSettingText(const char* ownParameter) const;
     Port* resolvePort(const std::string& path);
-    bool namesMissingChild(const std::string& path) const;
+    bool namesMissingChild(const std::string& path, bool wholeNameIsChild) const;
     ParameterSlot* findParameter(uint32_t id, bool wantString);
     const ParameterSlot* findParameter(const std::string& name) const;
     int32_t access(uint32_t id, void* value, bool wantString, bool write, const char* function);
@@ -83,8 +115,13 @@ private:
     // The descriptor's own behaviour, when it has one.
     template <class... Params, class... Args>
     void runHook(void (*ComponentBehaviours::*hook)(DescriptorComponent&, Params...), const Args&... args);
-    template <class Connector, class... Args>
-    void forEachChild(Connector ZTControlProtocol::*behaviour, const Args&... args);
+    template <class... Params, class... Args>
+    void runPlaced(Placement placement, void (*ComponentBehaviours::*hook)(DescriptorComponent&, Params...),
+                   void (DescriptorComponent::*walker)(Params...), const Args&... args);
+    void walkInit();
+    void walkReset(int32_t level);
+    void walkDisconnect();
+    void walkTerminate();
 
     void onConfigure(const Params& config);
     void onInit();
@@ -96,18 +133,33 @@ private:
     void onTerminate();
     void onStep();
     std::string onGetProperty(const std::string& name);
-    std::string onBypass(const std::string& command);
     // What the adaptor asks the component through its Dovi port.
     vuruvi::DoviReturn_t doviGetProperty(const std::string& name, std::string& value);
+    void doviLoadApplicationFile(const std::string& file);
+    void doviGetApplications(std::map<std::string, std::string>& applications);
 
+    // The destructor releases these in its own order, not in declaration order.
     const ComponentDescriptor& descriptor_;
     std::vector<ParameterSlot> parameters_;
-    std::vector<std::unique_ptr<Port>> ownPorts_;
+    std::vector<OwnPort> ownPorts_;
     std::vector<ChildSlot> children_;
     std::vector<std::string> missingChildren_;
     bool doviMapBuilt_ = false;
     bool initialValuesApplied_ = false;
+    std::vector<MemberSlot> members_;
+    std::unique_ptr<Port> addressMap_;
+    std::map<std::string, std::string> applications_;
+    bool terminated_ = false;
 };
+
+template <class Connector, class... Args>
+void DescriptorComponent::walk(Connector ZTControlProtocol::*behaviour, const Args&... args) {
+    for (ChildSlot& slot : children_) {
+        Connector& connector = (*slot.control).*behaviour;
+        if (connector.isBound())
+            connector(args...);
+    }
+}
 
 // Copies every entry of from into into under prefix + key, replacing entries of the same key.
 void addPrefixedDoviMapEntries(const DoviInterfaceMap& from, DoviInterfaceMap& into, const std::string& prefix);

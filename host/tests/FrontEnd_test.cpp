@@ -236,9 +236,8 @@ TEST_F(FrontEndFiles, DocumentedOptionsWorkOrSayWhyNot) {
     const Case cases[] = {
         {{"-a", "app.bin"}, 1, "err",
          "error: target instance not found: no instance of 'Tovo4_RD_Halvard' runs software to load 'app.bin' into"},
-        {{"--application", "memory=app.bin"}, 1, "err",
-         "error: load application failed: 'app.bin' (instance 'Tovo4_RD_Halvard.memory'): the instance does not load "
-         "applications (only processor cores do)"},
+        // A generated component takes the file, lists it and hands it to its children.
+        {{"--application", "memory=app.bin"}, 0, "out", "stopped: run-time limit reached"},
         {{"-T", "0.2", "--run-time", "10"}, 0, "out", "stopped: the simulation ended"},
         {{"--cyclelimit", "100"}, 0, "err",
          "Warning: --cycle-limit: target not found.\n         simulation will run with unlimited cycles.\n"},

@@ -130,42 +130,6 @@ const zt::ComponentDescriptor kMemory{
     &kMemoryBehaviours,
 };
 
-// A window of a decoder: bus addresses base..top (inclusive) reach the target port from 0.
-struct Window {
-    const char* decoder;
-    uint64_t base;
-    uint64_t top;
-    const char* child;
-    const char* port;
-};
-
-const Window kWindows[] = {{"busdecoder", kTestMemoryBase, kTestMemoryBase + kTestMemorySize - 1, "memory", "devud_s"}};
-
-// A connection row cannot name a decoder output: each exists only once mapRange has made it.
-void mapWindows(zt::DescriptorComponent& top) {
-    for (const Window& window : kWindows) {
-        zt::ComponentBase* decoder = top.child(window.decoder);
-        zt::ComponentBase* target = top.child(window.child);
-        zt::Port* decoderControl = decoder ? decoder->lookupPort("devud_m_range") : nullptr;
-        zt::Port* targetPort = target ? target->lookupPort(window.port) : nullptr;
-        zt::Port* output = nullptr;
-        if (decoderControl && targetPort) {
-            pv::AddressMapControl control;
-            control.connect(*decoderControl);
-            output = control.mapRange(window.base, window.top, 0, window.top - window.base);
-            control.disconnectFrom(*decoderControl);
-        }
-        if (!output) {
-            top.report(zt::kSeverityError, top.getHierarchicalName() + ": cannot map " + window.child + "." +
-                                               window.port + " on " + window.decoder);
-            continue;
-        }
-        output->connect(*targetPort);
-    }
-}
-
-const zt::ComponentBehaviours kTopBehaviours{&mapWindows};
-
 const CorvanComponent::Property kTopProperties[] = {
     {"component_name", "Tovo4_RD_Halvard", 0}, {"version", "1.0", 0}, {nullptr, nullptr, 0}};
 // The master clock comes before the divider so the divider's announcement carries a known rate.
@@ -178,10 +142,12 @@ const zt::ComponentDescriptor kTop{
      {"clockdivider", &zt::createClockDividerFactory, {}},
      {"busdecoder", &busDecoderFactory, {}},
      {"memory", &zt::descriptorFactory<kMemory>, {}}},
-    {{"clock.clk_out", "clockdivider.clk_in"}, {"devud_s", "busdecoder.devud_s"}},
+    {{"clock.clk_out", "clockdivider.clk_in"},
+     {"devud_s", "busdecoder.devud_s"},
+     {"busdecoder", "memory.devud_s", zt::ConnectionKind::Range, kTestMemoryBase, kTestMemoryBase + kTestMemorySize - 1}},
     true,
     "Tovo4_RD_Halvard platform: a clock, a bus decoder and memory",
-    &kTopBehaviours,
+    nullptr,
 };
 
 } // namespace

@@ -241,7 +241,7 @@ zt::ComponentFactory* noFactory() { return nullptr; }
 const zt::ComponentDescriptor kBadRows{
     "TestBadRows", nullptr, {}, {{"in", &zt::makePort<ValuePort>}},
     {{"a", &zt::descriptorFactory<kLeaf>, {}}, {"gone", &noFactory, {}}},
-    {{"gone.out", "in"}, {"a.nope", "in"}, {"in", "a.out"}},
+    {{"gone.out", "in"}, {"gone", "a.out", zt::ConnectionKind::Range, 0, 0xfff}, {"a.nope", "in"}, {"in", "a.out"}},
     false, "", nullptr,
 };
 
@@ -265,7 +265,8 @@ TEST_F(DescriptorComponentTest, BadConnectionRowsAreReportedAndLaterBindingsStil
     for (const auto& [level, text] : driver.messages())
         texts.push_back(std::to_string(level) + " " + text);
     EXPECT_THAT(texts, ElementsAre("-1 top: could not create subcomponent 'gone'",
-                                   "0 top: connection 'gone.out' to 'in' skipped: its subcomponent was not created"))
+                                   "0 top: connection 'gone.out' to 'in' skipped: its subcomponent was not created",
+                                   "0 top: connection 'gone' to 'a.out' skipped: its subcomponent was not created"))
         << "an unpublished child port is no prior error; the missing child is";
 }
 
