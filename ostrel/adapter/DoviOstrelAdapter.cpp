@@ -95,13 +95,27 @@ DoviOstrelAdapter::DoviOstrelAdapter(OstrelInstance* instance, vuruvi::CAInterfa
     instance_->adapterAttached = true;
 }
 
+DoviOstrelAdapter::~DoviOstrelAdapter() { *self_ = nullptr; }
+
+ResourceReadDelegate DoviOstrelAdapter::readDelegate(ReadMember member) const {
+    return [self = self_, member](const ResourceInfo& r, ResourceValue& v) {
+        return *self ? ((*self)->*member)(r, v) : int32_t(E_error_reading_resource);
+    };
+}
+
+ResourceWriteDelegate DoviOstrelAdapter::writeDelegate(WriteMember member) const {
+    return [self = self_, member](const ResourceInfo& r, const ResourceValue& v) {
+        return *self ? ((*self)->*member)(r, v) : int32_t(E_error_writing_resource);
+    };
+}
+
 // --- Registers ---
 
 void DoviOstrelAdapter::addRegisters(OstrelInstanceAddOns& addOns) {
     addOns.setDefaultResourceReadDelegate(
-        [this](const ResourceInfo& r, ResourceValue& v) { return registerRead(r, v); });
+        readDelegate(&DoviOstrelAdapter::registerRead));
     addOns.setDefaultResourceWriteDelegate(
-        [this](const ResourceInfo& r, const ResourceValue& v) { return registerWrite(r, v); });
+        writeDelegate(&DoviOstrelAdapter::registerWrite));
     OstrelLogger* logger = &instance_->getLogger();
     const std::vector<vuruvi::DoviRegGroup_t> groups = readPagedList<vuruvi::DoviRegGroup_t>(
         [this](uint32_t start, uint32_t desired, uint32_t* actual, vuruvi::DoviRegGroup_t* records) {
@@ -139,10 +153,8 @@ void DoviOstrelAdapter::addRegisters(OstrelInstanceAddOns& addOns) {
             }
             if (isString) {
                 resources.setReadDelegate(info.rscId,
-                                          [this](const ResourceInfo& r, ResourceValue& v) { return stringRegisterRead(r, v); });
-                resources.setWriteDelegate(info.rscId, [this](const ResourceInfo& r, const ResourceValue& v) {
-                    return stringRegisterWrite(r, v);
-                });
+                                          readDelegate(&DoviOstrelAdapter::stringRegisterRead));
+                resources.setWriteDelegate(info.rscId, writeDelegate(&DoviOstrelAdapter::stringRegisterWrite));
                 continue;
             }
             if (reg.display == vuruvi::DOVI_REGTYPE_INT)
@@ -152,10 +164,10 @@ void DoviOstrelAdapter::addRegisters(OstrelInstanceAddOns& addOns) {
             info.registerInfo.lsbOffset = reg.lsbOffset;
             if (reg.bitsWide == 0)
                 resources.setReadDelegate(info.rscId,
-                                          [this](const ResourceInfo& r, ResourceValue& v) { return zeroWidthRegisterRead(r, v); });
+                                          readDelegate(&DoviOstrelAdapter::zeroWidthRegisterRead));
             else if (reg.bitsWide > 128)
                 resources.setReadDelegate(info.rscId,
-                                          [this](const ResourceInfo& r, ResourceValue& v) { return wideRegisterRead(r, v); });
+                                          readDelegate(&DoviOstrelAdapter::wideRegisterRead));
         }
     }
 }
@@ -272,9 +284,9 @@ void DoviOstrelAdapter::addParameters(OstrelInstanceAddOns& addOns) {
     if (parameters.empty())
         return;
     addOns.setDefaultResourceReadDelegate(
-        [this](const ResourceInfo& r, ResourceValue& v) { return parameterRead(r, v); });
+        readDelegate(&DoviOstrelAdapter::parameterRead));
     addOns.setDefaultResourceWriteDelegate(
-        [this](const ResourceInfo& r, const ResourceValue& v) { return parameterWrite(r, v); });
+        writeDelegate(&DoviOstrelAdapter::parameterWrite));
     addOns.beginResourceGroup("Parameters", "Group containing parameters of this component.", kNoId, {});
     OstrelInstanceResource& resources = addOns.getResourceAddOn();
     for (const vuruvi::DoviParameterInfo_t& parameter : parameters) {
@@ -287,10 +299,8 @@ void DoviOstrelAdapter::addParameters(OstrelInstanceAddOns& addOns) {
             info = &addOns.addStringParameter(name, description);
             info->parameterInfo.defaultString = fieldText(parameter.defaultString);
             resources.setReadDelegate(info->rscId,
-                                      [this](const ResourceInfo& r, ResourceValue& v) { return stringParameterRead(r, v); });
-            resources.setWriteDelegate(info->rscId, [this](const ResourceInfo& r, const ResourceValue& v) {
-                return stringParameterWrite(r, v);
-            });
+                                      readDelegate(&DoviOstrelAdapter::stringParameterRead));
+            resources.setWriteDelegate(info->rscId, writeDelegate(&DoviOstrelAdapter::stringParameterWrite));
         } else if (parameter.dataType == vuruvi::DOVI_PARAM_BOOL) {
             info = &addOns.addParameter(name, 1, description);
             info->parameterInfo.defaultData = {parameter.defaultValue != 0 ? 1u : 0u};
@@ -361,14 +371,15 @@ void DoviOstrelAdapter::addMemorySpaces(OstrelInstanceAddOns& addOns) {
     if (spaces.empty())
         return;
     OstrelInstanceMemory& memory = addOns.createMemoryAddOn();
-    memory.setDefaultReadDelegate([this](const MemorySpaceInfo& space, uint64_t address, uint64_t byteWidth,
-                                         uint64_t count, const MemoryAttributes&, MemoryReadResult& result) {
-        return memoryRead(space, address, byteWidth, count, result);
+    memory.setDefaultReadDelegate([self = self_](const MemorySpaceInfo& space, uint64_t address, uint64_t byteWidth,
+                                                 uint64_t count, const MemoryAttributes&, MemoryReadResult& result) {
+        return *self ? (*self)->memoryRead(space, address, byteWidth, count, result) : int32_t(E_error_memory_abort);
     });
-    memory.setDefaultWriteDelegate([this](const MemorySpaceInfo& space, uint64_t address, uint64_t byteWidth,
-                                          uint64_t count, const MemoryAttributes&, const uint64_t* data,
-                                          std::vector<uint64_t>& error) {
-        return memoryWrite(space, address, byteWidth, count, data, error);
+    memory.setDefaultWriteDelegate([self = self_](const MemorySpaceInfo& space, uint64_t address, uint64_t byteWidth,
+                                                  uint64_t count, const MemoryAttributes&, const uint64_t* data,
+                                                  std::vector<uint64_t>& error) {
+        return *self ? (*self)->memoryWrite(space, address, byteWidth, count, data, error)
+                     : int32_t(E_error_memory_abort);
     });
     for (const vuruvi::DoviMemSpaceInfo_t& dovi : spaces) {
         const std::vector<vuruvi::DoviMemBlockInfo_t> blocks = readPagedList<vuruvi::DoviMemBlockInfo_t>(
@@ -386,9 +397,10 @@ void DoviOstrelAdapter::addMemorySpaces(OstrelInstanceAddOns& addOns) {
         space.maxAddr = dovi.maxAddress;
         space.endianness = endiannessOf(dovi.endianness);
         space.supportedByteWidths = widths ? widths : ~uint64_t(0);
-        space.sideband = [this](const MemorySpaceInfo& s, uint64_t address, const MemoryAttributes&,
-                                const std::vector<std::string>& names, std::map<std::string, OstrelValue>& result) {
-            return memorySideband(s, address, names, result);
+        space.sideband = [self = self_](const MemorySpaceInfo& s, uint64_t address, const MemoryAttributes&,
+                                        const std::vector<std::string>& names,
+                                        std::map<std::string, OstrelValue>& result) {
+            return *self ? (*self)->memorySideband(s, address, names, result) : int32_t(E_error_memory_abort);
         };
         memorySpaceMap_[space.spaceId] = dovi.memSpaceId;
         // The probe tries the widths the space states.
@@ -464,13 +476,19 @@ int32_t DoviOstrelAdapter::memorySideband(const MemorySpaceInfo& space, uint64_t
 
 void DoviOstrelAdapter::addCheckpoints(OstrelInstanceAddOns& addOns) {
     OstrelInstanceCheckpoint& checkpoints = addOns.createCheckpointAddOn();
-    checkpoints.setSaveDelegate([this](const std::string& directory) {
-        viz::VIZStreamInterface streams(directory, instance_->getName());
-        return checkpoint_ && checkpoint_->save(&streams) ? int32_t(E_ok) : int32_t(E_error_saving_checkpoint);
+    checkpoints.setSaveDelegate([self = self_](const std::string& directory) {
+        DoviOstrelAdapter* adapter = *self;
+        if (!adapter || !adapter->checkpoint_)
+            return int32_t(E_error_saving_checkpoint);
+        viz::VIZStreamInterface streams(directory, adapter->instance_->getName());
+        return adapter->checkpoint_->save(&streams) ? int32_t(E_ok) : int32_t(E_error_saving_checkpoint);
     });
-    checkpoints.setRestoreDelegate([this](const std::string& directory) {
-        viz::VIZStreamInterface streams(directory, instance_->getName());
-        return checkpoint_ && checkpoint_->restore(&streams) ? int32_t(E_ok) : int32_t(E_error_restoring_checkpoint);
+    checkpoints.setRestoreDelegate([self = self_](const std::string& directory) {
+        DoviOstrelAdapter* adapter = *self;
+        if (!adapter || !adapter->checkpoint_)
+            return int32_t(E_error_restoring_checkpoint);
+        viz::VIZStreamInterface streams(directory, adapter->instance_->getName());
+        return adapter->checkpoint_->restore(&streams) ? int32_t(E_ok) : int32_t(E_error_restoring_checkpoint);
     });
 }
 

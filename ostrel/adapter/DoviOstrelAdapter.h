@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     DoviOstrelAdapter(OstrelInstance* instance, vuruvi::CAInterface* component,
                       zt::v1_scheduler::SchedulerInterfaceForComponents* scheduler,
                       const vuruvi::DoviTargetInfo_t* info);
+    // The delegates it installed stay with an instance that outlives it; they then answer errors.
+    ~DoviOstrelAdapter();
     DoviOstrelAdapter(const DoviOstrelAdapter&) = delete;
     DoviOstrelAdapter& operator=(const DoviOstrelAdapter&) = delete;
 
@@ -64,6 +67,11 @@ public:
     vuruvi::Dovi* dovi() const { return dovi_; }
 
 private:
+    using ReadMember = int32_t (DoviOstrelAdapter::*)(const ResourceInfo&, ResourceValue&);
+    using WriteMember = int32_t (DoviOstrelAdapter::*)(const ResourceInfo&, const ResourceValue&);
+    ResourceReadDelegate readDelegate(ReadMember member) const;
+    ResourceWriteDelegate writeDelegate(WriteMember member) const;
+
     void addRegisters(OstrelInstanceAddOns& addOns);
     void addParameters(OstrelInstanceAddOns& addOns);
     void addMemorySpaces(OstrelInstanceAddOns& addOns);
@@ -88,6 +96,8 @@ private:
     int32_t memorySideband(const MemorySpaceInfo& space, uint64_t address, const std::vector<std::string>& names,
                            std::map<std::string, OstrelValue>& result);
 
+    // What the installed delegates reach this adapter through; null once it is gone.
+    std::shared_ptr<DoviOstrelAdapter*> self_ = std::make_shared<DoviOstrelAdapter*>(this);
     vuruvi::Dovi* dovi_ = nullptr;
     Zub::v1::ComponentTraceInterface* trace_ = nullptr;
     OstrelInstance* instance_;

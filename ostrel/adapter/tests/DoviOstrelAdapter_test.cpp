@@ -298,6 +298,11 @@ TEST_F(ManagerFixture, ExistingInstancesAreEnhancedOnceAndProcessorsLeftAlone) {
     }
     EXPECT_THAT(names(), ElementsAre("component.Top.cpu0", "component.Top.uart0"))
         << "created instances go with the manager, enhanced ones stay";
+    // The enhanced instance keeps the functions; with the adapter gone they answer errors.
+    EXPECT_EQ(jsonResult(*jsonCall(tool, "memory_read", own.getInstId(), "{spaceId:0, address:0, byteWidth:1, count:1}")),
+              "error E_error_memory_abort: Failed to read memory");
+    EXPECT_EQ(jsonResult(*jsonCall(tool, "resource_read", own.getInstId(), "{rscIds:[0]}")),
+              "error E_error_reading_resource: Failed to read resource");
 }
 
 TEST_F(ManagerFixture, WithoutACommonTraceRootNamesAreTheTargetsOwn) {
