@@ -73,13 +73,13 @@ TEST_F(AddOnFixture, BuilderFillsRegistersParametersAndFieldsWithTheDelegatesCur
 
 // --- Register events ---
 
-struct RegisterSpec {
+struct RegisterShape {
     const char* type;
     uint64_t bitWidth;
 };
 struct RegisterEventCase {
     const char* name;
-    std::vector<RegisterSpec> registers;
+    std::vector<RegisterShape> registers;
     const char* valueType;  // null: finalizing raises the mismatch
     uint64_t size;
 };
@@ -94,8 +94,8 @@ TEST_P(RegisterEventTypes, ValueFieldsTakeTheTypeAndLargestSizeOfTheCoveredRegis
     addOns.registerReadEvent("REG_READ", &reads);
     addOns.registerUpdateEvent("REG_WRITE", &updates);
     int n = 0;
-    for (const RegisterSpec& spec : c.registers)
-        addOns.addRegister("R" + std::to_string(n++), spec.bitWidth, "reg").resource().type = spec.type;
+    for (const RegisterShape& shape : c.registers)
+        addOns.addRegister("R" + std::to_string(n++), shape.bitWidth, "reg").resource().type = shape.type;
     if (!c.valueType) {
         try {
             addOns.finalizeReadEvents();
