@@ -147,6 +147,9 @@ public:
     // Run state as reported by OSTREL_SIMULATION_TIME_EVENT.
     bool isRunning();
 
+    // Set once a Dovi adapter serves this instance, or by a component that serves Ostrel itself.
+    bool adapterAttached = false;
+
 private:
     void registerOwnFunctions();
     void addCppInterfacePointer(const std::string& name, const std::string& description,

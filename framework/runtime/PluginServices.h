@@ -2,8 +2,10 @@
 // The engine's plug-in services over the trace plug-in host: the plug-in lists are read once,
 // before the first component exists, and the instances live until the end of simulation.
 
+#include "framework/trace/ComponentTrace.h"
 #include "framework/trace/plugins/TracePluginHost.h"
 #include "framework/viz/EngineServices.h"
+#include "ostrel/adapter/DoviOstrelAdapterManager.h"
 
 #include <map>
 #include <memory>
@@ -53,6 +55,13 @@ public:
     ServerResult startOstrelTcpServer(const std::string& specification, uint16_t minPort, uint16_t maxPort) override;
     ServerResult ostrelTcpServerPort() override;
 
+    // The system trace interface over the targets' trace sources, kept until deleteTraceManager.
+    vuruvi::CAInterface* createTraceManager(const TargetTable& targets) override;
+    void deleteTraceManager() override;
+    // Every component's Ostrel instance, served through its Dovi interface until endAdapterManager.
+    void createAdapterManager(SimulationContext& context) override;
+    void endAdapterManager() override;
+
 private:
     void offerTargets(SimulationEngine& engine);
     bool keepInstance(const SimulationEngine& engine, const std::string& name) const;
@@ -65,6 +74,8 @@ private:
     std::vector<std::unique_ptr<vuruvi::DoviTargetInfo_t>> targetRecords_;
     std::vector<std::unique_ptr<vuruvi::Dovi>> targetViews_;
     std::vector<vuruvi::Dovi*> callLoggers_;
+    std::unique_ptr<ostrel::r0main::DoviOstrelAdapterManager> adapterManager_;
+    std::unique_ptr<zt::ZTTraceManager> traceManager_;
 };
 
 // The process's plug-in services, installed by the library before the engine exists.
