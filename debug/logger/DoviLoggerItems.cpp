@@ -100,8 +100,10 @@ void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names
             }
         }
         const bool counter = static_cast<int>(i) == actualAt || static_cast<int>(i) == desiredAt;
-        // Out-arrays are counted by what the target reports, in-arrays by what the caller gives.
-        if (!counter && isArray(view.kind) && (view.out ? actualAt >= 0 : hasDesired)) {
+        // Out-arrays are counted by what the target reports, in-arrays by what the caller gives; a
+        // record array with only the caller's count (the values a caller sets) holds that many.
+        const bool callerCounted = view.kind == ArgKind::Record && actualAt < 0 && hasDesired;
+        if (!counter && isArray(view.kind) && (view.out ? actualAt >= 0 || callerCounted : hasDesired)) {
             if (!view.at) {
                 gen.writeNull(label);
             } else if (view.out && actualAt >= 0) {

@@ -1,5 +1,7 @@
 #include "debug/logger/DoviLoggerRecords.h"
 
+#include "framework/component/DescriptorParameterIds.h"
+
 #include <cstring>
 
 namespace Dovi2Logger {
@@ -59,6 +61,8 @@ const char* const kBptFeatureFlags[] = {"DOVI_TARGET_FEATURE_BPT_PROGRAM", "DOVI
 const char* const kBptTriggerFlags[] = {"DOVI_BPT_TRIGGER_ON_READ", "DOVI_BPT_TRIGGER_ON_WRITE",
                                         "DOVI_BPT_TRIGGER_ON_MODIFY"};
 
+const char* const kValueDataTypes[] = {"DOVI_PARAM_INVALID", "DOVI_PARAM_STRING", "DOVI_PARAM_BOOL", "DOVI_PARAM_INT"};
+
 const EnumTable kReturnCodeTable = table(kReturnCodes, "Invalid return type: 0x");
 const EnumTable kFactoryErrorTable = table(kFactoryErrors, "Invalid factory error code: 0x");
 
@@ -76,6 +80,7 @@ const EnumTable regDisplays = table(kRegDisplays, "Invalid register display: 0x"
 const EnumTable memAccess = table(kMemAccess, "Invalid memory access: 0x");
 const EnumTable endianness = table(kEndianness, "Invalid endianness: 0x");
 const EnumTable factorySeverities = table(kSeverities, "Invalid factory severity: 0x");
+const EnumTable valueDataTypes = table(kValueDataTypes, "Invalid value data type: 0x");
 const EnumTable disassemblerTypes = table(kDisassemblerTypes, "Invalid disassembler type: 0x", false, true);
 const EnumTable disassemblerStatuses = table(kDisassemblerStatuses, "Invalid disassembler status value: 0x", false, true);
 const EnumTable instructionTypes = table(kInstructionTypes, "Invalid disassembler instruction type: 0x");
@@ -139,6 +144,32 @@ TABLE(targetInfo, ROWS(CHILD(DoviTargetInfo_t, id, U32), CHILD(DoviTargetInfo_t,
                        CHILD(DoviTargetInfo_t, systemID, U32), CHILD(DoviTargetInfo_t, systemDescription, Text),
                        CHILD(DoviTargetInfo_t, canRunInBackground, Bool)))
 
+#define SECRET_CHILD(T, field, kind)                                                                    \
+    RecordChild{#field, FieldKind::kind, offsetof(vuruvi::T, field), sizeof(vuruvi::T::field), nullptr, nullptr, true}
+
+const RecordChild parameterInfoRows[] = {
+    CHILD(DoviParameterInfo_t, id, U32), CHILD(DoviParameterInfo_t, name, Text),
+    ENUM_CHILD(DoviParameterInfo_t, dataType, Enum32, valueDataTypes), CHILD(DoviParameterInfo_t, description, Text),
+    CHILD(DoviParameterInfo_t, isRunTime, U32), CHILD(DoviParameterInfo_t, minValue, U64),
+    CHILD(DoviParameterInfo_t, maxValue, U64), SECRET_CHILD(DoviParameterInfo_t, defaultValue, U64),
+    SECRET_CHILD(DoviParameterInfo_t, defaultString, Text)};
+const RecordTable parameterInfo{
+    parameterInfoRows, sizeof parameterInfoRows / sizeof parameterInfoRows[0], "param", 1, [](const void* record) {
+        const auto& info = *static_cast<const vuruvi::DoviParameterInfo_t*>(record);
+        return zt::isSecretParameter(std::string(info.name, strnlen(info.name, sizeof info.name)));
+    }};
+
+const RecordChild parameterValueRows[] = {
+    CHILD(DoviParameterValue_t, parameterID, U32), ENUM_CHILD(DoviParameterValue_t, dataType, Enum32, valueDataTypes),
+    SECRET_CHILD(DoviParameterValue_t, intValue, U64), SECRET_CHILD(DoviParameterValue_t, stringValue, Text)};
+// A value carries only its id, which names one parameter across the platform.
+const RecordTable parameterValue{
+    parameterValueRows, sizeof parameterValueRows / sizeof parameterValueRows[0], "parameterValue", -1,
+    [](const void* record) {
+        return zt::isSecretParameterId(static_cast<const vuruvi::DoviParameterValue_t*>(record)->parameterID);
+    }};
+
+#undef SECRET_CHILD
 #undef CHILD
 #undef ENUM_CHILD
 #undef RECORD_CHILD
@@ -159,9 +190,14 @@ template <typename T> T field(const void* record, size_t offset) {
 
 void writeRecord(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record) {
     gen.writeTag(name, true, true);
+    const bool secret = table.isSecret && table.isSecret(record);
     for (size_t i = 0; i < table.count; ++i) {
         const RecordChild& child = table.children[i];
         const char* at = static_cast<const char*>(record) + child.offset;
+        if (secret && child.concealed) {
+            gen.writeText(child.name, zt::kMaskedParameterValue);
+            continue;
+        }
         switch (child.kind) {
         case FieldKind::U8: gen.writeUInt(child.name, field<uint8_t>(record, child.offset)); break;
         case FieldKind::U16: gen.writeUInt(child.name, field<uint16_t>(record, child.offset)); break;
@@ -197,11 +233,20 @@ void writeRecordPtr(Dovi2LoggerXmlGenRun& gen, const std::string& name, const Re
 void writeRecordList(Dovi2LoggerXmlGenRun& gen, const std::string& name, const std::string& item,
                      const RecordTable& table, const void* records, size_t stride, uint32_t count) {
     gen.writeTag(name, true, true);
-    if (!records)
-        gen.writeNull(item);
-    else
-        for (uint32_t i = 0; i < count; ++i)
-            writeRecord(gen, item, table, static_cast<const char*>(records) + i * stride);
+    const std::string placeholder = table.item ? table.item : item;
+    if (!records) {
+        gen.writeNull(placeholder);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* record = static_cast<const char*>(records) + i * stride;
+            std::string itemName = placeholder;
+            if (table.nameChild >= 0) {
+                const RecordChild& child = table.children[table.nameChild];
+                itemName = std::string(record + child.offset, strnlen(record + child.offset, child.size));
+            }
+            writeRecord(gen, itemName.empty() ? placeholder : itemName, table, record);
+        }
+    }
     gen.writeTag(name, false, true);
 }
 

@@ -14,6 +14,10 @@ struct RecordChild;
 struct RecordTable {
     const RecordChild* children;
     size_t count;
+    const char* item = nullptr;  // list items and the null list's placeholder, else the caller's name
+    int nameChild = -1;          // list items named by this text child, when set
+    // A secret record has its concealed children written masked.
+    bool (*isSecret)(const void* record) = nullptr;
 };
 
 struct RecordChild {
@@ -23,6 +27,7 @@ struct RecordChild {
     size_t size;                       // capacity of a text field
     const EnumTable* names = nullptr;  // Enum32 and flag sets
     const RecordTable* record = nullptr;
+    bool concealed = false;  // masked in a secret record
 };
 
 // The enumerations of the log, each {names, invalid message, radix}.
@@ -38,6 +43,7 @@ extern const EnumTable regDisplays;
 extern const EnumTable memAccess;
 extern const EnumTable endianness;
 extern const EnumTable factorySeverities;
+extern const EnumTable valueDataTypes;
 extern const EnumTable disassemblerTypes;
 extern const EnumTable disassemblerStatuses;
 extern const EnumTable instructionTypes;
@@ -59,6 +65,9 @@ extern const RecordTable pipeStageField;
 extern const RecordTable regGroup;
 extern const RecordTable memSpaceInfo;
 extern const RecordTable targetInfo;
+// Values and defaults of the platform's secret parameters are masked.
+extern const RecordTable parameterInfo;
+extern const RecordTable parameterValue;
 } // namespace Records
 
 void writeRecord(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record);
@@ -90,6 +99,8 @@ DOVI_LOGGER_RECORD_OF(DoviPipeStageField_t, pipeStageField)
 DOVI_LOGGER_RECORD_OF(DoviRegGroup_t, regGroup)
 DOVI_LOGGER_RECORD_OF(DoviMemSpaceInfo_t, memSpaceInfo)
 DOVI_LOGGER_RECORD_OF(DoviTargetInfo_t, targetInfo)
+DOVI_LOGGER_RECORD_OF(DoviParameterInfo_t, parameterInfo)
+DOVI_LOGGER_RECORD_OF(DoviParameterValue_t, parameterValue)
 #undef DOVI_LOGGER_RECORD_OF
 
 } // namespace Dovi2Logger

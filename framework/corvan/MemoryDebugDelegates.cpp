@@ -44,4 +44,18 @@ vuruvi::DoviReturn_t MemoryDebugDelegates::write(uint64_t start, uint64_t units,
     });
 }
 
+int32_t MemoryDebugDelegates::unitRead(void* self, uint32_t, uint32_t, uint64_t offset, uint32_t mausPerUnit,
+                                       uint64_t* values, bool, const DoviMemoryAccess& access) {
+    if (access.bytesPerMau != 1)
+        return vuruvi::DOVI_STATUS_IllegalArgument;
+    return static_cast<const MemoryDebugDelegates*>(self)->read(offset, mausPerUnit, 1, values);
+}
+
+int32_t MemoryDebugDelegates::unitWrite(void* self, uint32_t, uint32_t, uint64_t offset, uint32_t mausPerUnit,
+                                        uint64_t* values, bool, const DoviMemoryAccess& access) {
+    if (access.bytesPerMau != 1)
+        return vuruvi::DOVI_STATUS_IllegalArgument;
+    return static_cast<const MemoryDebugDelegates*>(self)->write(offset, mausPerUnit, 1, values);
+}
+
 } // namespace zt

@@ -2,6 +2,7 @@
 // Debugger access to a device's backing memory, page by page. Accesses that run past the end of
 // the memory wrap to its start.
 
+#include "framework/debug/DoviTables.h"
 #include "vuruvi/DoviReturn.h"
 
 #include <cstdint>
@@ -28,6 +29,14 @@ public:
     // cannot be reached before the transfer is complete fails it; the bytes before it are moved.
     vuruvi::DoviReturn_t read(uint64_t start, uint64_t units, uint32_t unitSize, uint64_t* values) const;
     vuruvi::DoviReturn_t write(uint64_t start, uint64_t units, uint32_t unitSize, const uint64_t* values) const;
+
+    // The debug adaptor's unit delegates, with this object as theirs (`DebugMemoryBehaviours`):
+    // one unit of mausPerUnit MAUs at the offset. The adaptor hands one value per MAU, so only
+    // spaces of byte MAUs can be served; others are refused before anything is touched.
+    static int32_t unitRead(void* self, uint32_t spaceId, uint32_t blockIndex, uint64_t offset, uint32_t mausPerUnit,
+                            uint64_t* values, bool sideEffects, const DoviMemoryAccess& access);
+    static int32_t unitWrite(void* self, uint32_t spaceId, uint32_t blockIndex, uint64_t offset,
+                             uint32_t mausPerUnit, uint64_t* values, bool sideEffects, const DoviMemoryAccess& access);
 
 private:
     template <class Copy>

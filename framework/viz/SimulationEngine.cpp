@@ -9,6 +9,7 @@
 #include "framework/viz/SimulationEngineTrace.h"
 #include "framework/viz/scheduler_mapping.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -143,6 +144,7 @@ void SimulationEngine::destructSimulationEngine() {
     engineServices().deleteTraceManager();
     traceManager_ = nullptr;
     // Records of plug-ins belong to the plug-in side.
+    std::lock_guard<std::mutex> lock(targetTablesLock_);
     for (auto& record : targetRecords_)
         if (pluginTargets_.count(record->instanceName))
             record.release();
@@ -154,6 +156,13 @@ void SimulationEngine::destructSimulationEngine() {
 void SimulationEngine::registerSynchronousThread(std::thread::id thread) {
     std::lock_guard<std::mutex> lock(synchronousThreadsLock_);
     synchronousThreads_.push_back(thread);
+}
+
+void SimulationEngine::unregisterSynchronousThread(std::thread::id thread) {
+    std::lock_guard<std::mutex> lock(synchronousThreadsLock_);
+    auto found = std::find(synchronousThreads_.begin(), synchronousThreads_.end(), thread);
+    if (found != synchronousThreads_.end())
+        synchronousThreads_.erase(found);
 }
 
 bool SimulationEngine::isSynchronousThread(std::thread::id thread) const {
@@ -314,25 +323,28 @@ void SimulationEngine::init() {
         quit();
         return;
     }
-    for (ExportedVirtualSubsystem* subsystem : subsystemOrder_)
-        for (auto& [path, target] : subsystem->doviMap())
-            targetTable_.emplace(path, target);
-    for (auto& [path, target] : targetTable_)
-        targetInterfaces_[target] = path;
+    {
+        std::lock_guard<std::mutex> lock(targetTablesLock_);
+        for (ExportedVirtualSubsystem* subsystem : subsystemOrder_)
+            for (auto& [path, target] : subsystem->doviMap())
+                targetTable_.emplace(path, target);
+        for (auto& [path, target] : targetTable_)
+            targetInterfaces_[target] = path;
 
-    uint32_t id = 0;
-    targetIndex_.clear();
-    for (auto it = targetRecords_.begin(); it != targetRecords_.end();) {
-        vuruvi::DoviTargetInfo_t& record = **it;
-        if (!targetTable_.count(record.instanceName)) {
-            ENGINE_TRACE("init(): skipping '%s'", record.instanceName);
-            targetRecordsByName_.erase(record.instanceName);
-            it = targetRecords_.erase(it);
-            continue;
+        uint32_t id = 0;
+        targetIndex_.clear();
+        for (auto it = targetRecords_.begin(); it != targetRecords_.end();) {
+            vuruvi::DoviTargetInfo_t& record = **it;
+            if (!targetTable_.count(record.instanceName)) {
+                ENGINE_TRACE("init(): skipping '%s'", record.instanceName);
+                targetRecordsByName_.erase(record.instanceName);
+                it = targetRecords_.erase(it);
+                continue;
+            }
+            record.id = id;
+            targetIndex_[id++] = record.instanceName;
+            ++it;
         }
-        record.id = id;
-        targetIndex_[id++] = record.instanceName;
-        ++it;
     }
 
     ENGINE_TRACE("initTrace()");
@@ -511,8 +523,11 @@ void SimulationEngine::end() {
     forEachSubsystem([](ExportedVirtualSubsystem& s) { s.terminate(); }, false);
     // The components are gone: a host asking for a target from now on finds none rather than
     // a released one.
-    targetTable_.clear();
-    targetInterfaces_.clear();
+    {
+        std::lock_guard<std::mutex> lock(targetTablesLock_);
+        targetTable_.clear();
+        targetInterfaces_.clear();
+    }
     phase(TERMINATE_LEAVE);
     // The simulation's own reference; objects shared through it go once their last user is gone.
     zt::releaseSimulationSingletonRegistry(&context_);

@@ -125,6 +125,8 @@ public:
     // Calls from these threads run directly instead of being carried into the simulation
     // thread. Host threads append while others read.
     void registerSynchronousThread(std::thread::id thread);
+    // Drops one registration of the thread.
+    void unregisterSynchronousThread(std::thread::id thread);
     bool isSynchronousThread(std::thread::id thread) const;
 
     // Plug-in specifications loaded with those of the environment before the end of elaboration.
@@ -430,6 +432,9 @@ private:
     std::unordered_map<std::string, vuruvi::DoviTargetInfo_t*> targetRecordsByName_;
     std::unordered_map<uint32_t, std::string> targetIndex_;
     TargetTable pluginTargets_;
+    // Host threads read the target tables while the simulation thread may end and clear them
+    // (a run that ends at its start, such as a refused restore, ends while the host lists them).
+    mutable std::mutex targetTablesLock_;
 
     zt::DoviExecutionControlProtocolCorvan doviExec_;
     zt::SimExecutionControlProtocolCorvan simExec_;

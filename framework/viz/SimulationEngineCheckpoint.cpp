@@ -72,7 +72,9 @@ bool SimulationEngine::checkCheckpointDirectory(const std::string& directory, bo
     if (saving && !fs::exists(directory, code))
         fs::create_directories(directory, code);
     if (!fs::is_directory(directory, code)) {
-        error = "checkpoint directory '" + directory + "' " + (saving ? "cannot be created" : "does not exist");
+        const bool file = !saving && fs::exists(directory, code);
+        error = "checkpoint directory '" + directory + "' " +
+                (saving ? "cannot be created" : file ? "is not a directory" : "does not exist");
         return false;
     }
     if (::access(directory.c_str(), (saving ? W_OK : R_OK) | X_OK) != 0) {

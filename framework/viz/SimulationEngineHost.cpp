@@ -65,6 +65,7 @@ vuruvi::DoviReturn_t SimulationEngine::GetTargetInfos(uint32_t start, uint32_t d
         return vuruvi::DOVI_STATUS_IllegalArgument;
     uint32_t position = 0;
     uint32_t copied = 0;
+    std::lock_guard<std::mutex> lock(targetTablesLock_);
     for (auto& record : targetRecords_) {
         if (copied >= desired)
             break;
@@ -88,13 +89,18 @@ vuruvi::DoviReturn_t SimulationEngine::GetTargetInfos(uint32_t start, uint32_t d
 
 vuruvi::Dovi* SimulationEngine::GetTarget(uint32_t id) {
     ENGINE_TRACE("GetTarget(id=%u)", id);
-    auto name = targetIndex_.find(id);
-    if (name == targetIndex_.end())
-        return nullptr;
-    auto target = targetTable_.find(name->second);
-    if (target == targetTable_.end() || !target->second)
-        return nullptr;
-    return static_cast<vuruvi::Dovi*>(target->second->ObtainInterface(vuruvi::Dovi::IFNAME(), 0, nullptr));
+    vuruvi::CAInterface* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(targetTablesLock_);
+        auto name = targetIndex_.find(id);
+        if (name == targetIndex_.end())
+            return nullptr;
+        auto target = targetTable_.find(name->second);
+        if (target == targetTable_.end() || !target->second)
+            return nullptr;
+        found = target->second;
+    }
+    return static_cast<vuruvi::Dovi*>(found->ObtainInterface(vuruvi::Dovi::IFNAME(), 0, nullptr));
 }
 
 vuruvi::DoviReturn_t SimulationEngine::GetSimulationInfos(uint32_t start, uint32_t desired,

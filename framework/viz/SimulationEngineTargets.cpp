@@ -99,17 +99,20 @@ void SimulationEngine::registerTarget(std::unique_ptr<vuruvi::DoviTargetInfo_t> 
         getGlobalReportHandler()->report_warning(instanceName.c_str(), kFile, __LINE__, "target already registered");
         return;
     }
-    record->id = static_cast<uint32_t>(targetRecords_.size());
     vuruvi::setDoviText(record->systemName, getTargetDescriptionPrefix().c_str());
     vuruvi::DoviTargetInfo_t* kept = record.get();
-    targetRecords_.push_back(std::move(record));
-    targetRecordsByName_[instanceName] = kept;
-    targetIndex_[kept->id] = instanceName;
-    if (target) {
-        targetTable_[instanceName] = target;
-        targetInterfaces_[target] = instanceName;
-        if (plugin)
-            pluginTargets_[instanceName] = target;
+    {
+        std::lock_guard<std::mutex> lock(targetTablesLock_);
+        record->id = static_cast<uint32_t>(targetRecords_.size());
+        targetRecords_.push_back(std::move(record));
+        targetRecordsByName_[instanceName] = kept;
+        targetIndex_[kept->id] = instanceName;
+        if (target) {
+            targetTable_[instanceName] = target;
+            targetInterfaces_[target] = instanceName;
+            if (plugin)
+                pluginTargets_[instanceName] = target;
+        }
     }
     ENGINE_TRACE("registerTarget(%p, %p): instanceName='%s', id=%u, targetName='%s', componentType='%s', version='%s'",
                  static_cast<void*>(kept), static_cast<void*>(target), kept->instanceName, kept->id, kept->targetName,

@@ -243,7 +243,7 @@ TEST_F(LifecycleTest, DeclaredMembersAreRevokedAfterThePrologueOfEveryResetAndDe
     const zt::ComponentDescriptor d{"Members", nullptr, {}, {{"q", &zt::makePort<RecordingPort>, 2},
                                                              {"p", &zt::makePort<RecordingPort>}},
                                     {{"a", &recordingChildFactory, {}}}, {}, false, "", &kResetLog,
-                                    {{"group", &kCountedMember}}};
+                                    false, {{"group", &kCountedMember}}};
     membersAlive = 0;
     {
         zt::DescriptorComponent top(d, "top", nullptr, {});
@@ -264,7 +264,7 @@ TEST_F(LifecycleTest, DeclaredMembersAreRevokedAfterThePrologueOfEveryResetAndDe
 
 TEST_F(LifecycleTest, DeletingThroughTheSerializableBaseDestroysOnce) {
     const zt::ComponentDescriptor d{"Members", nullptr, {}, {}, {{"a", &recordingChildFactory, {}}}, {}, false, "",
-                                    nullptr, {{"group", &kCountedMember}}};
+                                    nullptr, false, {{"group", &kCountedMember}}};
     membersAlive = 0;
     cp::Serializable* serializable = new zt::DescriptorComponent(d, "top", nullptr, {});
     eventLog().clear();

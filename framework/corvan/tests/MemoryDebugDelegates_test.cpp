@@ -1,4 +1,5 @@
 #include "framework/corvan/MemoryDebugDelegates.h"
+#include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,50 @@ TEST(MemoryDebugDelegates, AnUnreachablePageFailsTheTransfer) {
     EXPECT_EQ(memory.lookups, 0);
     // A length that does not fit 64 bits is refused before anything is touched.
     EXPECT_EQ(delegates.read(0, uint64_t(1) << 63, 4, values.data()), vuruvi::DOVI_STATUS_IllegalArgument);
+    EXPECT_EQ(memory.lookups, 0);
+}
+
+// Plugged into a RAM device's adaptor, the delegates serve the debugger's memory accesses; a unit
+// that starts at the last bytes of the memory wraps to its start.
+TEST(MemoryDebugDelegates, ServeTheAdaptorsUnitAccessesOfARamDevice) {
+    PagedMemory memory;
+    memory.fill(0, 4);
+    memory.drop(2);
+    const auto delegates = delegatesOn(memory, 64);
+    const zt::DebugMemoryBehaviours behaviours{const_cast<zt::MemoryDebugDelegates*>(&delegates),
+                                               &zt::MemoryDebugDelegates::unitRead,
+                                               &zt::MemoryDebugDelegates::unitWrite};
+    zt::GeneratedDoviAdaptor adaptor(*zt::findGeneratedAdaptorRow("RAMDevice"), nullptr, nullptr, behaviours, 64);
+    vuruvi::DoviAddrComplete_t address{};
+    address.location.spaceId = 0;
+    address.location.addr = 62;
+    uint8_t bytes[4] = {};
+    uint32_t done = 0;
+    ASSERT_EQ(adaptor.DoviMemRead(address, 1, 4, bytes, &done, false), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(bytes[0], 62);
+    EXPECT_EQ(bytes[1], 63);
+    EXPECT_EQ(bytes[2], 0);
+    EXPECT_EQ(bytes[3], 1);
+
+    const uint8_t written[2] = {0xA1, 0xB2};
+    address.location.addr = 4;
+    ASSERT_EQ(adaptor.DoviMemWrite(address, 2, 1, written, &done, false), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(memory.at(4), 0xA1);
+    EXPECT_EQ(memory.at(5), 0xB2);
+
+    address.location.addr = 32;  // the dropped page
+    EXPECT_NE(adaptor.DoviMemRead(address, 1, 1, bytes, &done, false), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(done, 0u);
+
+    // Values of wider MAUs would not fit the adaptor's one value per MAU.
+    memory.lookups = 0;
+    uint64_t values[2] = {};
+    const zt::DoviMemoryAccess wide{2, 2, 0};
+    EXPECT_EQ(zt::MemoryDebugDelegates::unitRead(behaviours.component, 0, 0, 0, 2, values, false, wide),
+              vuruvi::DOVI_STATUS_IllegalArgument);
+    EXPECT_EQ(zt::MemoryDebugDelegates::unitWrite(behaviours.component, 0, 0, 0, 2, values, false, wide),
+              vuruvi::DOVI_STATUS_IllegalArgument);
     EXPECT_EQ(memory.lookups, 0);
 }
 

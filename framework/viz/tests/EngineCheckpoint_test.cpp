@@ -131,6 +131,7 @@ TEST_F(EngineCheckpoint, ADirectoryFromOutsideIsCreatedForSavingOrRefused) {
         {directory + "/deeper", true, nullptr},
         {directory + "/absent", false, "does not exist"},
         {file, true, "cannot be created"},
+        {file, false, "is not a directory"},
         {"/proc/checkpoint", true, "cannot be created"},
         {"", true, "no checkpoint directory given"},
     };
