@@ -509,3 +509,24 @@ TEST_F(LifecycleTest, TheResetPrologueComesBeforeAnOwnResetRoutine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, ABoundSettingCarriesTheValueAsTheOwnParameterStoresIt) {
+    const zt::ComponentDescriptor d{
+        "Narrow", nullptr,
+        {{"narrow", vuruvi::DOVI_PARAM_INT, 1, 0, 4, "", "Narrow", false, true, 0x30000002}},
+        {}, {{"x", &zt::descriptorFactory<kTreeLeaf>, {{"level", nullptr, "narrow"}}}}, {}, false, "", nullptr};
+    struct Case {
+        const char* given;
+        int64_t childLevel;
+    };
+    for (const Case& c : {Case{"9", 4}, Case{"3", 3}, Case{"", 1}, Case{"many", 1}}) {
+        SCOPED_TRACE(c.given);
+        zt::DescriptorComponent top(d, "top", nullptr, {{"narrow", c.given}});
+        EXPECT_EQ(described(top.child("x"))->intParameter("level"), c.childLevel);
+        EXPECT_EQ(top.intParameter("narrow"), c.childLevel);
+    }
+}
+
+} // namespace
