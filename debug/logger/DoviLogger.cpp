@@ -52,35 +52,147 @@ const Renaming kRenamings[] = {
     {"DoviPhysicalToVirtual", "DoviPhysicalToVirtual", "Dovi.PhysicalToVirtual"},
 };
 
-// The log's item names of operations whose argument names differ, in argument order.
-struct ItemLabels {
+// The items of every operation, in argument order: {label, writer, count argument, actual-count
+// argument, names}. An operation without a row writes only its result.
+using W = ItemWriter;
+struct OperationItems {
     const char* operation;
-    const char* labels;
+    std::vector<ItemSpec> items;
 };
-const ItemLabels kItemLabels[] = {
-    {"DoviBptGetList", "(startIndex, desiredNumOfBpts, actualNumOfBpts, breakpoints)"},
-    {"DoviBptRead", "(breakpointId, requestOut)"},
-    {"DoviBptSet", "(request, breakpoint)"},
-    {"DoviBptClear", "(breakpointId)"},
-    {"DoviBptConfigure", "(breakpointId, configuration)"},
-    {"DoviExecGetModes", "(startModeIndex, desiredNumOfModes, actualNumOfModes, execModes)"},
-    {"DoviExecGetResetLevels", "(startResetLevelIndex, desiredNumOfResetLevels, actualNumOfResetLevels, resetLevels)"},
-    {"DoviExecSetMode", "(execMode)"},
-    {"DoviExecGetMode", "(execMode)"},
-    {"DoviExecSingleStep", "(instructionCount, stepCycle, stepOver)"},
-    {"DoviExecReset", "(resetLevel0)"},
-    {"DoviExecGetExceptions", "(startExceptionIndex, desiredNumOfExceptions, actualNumOfExceptions, exceptions)"},
-    {"DoviExecAssertException", "(exception, action)"},
-    {"DoviExecGetPipeStages", "(startPipeStageIndex, desiredNumOfPipeStages, actualNumOfPipeStages, pipeStages)"},
+const OperationItems kOperationItems[] = {
+    {"ObtainInterface", {{"ifName[in]"}, {"minRev[in]"}, {"actualRev[out]"}}},
+    {"DoviXfaceGetFeatures", {{"features[out]"}}},
+    {"DoviXfaceGetError", {{"maxMessageLength[in]"}, {"actualMessageLength[out]"}, {"errorMessage[out]", W::Text, 0}}},
+    {"DoviXfaceAddCallback", {{"callback[in]"}, {"enable[in]", W::CharList}}},
+    {"DoviXfaceRemoveCallback", {{"callback[in]"}}},
+    {"DoviXfaceBypass",
+     {{"commandLength[in]"}, {"command[in]", W::Text, 0}, {"maxResponseLength[in]"}, {"response[out]", W::Text, 2}}},
+    {"DoviGetTargetInfo", {{"targetInfo[out]"}}},
+    {"DoviGetParameters", {{"startIndex"}, {"desiredNumOfParams"}, {"actualNumOfParams"}, {"params", W::List, 1, 2}}},
+    {"DoviGetParameterInfo", {{"parameterName[in]"}, {"param[out]"}}},
+    {"DoviGetParameterValues",
+     {{"parameterCount[in]"}, {"actualNumOfParamsRead[out]"}, {"paramValuesOut[out]", W::List, 0, 1}}},
+    {"DoviSetParameters", {{"parameterCount[in]"}, {"parameters", W::List, 0}, {"error"}}},
+    {"DoviExecGetModes",
+     {{"startModeIndex[in]"}, {"desiredNumOfModes[in]"}, {"actualNumOfModes[out]"}, {"execModes[out]", W::List, 1, 2}}},
+    {"DoviExecGetResetLevels",
+     {{"startResetLevelIndex[in]"},
+      {"desiredNumOfResetLevels[in]"},
+      {"actualNumOfResetLevels[out]"},
+      {"resetLevels[out]", W::List, 1, 2}}},
+    {"DoviExecSetMode", {{"execMode[in]", W::Enum, -1, -1, &Enums::execModes}}},
+    {"DoviExecGetMode", {{"execMode[out]", W::Enum, -1, -1, &Enums::execModes}}},
+    {"DoviExecSingleStep", {{"instructionCount[in]"}, {"stepCycle[in]", W::UInt}, {"stepOver[in]", W::UInt}}},
+    {"DoviExecReset", {{"resetLevel0[in]"}}},
+    {"DoviExecGetExceptions",
+     {{"startExceptionIndex[in]"},
+      {"desiredNumOfExceptions[in]"},
+      {"actualNumOfExceptions[out]"},
+      {"exceptions[out]", W::List, 1, 2}}},
+    {"DoviExecAssertException", {{"exception[in]"}, {"action[in]", W::Enum, -1, -1, &Enums::exceptionActions}}},
+    {"DoviExecGetPipeStages",
+     {{"startPipeStageIndex[in]"},
+      {"desiredNumOfPipeStages[in]"},
+      {"actualNumOfPipeStages[out]"},
+      {"pipeStages[out]", W::List, 1, 2}}},
     {"DoviExecGetPipeStageFields",
-     "(startPipeStageFieldIndex, desiredNumOfPipeStageFields, actualNumOfPipeStageFields, pipeStageFields)"},
-    {"DoviExecLoadApplication", "(filename, loadData, verbose, parameters)"},
-    {"DoviExecUnloadApplication", "(filename)"},
+     {{"startPipeStageFieldIndex[in]"},
+      {"desiredNumOfPipeStageFields[in]"},
+      {"actualNumOfPipeStageFields[out]"},
+      {"pipeStageFields[out]", W::List, 1, 2}}},
+    {"DoviExecLoadApplication", {{"filename[in]"}, {"loadData[in]"}, {"verbose[in]"}, {"parameters[in]"}}},
+    {"DoviExecUnloadApplication", {{"filename[in]"}}},
     {"DoviExecGetLoadedApplications",
-     "(startIndex, desiredNumberOfApplications, actualNumberOfApplicatiosReturneWriteut, filenamesOut, filenameLength, "
-     "parametersOut, parametersLength)"},
-    {"DoviCacheRead", "(addr, linesToRead, data, tags, is_dirty, is_valid, numLinesRead, doSideEffects)"},
-    {"DoviCacheWrite", "(addr, linesToWrite, data, tags, is_dirty, is_valid, numLinesWritten, doSideEffects)"},
+     {{"startIndex[in]"},
+      {"desiredNumberOfApplications[in]"},
+      {"actualNumberOfApplicatiosReturneWriteut[out]"},
+      {"filenamesOut[out]", W::Text, 4},
+      {"filenameLength[in]"},
+      {"parametersOut[out]", W::Text, 6},
+      {"parametersLength[in]"}}},
+    {"DoviGetInstructionCount", {{"instructionCount[out]"}}},
+    {"DoviGetCycleCount", {{"cycleCount[out]"}, {"systemCycles[in]"}}},
+    {"DoviRegGetGroups",
+     {{"groupIndex[in]"}, {"desiredNumOfRegGroups[in]"}, {"actualNumOfRegGroups[out]"}, {"reg[out]", W::List, 1, 2}}},
+    {"DoviRegGetMap",
+     {{"groupID[in]"},
+      {"startRegisterIndex[in]"},
+      {"desiredNumOfRegisters[in]"},
+      {"actualNumOfRegisters[out]"},
+      {"reg[out]", W::List, 2, 3}}},
+    {"DoviRegGetCompound",
+     {{"reg[in]"},
+      {"componentIndex[in]"},
+      {"desiredNumOfComponents[in]"},
+      {"actualNumOfcomponents[out]"},
+      {"components[out]", W::List, 2, 3}}},
+    {"DoviRegWrite",
+     {{"regCount[in]"}, {"reg[in/out]", W::List, 0, 2}, {"numOfRegsWritten[out]"}, {"doSideEffects[in]", W::UInt}}},
+    {"DoviRegRead",
+     {{"regCount[in]"}, {"reg[in/out]", W::List, 0, 2}, {"numRegsRead[out]"}, {"doSideEffects[in]", W::UInt}}},
+    // Both overloads: the one without arguments has no items.
+    {"DoviGetPC", {{"is_virtual[out]"}}},
+    {"DoviGetCommitedPCs",
+     {{"startIndex[in]"}, {"desiredCount[in]"}, {"actualCount[out]"}, {"pcs[out]", W::List, 1, 2}}},
+    {"DoviMemGetSpaces",
+     {{"startMemSpaceIndex[in]"},
+      {"desiredNumOfMemSpaces[in]"},
+      {"actualNumOfMemSpaces[out]"},
+      {"memSpaces[out]", W::List, 1, 2}}},
+    {"DoviMemGetBlocks",
+     {{"memorySpace[in]"},
+      {"memBlockIndex[in]"},
+      {"desiredNumOfMemBlocks[in]"},
+      {"actualNumOfMemBlocks[out]"},
+      {"memBlocks[out]", W::List, 2, 3}}},
+    // Data by units, not bytes: one byte per unit from the start of the buffer.
+    {"DoviMemWrite",
+     {{"startAddress[in]"},
+      {"unitsToWrite[in]"},
+      {"unitSizeInBytes[in]"},
+      {"data[in]", W::List, 1},
+      {"actualNumOfUnitsWritten[out]"},
+      {"doSideEffects[in]", W::UInt}}},
+    {"DoviMemRead",
+     {{"startAddress[in]"},
+      {"unitsToRead[in]"},
+      {"unitSizeInBytes[in]"},
+      {"data[out]", W::List, 1, 4},
+      {"actualNumOfUnitsRead[out]"},
+      {"doSideEffects[in]", W::UInt}}},
+    {"DoviMemGetOverlays",
+     {{"activeOverlayIndex[in]"},
+      {"desiredNumOfActiveOverlays[in]"},
+      {"actualNumOfActiveOverlays[out]"},
+      {"overlays[out]", W::OverlayIds, 1, 2}}},
+    {"DoviBptGetList",
+     {{"startIndex[in]"}, {"desiredNumOfBpts[in]"}, {"actualNumOfBpts[out]"}, {"breakpoints[out]", W::List, 1, 2}}},
+    {"DoviBptRead", {{"breakpointId[in]"}, {"requestOut[out]"}}},
+    {"DoviBptSet", {{"request[in]"}, {"breakpoint[out]"}}},
+    {"DoviBptClear", {{"breakpointId[in]"}}},
+    {"DoviBptConfigure", {{"breakpointId[in]"}, {"configuration[in]", W::Enum, -1, -1, &Enums::bptConfigure}}},
+    {"DoviGetCacheInfo", {{"memSpaceID[in]"}, {"cacheInfo[out]"}}},
+    // The cache bytes never reach the log.
+    {"DoviCacheRead",
+     {{"addr[in]", W::Location},
+      {"linesToRead[in]"},
+      {"data[out]", W::CacheBytes, -1, 6},
+      {"tags[out]", W::CacheBytes, -1, 6},
+      {"is_dirty[out]", W::CacheLines, 1, 6},
+      {"is_valid[out]", W::CacheLines, 1, 6},
+      {"numLinesRead[out]"},
+      {"doSideEffects[in]"}}},
+    {"DoviCacheWrite",
+     {{"addr[in]", W::Location},
+      {"linesToWrite[in]"},
+      {"data[in]", W::CacheBytes, -1, 6},
+      {"tags[in]", W::CacheBytes, -1, 6},
+      {"is_dirty[in]", W::CacheLines, 1, 6},
+      {"is_valid[in]", W::CacheLines, 1, 6},
+      {"numLinesWritten[out]"},
+      {"doSideEffects[in]"}}},
+    {"DoviVirtualToPhysical", {{"vaddr[in]"}}},
+    {"DoviPhysicalToVirtual", {{"paddr[in]"}}},
 };
 
 template <size_t N> int idOf(const char* const (&table)[N], const std::string& name) {
@@ -112,10 +224,19 @@ OperationRow DoviLogger::makeRow(const char* operation, const char* params, cons
     if (key == "DoviGetPC" && std::strstr(params, "bool"))
         key = "DoviGetPC_bool";
     const int id = idOf(kCallIds, key);
-    OperationRow row{element, static_cast<uint32_t>(id < 0 ? 0 : id), argumentNames(args), {}};
-    for (const ItemLabels& labels : kItemLabels)
-        if (std::strcmp(operation, labels.operation) == 0)
-            row.labels = argumentNames(labels.labels);
+    OperationRow row{element, static_cast<uint32_t>(id < 0 ? 0 : id), {}};
+    for (const OperationItems& items : kOperationItems)
+        if (std::strcmp(operation, items.operation) == 0)
+            row.items = items.items;
+    // One item per argument: the DoviGetPC overload without arguments has none.
+    size_t arguments = 0;
+    bool inName = false;
+    for (const char* p = args; *p; ++p) {
+        const bool nameChar = *p != '(' && *p != ')' && *p != ' ' && *p != ',';
+        arguments += nameChar && !inName;
+        inName = nameChar;
+    }
+    row.items.resize(std::min(row.items.size(), arguments));
     return row;
 }
 
@@ -220,10 +341,8 @@ R DoviLogger::logCall(const OperationRow& row, Forward&& forward, const ArgView*
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string name = generator_->resumeCall(number, row.element);
     if (callEnabled_[row.id] && isInCallWindow()) {
-        if (row.id == 38 || row.id == 39)
-            writeCacheItems(row, views, count);
-        else
-            writeItems(*generator_, row.names, views, count, row.labels.empty() ? nullptr : &row.labels);
+        writeItems(*generator_, row.items, views, count,
+                   [this](uint32_t spaceId) { return cacheInfos_.count(spaceId) != 0; });
         writeResult(row.id, result);
     }
     generator_->writeTag(name, false, true);
@@ -231,39 +350,18 @@ R DoviLogger::logCall(const OperationRow& row, Forward&& forward, const ArgView*
     return result;
 }
 
-// The cache calls never write the cache bytes: a space whose cache information no call has
-// fetched says so instead, and without a line count nothing of the lines is written.
-void DoviLogger::writeCacheItems(const OperationRow& row, const ArgView* views, size_t count) {
-    static const char kUnknown[] = "unknown ChacheInfo";
-    std::vector<ArgView> adjusted(views, views + count);
-    if (count == 8) {
-        const auto& address = *static_cast<const vuruvi::DoviAddrComplete_t*>(adjusted[0].at);
-        const bool lines = adjusted[6].at != nullptr;
-        const bool known = cacheInfos_.count(address.location.spaceId) != 0;
-        for (size_t i : {2u, 3u}) {
-            if (lines && !known) {
-                adjusted[i].kind = ArgKind::Text;
-                adjusted[i].at = kUnknown;
-            } else {
-                adjusted[i].kind = ArgKind::Omitted;
-            }
-        }
-        if (!lines)
-            adjusted[4].kind = adjusted[5].kind = ArgKind::Omitted;
-        generator_->writeAddr(row.labels.empty() ? "address[in]" : row.labels[0] + "[in]", address.location);
-        adjusted[0].kind = ArgKind::Omitted;
-    }
-    writeItems(*generator_, row.names, adjusted.data(), adjusted.size(), row.labels.empty() ? nullptr : &row.labels);
-}
-
 void DoviLogger::writeResult(uint32_t, vuruvi::DoviReturn_t result) { generator_->writeReturnCode("return", result); }
 void DoviLogger::writeResult(uint32_t, uint64_t result) { generator_->writeHex("return", result, 16); }
+// The target's disassembler, not the logger handed out in its place.
 void DoviLogger::writeResult(uint32_t, vuruvi::DoviDisassembler* result) {
-    generator_->writePointer("return", reinterpret_cast<uint64_t>(result));
+    vuruvi::DoviDisassembler* target = result;
+    for (const auto& [disassembler, logger] : disassemblerLoggers_)
+        if (logger.get() == result)
+            target = disassembler;
+    generator_->writePointer("return", reinterpret_cast<uint64_t>(target));
 }
-void DoviLogger::writeResult(uint32_t, vuruvi::CAInterface* result) {
-    generator_->writePointer("return", reinterpret_cast<uint64_t>(result));
-}
+// The interface asked for is not written.
+void DoviLogger::writeResult(uint32_t, vuruvi::CAInterface*) {}
 void DoviLogger::writeResult(uint32_t, const vuruvi::DoviAddrComplete_t& result) {
     generator_->writeAddrComplete("return", result);
 }
@@ -324,8 +422,9 @@ vuruvi::DoviReturn_t DoviLogger::forward_DoviXfaceAddCallback(vuruvi::DoviCallba
     return wrapped_->DoviXfaceAddCallback(logger, enable);
 }
 
+// A callback object that was never added through the proxy is passed on as null.
 vuruvi::DoviReturn_t DoviLogger::forward_DoviXfaceRemoveCallback(vuruvi::DoviCallbackObj* callback) {
-    vuruvi::DoviCallbackObj* passed = callback;
+    vuruvi::DoviCallbackObj* passed = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         for (auto it = callbackLoggers_.begin(); it != callbackLoggers_.end(); ++it)

@@ -8,12 +8,16 @@
 
 namespace Dovi2Logger {
 
-enum class FieldKind { U8, U16, U32, U64, Hex64, Bool, BoolU32, Text, Enum32, Flags8, Flags16, Addr, AddrComplete, Record };
+// Name: a text field that names the record's element and is not written as a child.
+enum class FieldKind { U8, U16, U32, I32, U64, Hex64, Bool, BoolU32, Text, Name, Enum32, Flags8, Flags16, Addr,
+                       AddrComplete, Record, RegBytes, U32Array, Symbols };
 
 struct RecordChild;
 struct RecordTable {
     const RecordChild* children;
     size_t count;
+    const char* item = nullptr;  // list items and the null list's placeholder, else the caller's name
+    int nameChild = -1;          // list items named by this text child, when set
 };
 
 struct RecordChild {
@@ -38,6 +42,7 @@ extern const EnumTable regDisplays;
 extern const EnumTable memAccess;
 extern const EnumTable endianness;
 extern const EnumTable factorySeverities;
+extern const EnumTable valueDataTypes;
 extern const EnumTable disassemblerTypes;
 extern const EnumTable disassemblerStatuses;
 extern const EnumTable instructionTypes;
@@ -58,13 +63,30 @@ extern const RecordTable pipeStage;
 extern const RecordTable pipeStageField;
 extern const RecordTable regGroup;
 extern const RecordTable memSpaceInfo;
+extern const RecordTable memBlockInfo;
 extern const RecordTable targetInfo;
+extern const RecordTable targetFeatures;
+extern const RecordTable factoryErrorMessage;
+extern const RecordTable regDetails;
+extern const RecordTable regInfo;
+extern const RecordTable reg;
 } // namespace Records
+
+// The element a list serialiser writes for a null array: {serialiser, placeholder}; a null
+// placeholder stands for the list's own name.
+struct NullPlaceholder {
+    const char* serialiser;
+    const char* element;
+};
+extern const NullPlaceholder kNullPlaceholders[18];
+// The placeholder of `serialiser` for a list named `listName`.
+std::string nullPlaceholder(const char* serialiser, const std::string& listName);
 
 void writeRecord(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record);
 // A null record is a NULL value element.
 void writeRecordPtr(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record);
-// `count` records of `stride` bytes as items named `item`; a null array holds one `item` placeholder.
+// `count` records of `stride` bytes as items named by the table (or `item`); a null array holds
+// the table's null placeholder.
 void writeRecordList(Dovi2LoggerXmlGenRun& gen, const std::string& name, const std::string& item,
                      const RecordTable& table, const void* records, size_t stride, uint32_t count);
 
@@ -90,6 +112,11 @@ DOVI_LOGGER_RECORD_OF(DoviPipeStageField_t, pipeStageField)
 DOVI_LOGGER_RECORD_OF(DoviRegGroup_t, regGroup)
 DOVI_LOGGER_RECORD_OF(DoviMemSpaceInfo_t, memSpaceInfo)
 DOVI_LOGGER_RECORD_OF(DoviTargetInfo_t, targetInfo)
+DOVI_LOGGER_RECORD_OF(DoviMemBlockInfo_t, memBlockInfo)
+DOVI_LOGGER_RECORD_OF(DoviTargetFeatures_t, targetFeatures)
+DOVI_LOGGER_RECORD_OF(DoviFactoryErrorMessage_t, factoryErrorMessage)
+DOVI_LOGGER_RECORD_OF(DoviRegInfo_t, regInfo)
+DOVI_LOGGER_RECORD_OF(DoviReg_t, reg)
 #undef DOVI_LOGGER_RECORD_OF
 
 } // namespace Dovi2Logger

@@ -46,20 +46,41 @@ void SubCall::finish(const std::function<void(Dovi2LoggerXmlGenRun&)>& items) {
 
 namespace {
 
-// "viewOf(a), viewOf(b)" names its arguments a and b.
-std::vector<std::string> viewNames(const char* text) {
-    std::vector<std::string> names;
+// "viewOf(a), viewOf(b)" names its arguments a and b; each becomes an item labelled with its
+// name and direction, a text after a "...Length" argument read only within that length.
+struct NamedItems {
+    NamedItems(const char* text, const ArgView* views);
+    NamedItems(const NamedItems&) = delete;  // the items point into the labels
+    std::vector<std::string> labels;
+    std::vector<ItemSpec> items;
+};
+
+NamedItems::NamedItems(const char* text, const ArgView* views) {
+    NamedItems& named = *this;
     for (const char* p = text; (p = std::strstr(p, "viewOf(")) != nullptr;) {
         p += 7;
         const char* end = std::strchr(p, ')');
-        names.emplace_back(p, end);
+        named.labels.emplace_back(p, end);
         p = end;
     }
-    return names;
+    for (size_t i = 0; i < named.labels.size(); ++i) {
+        std::string& label = named.labels[i];
+        const bool afterLength = i > 0 && named.labels[i - 1].size() > 6 &&
+                                 named.labels[i - 1].find("Length") == named.labels[i - 1].size() - 6;
+        ItemSpec item{nullptr};
+        if (views[i].kind == ArgKind::Text && afterLength) {
+            item.writer = ItemWriter::Text;
+            item.count = static_cast<int>(i) - 1;
+        }
+        named.items.push_back(item);
+        label += views[i].out ? "[out]" : "[in]";
+    }
+    for (size_t i = 0; i < named.labels.size(); ++i)
+        named.items[i].label = named.labels[i].c_str();
 }
 
-void writeViews(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names, const ArgView* views, size_t count) {
-    writeItems(gen, names, views + 1, count - 1);
+void writeViews(Dovi2LoggerXmlGenRun& gen, const NamedItems& named, const ArgView* views, size_t count) {
+    writeItems(gen, named.items, views + 1, count - 1);
 }
 
 // "response[out]": what the debugger wrote, never past the buffer; null without a buffer.
@@ -76,7 +97,7 @@ void writeResponse(Dovi2LoggerXmlGenRun& gen, const char* response, uint32_t max
 #define DOVI_SUB_CALL(element, enabled, onlyWhenLogged, address, ...)                                  \
     SubCall call(proxy_, element, enabled, onlyWhenLogged, address);                                   \
     const ArgView views[] = {ArgView(), ##__VA_ARGS__};                                                 \
-    static const std::vector<std::string> names = viewNames(#__VA_ARGS__);                             \
+    static const NamedItems names(#__VA_ARGS__, views + 1);                                           \
     const size_t viewCount = sizeof views / sizeof views[0];
 
 vuruvi::CAInterface* DoviCallbackLogger::ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,

@@ -97,6 +97,13 @@ void callBoth(vuruvi::Dovi& proxy, RecordingTarget& target, R (vuruvi::Dovi::*op
     EXPECT_EQ(describe(result), describe(distinctResult<R>())) << name;
 }
 
+std::vector<std::string> leafTexts(const pugi::xml_node list) {
+    std::vector<std::string> texts;
+    for (const pugi::xml_node entry : list.children())
+        texts.push_back(entry.text().get());
+    return texts;
+}
+
 class Proxy : public LogDirectory {
 protected:
     std::string log() { return readFile(logFile("Dovilog-t")); }
@@ -143,6 +150,160 @@ TEST_F(Proxy, EveryOperationForwardsUnchangedAndLogsItsElement) {
     EXPECT_NE(text_.find("<DoviGetTargetInfo call_num"), std::string::npos);
     EXPECT_NE(text_.find("<Dovi.VirtualToPhysical call_num"), std::string::npos);
     EXPECT_NE(text_.find("<DoviCommitedPCs call_num"), std::string::npos);
+}
+
+TEST_F(Proxy, EveryOperationWritesItsItemsUnderTheLogsOwnLabels) {
+    // In slot order; counts read back as 0, so counted lists end in "[actualNumber]".
+    const std::vector<std::string> expected[] = {
+        {"features[out]", "return"},
+        {"maxMessageLength[in]", "actualMessageLength[out]", "errorMessage[out]", "return"},
+        {"callback[in]", "enable[in]", "return"},
+        {"callback[in]", "return"},
+        {"commandLength[in]", "command[in]", "maxResponseLength[in]", "response[out]", "return"},
+        {"targetInfo[out]", "return"},
+        {"startIndex", "desiredNumOfParams", "actualNumOfParams", "params[actualNumber]", "return"},
+        {"parameterName[in]", "param[out]", "return"},
+        {"parameterCount[in]", "actualNumOfParamsRead[out]", "paramValuesOut[out][actualNumber]", "return"},
+        {"parameterCount[in]", "parameters", "error", "return"},
+        {"startModeIndex[in]", "desiredNumOfModes[in]", "actualNumOfModes[out]", "execModes[out][actualNumber]", "return"},
+        {"startResetLevelIndex[in]", "desiredNumOfResetLevels[in]", "actualNumOfResetLevels[out]",
+         "resetLevels[out][actualNumber]", "return"},
+        {"execMode[in]", "return"},
+        {"execMode[out]", "return"},
+        {"instructionCount[in]", "stepCycle[in]", "stepOver[in]", "return"},
+        {"resetLevel0[in]", "return"},
+        {"return"},
+        {"return"},
+        {"startExceptionIndex[in]", "desiredNumOfExceptions[in]", "actualNumOfExceptions[out]",
+         "exceptions[out][actualNumber]", "return"},
+        {"exception[in]", "action[in]", "return"},
+        {"startPipeStageIndex[in]", "desiredNumOfPipeStages[in]", "actualNumOfPipeStages[out]",
+         "pipeStages[out][actualNumber]", "return"},
+        {"startPipeStageFieldIndex[in]", "desiredNumOfPipeStageFields[in]", "actualNumOfPipeStageFields[out]",
+         "pipeStageFields[out][actualNumber]", "return"},
+        {"filename[in]", "loadData[in]", "verbose[in]", "parameters[in]", "return"},
+        {"filename[in]", "return"},
+        {"startIndex[in]", "desiredNumberOfApplications[in]", "actualNumberOfApplicatiosReturneWriteut[out]",
+         "filenamesOut[out]", "filenameLength[in]", "parametersOut[out]", "parametersLength[in]", "return"},
+        {"instructionCount[out]", "return"},
+        {"cycleCount[out]", "systemCycles[in]", "return"},
+        {"groupIndex[in]", "desiredNumOfRegGroups[in]", "actualNumOfRegGroups[out]", "reg[out][actualNumber]", "return"},
+        {"groupID[in]", "startRegisterIndex[in]", "desiredNumOfRegisters[in]", "actualNumOfRegisters[out]",
+         "reg[out][actualNumber]", "return"},
+        {"reg[in]", "componentIndex[in]", "desiredNumOfComponents[in]", "actualNumOfcomponents[out]",
+         "components[out][actualNumber]", "return"},
+        {"regCount[in]", "reg[in/out][actualNumber]", "numOfRegsWritten[out]", "doSideEffects[in]", "return"},
+        {"regCount[in]", "reg[in/out][actualNumber]", "numRegsRead[out]", "doSideEffects[in]", "return"},
+        {"is_virtual[out]", "return"},
+        {"return"},
+        {"startIndex[in]", "desiredCount[in]", "actualCount[out]", "pcs[out][actualNumber]", "return"},
+        {"startMemSpaceIndex[in]", "desiredNumOfMemSpaces[in]", "actualNumOfMemSpaces[out]",
+         "memSpaces[out][actualNumber]", "return"},
+        {"memorySpace[in]", "memBlockIndex[in]", "desiredNumOfMemBlocks[in]", "actualNumOfMemBlocks[out]",
+         "memBlocks[out][actualNumber]", "return"},
+        {"startAddress[in]", "unitsToWrite[in]", "unitSizeInBytes[in]", "data[in]", "actualNumOfUnitsWritten[out]",
+         "doSideEffects[in]", "return"},
+        {"startAddress[in]", "unitsToRead[in]", "unitSizeInBytes[in]", "data[out][actualNumber]",
+         "actualNumOfUnitsRead[out]", "doSideEffects[in]", "return"},
+        {"activeOverlayIndex[in]", "desiredNumOfActiveOverlays[in]", "actualNumOfActiveOverlays[out]",
+         "overlays[out][actualNumber]", "return"},
+        {"startIndex[in]", "desiredNumOfBpts[in]", "actualNumOfBpts[out]", "breakpoints[out][actualNumber]", "return"},
+        {"breakpointId[in]", "requestOut[out]", "return"},
+        {"request[in]", "breakpoint[out]", "return"},
+        {"breakpointId[in]", "return"},
+        {"breakpointId[in]", "configuration[in]", "return"},
+        {"memSpaceID[in]", "cacheInfo[out]", "return"},
+        // The space of the address has no cache information: the bytes say so.
+        {"addr[in]", "linesToRead[in]", "data[out]", "tags[out]", "is_dirty[out]", "is_valid[out]", "numLinesRead[out]",
+         "doSideEffects[in]", "return"},
+        {"addr[in]", "linesToWrite[in]", "data[in]", "tags[in]", "is_dirty[in]", "is_valid[in]", "numLinesWritten[out]",
+         "doSideEffects[in]", "return"},
+        {"return"},
+        {"vaddr[in]", "return"},
+        {"paddr[in]", "return"},
+        {"ifName[in]", "minRev[in]", "actualRev[out]"},
+    };
+    {
+        DoviLogger proxy(&target_, "Dovilog-t", "");
+#define CALL_BOTH(R, name, params, args, unsupported) \
+    callBoth<R>(proxy, target_, static_cast<R(vuruvi::Dovi::*) params>(&vuruvi::Dovi::name), #name);
+        VURUVI_DOVI_OPERATIONS(CALL_BOTH)
+#undef CALL_BOTH
+        proxy.ObtainInterface("vuruvi.Other", 0, nullptr);
+    }
+    size_t at = 0;
+    for (const pugi::xml_node call : root().children()) {
+        ASSERT_LT(at, std::size(expected));
+        std::vector<std::string> items;
+        for (const pugi::xml_node item : call.children())
+            if (std::string(item.name()) != "return_time")
+                items.push_back(item.name());
+        std::vector<std::string> labels;
+        for (const std::string& label : expected[at])
+            labels.push_back(cleanName(label));
+        EXPECT_EQ(items, labels) << call.name();
+        ++at;
+    }
+    EXPECT_EQ(at, std::size(expected));
+}
+
+TEST_F(Proxy, ItemsFollowTheExamples) {
+    DoviLogger proxy(&target_, "Dovilog-t", "");
+    vuruvi::DoviBptDescription_t breakpoints[4];
+    uint32_t reported = 6;
+    target_.hooks["DoviBptGetList"] = [] { return vuruvi::DOVI_STATUS_OK; };
+    proxy.DoviBptGetList(0, 4, &reported, breakpoints);
+    reported = 2;
+    proxy.DoviBptGetList(0, 4, &reported, breakpoints);
+    proxy.DoviBptGetList(0, 4, nullptr, breakpoints);
+    uint64_t pcs[4] = {1, 2, 3, 0x100000000ull};
+    reported = 6;
+    proxy.DoviGetCommitedPCs(0, 4, &reported, pcs);
+    uint8_t data[8] = {0xa1, 0xb2, 0xc3, 0xd4, 0xe5};
+    reported = 2;
+    proxy.DoviMemRead({0, {1, 0x10}}, 2, 4, data, &reported, true);
+    proxy.DoviMemWrite({0, {1, 0x10}}, 3, 4, data, nullptr, false);
+    const char response[4] = {'a', 'b', 'c', 'd'};  // no NUL within the length
+    proxy.DoviXfaceBypass(2, "help", 4, const_cast<char*>(response));
+    proxy.DoviExecSingleStep(3, true, false);
+    vuruvi::DoviCacheInfo_t* noInfo = nullptr;
+    proxy.DoviGetCacheInfo(1, noInfo);
+    const char enable[16] = {1, 0, '<'};
+    proxy.DoviXfaceAddCallback(nullptr, enable);
+    EXPECT_EQ(target_.last.substr(0, target_.last.find(',')), "DoviXfaceAddCallback(0");
+    proxy.DoviXfaceRemoveCallback(reinterpret_cast<vuruvi::DoviCallbackObj*>(&reported));
+    EXPECT_EQ(target_.last, "DoviXfaceRemoveCallback(0,)") << "a callback never added is not passed on";
+
+    const pugi::xml_node log = root();
+    auto entries = [](const pugi::xml_node node) { return std::distance(node.children().begin(), node.children().end()); };
+    const pugi::xml_node many = log.child("DoviBptGetList");
+    EXPECT_EQ(entries(many.child("breakpoints_out__desiredNumber_")), 4);
+    const pugi::xml_node few = many.next_sibling("DoviBptGetList");
+    EXPECT_EQ(entries(few.child("breakpoints_out__actualNumber_")), 2);
+    const pugi::xml_node none = few.next_sibling("DoviBptGetList");
+    EXPECT_EQ(entries(none.child("breakpoints_out_")), 0);
+    EXPECT_STREQ(none.child_value("actualNumOfBpts_out_"), "NULL");
+    const pugi::xml_node pcList = log.child("DoviCommitedPCs").child("pcs_out__desiredNumber_");
+    EXPECT_EQ(entries(pcList), 4);
+    EXPECT_STREQ(pcList.last_child().text().get(), "4294967296");
+    const pugi::xml_node read = log.child("DoviMemRead");
+    EXPECT_EQ(leafTexts(read.child("data_out__actualNumber_")), (std::vector<std::string>{"0xa1", "0xb2"}));
+    EXPECT_STREQ(read.child_value("doSideEffects_in_"), "1");
+    EXPECT_EQ(leafTexts(log.child("DoviMemWrite").child("data_in_")), (std::vector<std::string>{"0xa1", "0xb2", "0xc3"}));
+    EXPECT_STREQ(log.child("DoviMemWrite").child_value("actualNumOfUnitsWritten_out_"), "NULL");
+    const pugi::xml_node bypass = log.child("DoviXfaceBypass");
+    EXPECT_STREQ(bypass.child_value("command_in_"), "he");
+    EXPECT_STREQ(bypass.child_value("response_out_"), "abcd");
+    const pugi::xml_node step = log.child("DoviExecSingleStep");
+    EXPECT_STREQ(step.child_value("stepCycle_in_"), "1");
+    EXPECT_STREQ(step.child_value("stepOver_in_"), "0");
+    EXPECT_STREQ(log.child("DoviGetCacheInfo").child_value("cacheInfo_out_"), "NULL");
+    const pugi::xml_node add = log.child("DoviXfaceAddCallback");
+    EXPECT_STREQ(add.child_value("callback_in_"), "NULL");
+    const std::vector<std::string> switches = leafTexts(add.child("enable_in_"));
+    ASSERT_EQ(switches.size(), 16u);
+    EXPECT_EQ(switches[0], "\\x01");
+    EXPECT_EQ(switches[2], "<");
 }
 
 TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
@@ -192,12 +353,12 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     EXPECT_STREQ(first.child_value("return"), "DOVI_STATUS_OK");
     const pugi::xml_node second = first.next_sibling("DoviExecGetModes");
     EXPECT_STREQ(second.child_value("actualNumOfModes_out_"), "NULL");
-    EXPECT_STREQ(second.child_value("execModes_out_"), "NULL");
+    EXPECT_STREQ(second.child("execModes_out_").child_value("execMode"), "NULL");
     EXPECT_STREQ(log.child("DoviExecStop").child_value("return"), "Invalid return type: 0x63");
     EXPECT_EQ(text_.find("abcd"), std::string::npos);
     EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("filenamesOut_out_"), "abc");
     EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("parametersOut_out_"), "NULL");
-    EXPECT_STREQ(log.child("DoviRegWrite").child_value("written_out_"), "2");
+    EXPECT_STREQ(log.child("DoviRegWrite").child_value("numOfRegsWritten_out_"), "2");
     std::vector<std::string> cacheItems[3];
     int read = 0;
     for (pugi::xml_node call = log.child("DoviCacheRead"); call && read < 3; call = call.next_sibling("DoviCacheRead"), ++read)
