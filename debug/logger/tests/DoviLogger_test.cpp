@@ -517,6 +517,74 @@ TEST_F(Proxy, CallbackRaisedDuringACallIsLoggedInsideItsOwnElement) {
     EXPECT_NE(text_.find("Continuing call 2 (\"DoviExecSingleStep\")"), std::string::npos);
 }
 
+TEST_F(Proxy, CallbackItemsUnderTheirOwnLabels) {
+    Callback callback;
+    const struct {
+        const char* element;
+        std::function<void(vuruvi::DoviCallbackObj&)> call;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"Dovi.CAInterface.ObtainInterface", [](vuruvi::DoviCallbackObj& cb) { cb.ObtainInterface("x", 0, nullptr); },
+         {"ifName[in]=x", "minRev[in]=0", "actualRev[out]=NULL"}},
+        {"DoviCallbackObj.appliOpen", [](vuruvi::DoviCallbackObj& cb) { cb.appliOpen("f", nullptr); },
+         {"sFileName[in]=f", "mode[in]=NULL", "return=0"}},
+        {"DoviCallbackObj.appliInput",
+         [](vuruvi::DoviCallbackObj& cb) {
+             char buffer[3] = {'a', 'b', 'c'};
+             cb.appliInput(1, 2, nullptr, buffer);
+         },
+         {"streamId[in]=1", "count[in]=2", "actualCount[out]=NULL", "buffer[out]=ab"}},
+        {"DoviCallbackObj.appliOutput",
+         [](vuruvi::DoviCallbackObj& cb) {
+             const char buffer[4] = {'x', 'y', 'z', 'w'};  // no NUL: never read past count
+             uint32_t written = 3;
+             cb.appliOutput(1, 3, &written, buffer);
+         },
+         {"streamId[in]=1", "count[in]=3", "actualCount[out]=3", "buffer[out]=xyz"}},
+        {"DoviCallbackObj.appliClose", [](vuruvi::DoviCallbackObj& cb) { cb.appliClose(4); },
+         {"streamID[in]=4", "return=0"}},
+        {"DoviCallbackObj.doString", [](vuruvi::DoviCallbackObj& cb) { cb.doString("go"); }, {"stringArg[in]=go"}},
+        {"DoviCallbackObj.modeChange", [](vuruvi::DoviCallbackObj& cb) { cb.modeChange(6, 2); },
+         {"newMode[in]=Unknown execution mode: 6", "bptNumber[in]=2"}},
+        {"DoviCallbackObj.reset", [](vuruvi::DoviCallbackObj& cb) { cb.reset(1); }, {"resetLevel[in]=1"}},
+        {"DoviCallbackObj.cycleTick", [](vuruvi::DoviCallbackObj& cb) { cb.cycleTick(); }, {}},
+        {"DoviCallbackObj.killInterface", [](vuruvi::DoviCallbackObj& cb) { cb.killInterface(); }, {}},
+        {"DoviCallbackObj.bypass",
+         [](vuruvi::DoviCallbackObj& cb) {
+             char response[2] = {'o', 'k'};
+             cb.bypass(3, "helpme", 2, response);
+         },
+         {"commandLength[in]=3", "command[in]=hel", "maxResponseLength[in]=2", "response[out]=ok", "return=0"}},
+        {"DoviCallbackObj.lookupSymbol",
+         [](vuruvi::DoviCallbackObj& cb) { cb.lookupSymbol(4, "main", 0, nullptr); },
+         {"symbolLength[in]=4", "symbol[in]=main", "maxResponseLength[in]=0", "response[out]=NULL", "return=0"}},
+        {"DoviCallbackObj.refresh", [](vuruvi::DoviCallbackObj& cb) { cb.refresh(8); }, {"refreshReason[in]=8"}},
+    };
+    {
+        DoviLogger proxy(&target_, "Dovilog-t", "");
+        const char enable[16] = {};
+        proxy.DoviXfaceAddCallback(&callback, enable);
+        vuruvi::DoviCallbackObj* registered = nullptr;
+        std::sscanf(target_.last.c_str(), "DoviXfaceAddCallback(%p", reinterpret_cast<void**>(&registered));
+        ASSERT_NE(registered, nullptr);
+        for (const auto& c : cases)
+            c.call(*registered);
+    }
+    pugi::xml_node call = root().first_child().next_sibling();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(call) << c.element;
+        EXPECT_STREQ(call.name(), c.element);
+        std::vector<std::string> items, expected;
+        for (const pugi::xml_node item : call.children())
+            if (std::string(item.name()) != "return_time")
+                items.push_back(std::string(item.name()) + "=" + item.text().get());
+        for (const std::string& item : c.items)
+            expected.push_back(cleanName(item.substr(0, item.find('='))) + item.substr(item.find('=')));
+        EXPECT_EQ(items, expected) << c.element;
+        call = call.next_sibling();
+    }
+}
+
 namespace {
 
 class Lines : public vuruvi::DoviDisassemblerCB {
@@ -600,12 +668,19 @@ TEST_F(Proxy, DisassemblerDeliveringThreeLines) {
         Lines lines;
         proxy.DoviGetDisassembler()->GetModeNames(nullptr);
         proxy.DoviGetDisassembler()->GetDisassembly(&lines, {1, 0x100}, nullptr, 0, 3);
+        proxy.DoviGetDisassembler()->ObtainInterface("x", 2, nullptr);
     }
+    // The disassembler's interface query: labels without direction, no result.
+    std::vector<std::string> query;
+    for (const pugi::xml_node item : root().child("Dovi.CAInterface.ObtainInterface").children())
+        query.push_back(std::string(item.name()) + "=" + item.text().get());
+    query.erase(query.begin());
+    EXPECT_EQ(query, (std::vector<std::string>{"ifName=x", "minRev=2", "actualRev=NULL"}));
     EXPECT_STREQ(root().child("DoviDisassemblerCB.ReceiveModeName").child_value("modename_out_"), "arm");
     const pugi::xml_node modeNames = root().child("DoviDisassemblerCB.ReceiveModeName").next_sibling();
     EXPECT_STREQ(modeNames.name(), "DoviDisassembler.GetModeNames");
     EXPECT_STREQ(modeNames.child_value("callback_out_"), "NULL");
-    const pugi::xml_node continued = root().last_child();
+    const pugi::xml_node continued = root().child("Dovi.CAInterface.ObtainInterface").previous_sibling().previous_sibling();
     EXPECT_STREQ(continued.name(), "DoviDisassembler.GetDisassembly");
     EXPECT_EQ(continued.attribute("call_num").as_int(), 5);
     EXPECT_STREQ(continued.child_value("nextAddr_out_"), "NULL");
