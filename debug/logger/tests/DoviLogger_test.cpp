@@ -659,6 +659,13 @@ TEST_F(Proxy, DisassemblerDeliveringThreeLines) {
         const pugi::xml_node type = root().child("DoviDisassembler.GetType");
         EXPECT_STREQ(type.child_value("return"), "Invalid disassembler type: 0x4\\x0a");
         EXPECT_STREQ(root().child("DoviDisassembler.GetAddressForSourceReference").child_value("address_out_"), "NULL");
+        if (const pugi::xml_node handedOut = root().child("DoviGetDisassembler")) {
+            // The target's disassembler, not the logger the caller received.
+            char pointer[32];
+            std::snprintf(pointer, sizeof pointer, "0x%016llx",
+                          static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&disassembler)));
+            EXPECT_STREQ(handedOut.child_value("return"), pointer);
+        }
     }
     // The continued GetDisassembly holds the items and its number; a delivery with no caller
     // callback is logged and goes nowhere.
