@@ -114,10 +114,12 @@ void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<ItemSpec>& items, c
             gen.writeAddr(label, static_cast<const vuruvi::DoviAddrComplete_t*>(views[i].at)->location);
             break;
         case ItemWriter::CacheBytes: {
+            // The cache address is the operation's first argument.
             if (!countPointer(views, count, item.actual))
                 break;
-            const auto& address = *static_cast<const vuruvi::DoviAddrComplete_t*>(views[0].at);
-            if (!cacheInfoKnown || !cacheInfoKnown(address.location.spaceId))
+            const bool known = views[0].kind == ArgKind::AddrComplete && cacheInfoKnown &&
+                               cacheInfoKnown(static_cast<const vuruvi::DoviAddrComplete_t*>(views[0].at)->location.spaceId);
+            if (!known)
                 gen.writeText(label, "unknown ChacheInfo");
             break;
         }
