@@ -34,75 +34,63 @@ const char* const kCallbackCallIds[13] = {"AppliOpen", "AppliInput", "AppliOutpu
 
 namespace {
 
-// Operations whose switch key or element name differs from the operation's own name.
-struct Renaming {
-    const char* operation;
-    const char* key;
-    const char* element;
-};
-const Renaming kRenamings[] = {
-    {"ObtainInterface", "Dovi_ObtainInterface", "Dovi.CAInterface.ObtainInterface"},
-    {"DoviXfaceGetFeatures", "DoviXfaceGetFeature", "DoviXfaceGetFeatures"},
-    {"DoviGetTargetInfo", "Dovi_GetTargetInfo", "DoviGetTargetInfo"},
-    {"DoviExecGetExceptions", "DoviExecGetExeptions", "DoviExecGetExceptions"},
-    {"DoviExecGetLoadedApplications", "DoviExecGetLoadedApplication", "DoviExecGetLoadedApplications"},
-    {"DoviGetCommitedPCs", "DoviGetCommitedPCs", "DoviCommitedPCs"},
-    {"DoviMemGetOverlays", "DoviMemGetOverlays", "DoviGetOverlays"},
-    {"DoviVirtualToPhysical", "DoviVirtualToPhysical", "Dovi.VirtualToPhysical"},
-    {"DoviPhysicalToVirtual", "DoviPhysicalToVirtual", "Dovi.PhysicalToVirtual"},
-};
-
-// The items of every operation, in argument order: {label, writer, count argument, actual-count
-// argument, names}. An operation without a row writes only its result.
+// Every logged operation: its switch key and call element where they differ from its name
+// (nullptr: the name), and its items in argument order, each {label, writer, count argument,
+// actual-count argument, names}.
 using W = ItemWriter;
 struct OperationItems {
     const char* operation;
+    const char* key;
+    const char* element;
     std::vector<ItemSpec> items;
 };
 const OperationItems kOperationItems[] = {
-    {"ObtainInterface", {{"ifName[in]"}, {"minRev[in]"}, {"actualRev[out]"}}},
-    {"DoviXfaceGetFeatures", {{"features[out]"}}},
-    {"DoviXfaceGetError", {{"maxMessageLength[in]"}, {"actualMessageLength[out]"}, {"errorMessage[out]", W::Text, 0}}},
-    {"DoviXfaceAddCallback", {{"callback[in]"}, {"enable[in]", W::CharList}}},
-    {"DoviXfaceRemoveCallback", {{"callback[in]"}}},
-    {"DoviXfaceBypass",
+    {"ObtainInterface", "Dovi_ObtainInterface", "Dovi.CAInterface.ObtainInterface",
+     {{"ifName[in]"}, {"minRev[in]"}, {"actualRev[out]"}}},
+    {"DoviXfaceGetFeatures", "DoviXfaceGetFeature", nullptr, {{"features[out]"}}},
+    {"DoviXfaceGetError", nullptr, nullptr, {{"maxMessageLength[in]"}, {"actualMessageLength[out]"}, {"errorMessage[out]", W::Text, 0}}},
+    {"DoviXfaceAddCallback", nullptr, nullptr, {{"callback[in]"}, {"enable[in]", W::CharList}}},
+    {"DoviXfaceRemoveCallback", nullptr, nullptr, {{"callback[in]"}}},
+    {"DoviXfaceBypass", nullptr, nullptr,
      {{"commandLength[in]"}, {"command[in]", W::Text, 0}, {"maxResponseLength[in]"}, {"response[out]", W::Text, 2}}},
-    {"DoviGetTargetInfo", {{"targetInfo[out]"}}},
-    {"DoviGetParameters", {{"startIndex"}, {"desiredNumOfParams"}, {"actualNumOfParams"}, {"params", W::List, 1, 2}}},
-    {"DoviGetParameterInfo", {{"parameterName[in]"}, {"param[out]"}}},
-    {"DoviGetParameterValues",
+    {"DoviGetTargetInfo", "Dovi_GetTargetInfo", nullptr, {{"targetInfo[out]"}}},
+    {"DoviGetParameters", nullptr, nullptr, {{"startIndex"}, {"desiredNumOfParams"}, {"actualNumOfParams"}, {"params", W::List, 1, 2}}},
+    {"DoviGetParameterInfo", nullptr, nullptr, {{"parameterName[in]"}, {"param[out]"}}},
+    {"DoviGetParameterValues", nullptr, nullptr,
      {{"parameterCount[in]"}, {"actualNumOfParamsRead[out]"}, {"paramValuesOut[out]", W::List, 0, 1}}},
-    {"DoviSetParameters", {{"parameterCount[in]"}, {"parameters", W::List, 0}, {"error"}}},
-    {"DoviExecGetModes",
+    {"DoviSetParameters", nullptr, nullptr, {{"parameterCount[in]"}, {"parameters", W::List, 0}, {"error"}}},
+    {"DoviExecGetModes", nullptr, nullptr,
      {{"startModeIndex[in]"}, {"desiredNumOfModes[in]"}, {"actualNumOfModes[out]"}, {"execModes[out]", W::List, 1, 2}}},
-    {"DoviExecGetResetLevels",
+    {"DoviExecGetResetLevels", nullptr, nullptr,
      {{"startResetLevelIndex[in]"},
       {"desiredNumOfResetLevels[in]"},
       {"actualNumOfResetLevels[out]"},
       {"resetLevels[out]", W::List, 1, 2}}},
-    {"DoviExecSetMode", {{"execMode[in]", W::Enum, -1, -1, &Enums::execModes}}},
-    {"DoviExecGetMode", {{"execMode[out]", W::Enum, -1, -1, &Enums::execModes}}},
-    {"DoviExecSingleStep", {{"instructionCount[in]"}, {"stepCycle[in]", W::UInt}, {"stepOver[in]", W::UInt}}},
-    {"DoviExecReset", {{"resetLevel0[in]"}}},
-    {"DoviExecGetExceptions",
+    {"DoviExecSetMode", nullptr, nullptr, {{"execMode[in]", W::Enum, -1, -1, &Enums::execModes}}},
+    {"DoviExecGetMode", nullptr, nullptr, {{"execMode[out]", W::Enum, -1, -1, &Enums::execModes}}},
+    {"DoviExecSingleStep", nullptr, nullptr, {{"instructionCount[in]"}, {"stepCycle[in]", W::UInt}, {"stepOver[in]", W::UInt}}},
+    {"DoviExecReset", nullptr, nullptr, {{"resetLevel0[in]"}}},
+    {"DoviExecContinue", nullptr, nullptr, {}},
+    {"DoviExecStop", nullptr, nullptr, {}},
+    {"DoviExecGetExceptions", "DoviExecGetExeptions", nullptr,
      {{"startExceptionIndex[in]"},
       {"desiredNumOfExceptions[in]"},
       {"actualNumOfExceptions[out]"},
       {"exceptions[out]", W::List, 1, 2}}},
-    {"DoviExecAssertException", {{"exception[in]"}, {"action[in]", W::Enum, -1, -1, &Enums::exceptionActions}}},
-    {"DoviExecGetPipeStages",
+    {"DoviExecAssertException", nullptr, nullptr, {{"exception[in]"}, {"action[in]", W::Enum, -1, -1, &Enums::exceptionActions}}},
+    {"DoviExecGetPipeStages", nullptr, nullptr,
      {{"startPipeStageIndex[in]"},
       {"desiredNumOfPipeStages[in]"},
       {"actualNumOfPipeStages[out]"},
       {"pipeStages[out]", W::List, 1, 2}}},
-    {"DoviExecGetPipeStageFields",
+    {"DoviExecGetPipeStageFields", nullptr, nullptr,
      {{"startPipeStageFieldIndex[in]"},
       {"desiredNumOfPipeStageFields[in]"},
       {"actualNumOfPipeStageFields[out]"},
       {"pipeStageFields[out]", W::List, 1, 2}}},
-    {"DoviExecLoadApplication", {{"filename[in]"}, {"loadData[in]"}, {"verbose[in]"}, {"parameters[in]"}}},
-    {"DoviExecUnloadApplication", {{"filename[in]"}}},
-    {"DoviExecGetLoadedApplications",
+    {"DoviExecLoadApplication", nullptr, nullptr, {{"filename[in]"}, {"loadData[in]"}, {"verbose[in]"}, {"parameters[in]"}}},
+    {"DoviExecUnloadApplication", nullptr, nullptr, {{"filename[in]"}}},
+    {"DoviExecGetLoadedApplications", "DoviExecGetLoadedApplication", nullptr,
      {{"startIndex[in]"},
       {"desiredNumberOfApplications[in]"},
       {"actualNumberOfApplicatiosReturneWriteut[out]"},
@@ -110,70 +98,70 @@ const OperationItems kOperationItems[] = {
       {"filenameLength[in]"},
       {"parametersOut[out]", W::Text, 6},
       {"parametersLength[in]"}}},
-    {"DoviGetInstructionCount", {{"instructionCount[out]"}}},
-    {"DoviGetCycleCount", {{"cycleCount[out]"}, {"systemCycles[in]"}}},
-    {"DoviRegGetGroups",
+    {"DoviGetInstructionCount", nullptr, nullptr, {{"instructionCount[out]"}}},
+    {"DoviGetCycleCount", nullptr, nullptr, {{"cycleCount[out]"}, {"systemCycles[in]"}}},
+    {"DoviRegGetGroups", nullptr, nullptr,
      {{"groupIndex[in]"}, {"desiredNumOfRegGroups[in]"}, {"actualNumOfRegGroups[out]"}, {"reg[out]", W::List, 1, 2}}},
-    {"DoviRegGetMap",
+    {"DoviRegGetMap", nullptr, nullptr,
      {{"groupID[in]"},
       {"startRegisterIndex[in]"},
       {"desiredNumOfRegisters[in]"},
       {"actualNumOfRegisters[out]"},
       {"reg[out]", W::List, 2, 3}}},
-    {"DoviRegGetCompound",
+    {"DoviRegGetCompound", nullptr, nullptr,
      {{"reg[in]"},
       {"componentIndex[in]"},
       {"desiredNumOfComponents[in]"},
       {"actualNumOfcomponents[out]"},
       {"components[out]", W::List, 2, 3}}},
-    {"DoviRegWrite",
+    {"DoviRegWrite", nullptr, nullptr,
      {{"regCount[in]"}, {"reg[in/out]", W::List, 0, 2}, {"numOfRegsWritten[out]"}, {"doSideEffects[in]", W::UInt}}},
-    {"DoviRegRead",
+    {"DoviRegRead", nullptr, nullptr,
      {{"regCount[in]"}, {"reg[in/out]", W::List, 0, 2}, {"numRegsRead[out]"}, {"doSideEffects[in]", W::UInt}}},
     // Both overloads: the one without arguments has no items.
-    {"DoviGetPC", {{"is_virtual[out]"}}},
-    {"DoviGetCommitedPCs",
+    {"DoviGetPC", nullptr, nullptr, {{"is_virtual[out]"}}},
+    {"DoviGetCommitedPCs", nullptr, "DoviCommitedPCs",
      {{"startIndex[in]"}, {"desiredCount[in]"}, {"actualCount[out]"}, {"pcs[out]", W::List, 1, 2}}},
-    {"DoviMemGetSpaces",
+    {"DoviMemGetSpaces", nullptr, nullptr,
      {{"startMemSpaceIndex[in]"},
       {"desiredNumOfMemSpaces[in]"},
       {"actualNumOfMemSpaces[out]"},
       {"memSpaces[out]", W::List, 1, 2}}},
-    {"DoviMemGetBlocks",
+    {"DoviMemGetBlocks", nullptr, nullptr,
      {{"memorySpace[in]"},
       {"memBlockIndex[in]"},
       {"desiredNumOfMemBlocks[in]"},
       {"actualNumOfMemBlocks[out]"},
       {"memBlocks[out]", W::List, 2, 3}}},
     // Data by units, not bytes: one byte per unit from the start of the buffer.
-    {"DoviMemWrite",
+    {"DoviMemWrite", nullptr, nullptr,
      {{"startAddress[in]"},
       {"unitsToWrite[in]"},
       {"unitSizeInBytes[in]"},
       {"data[in]", W::List, 1},
       {"actualNumOfUnitsWritten[out]"},
       {"doSideEffects[in]", W::UInt}}},
-    {"DoviMemRead",
+    {"DoviMemRead", nullptr, nullptr,
      {{"startAddress[in]"},
       {"unitsToRead[in]"},
       {"unitSizeInBytes[in]"},
       {"data[out]", W::List, 1, 4},
       {"actualNumOfUnitsRead[out]"},
       {"doSideEffects[in]", W::UInt}}},
-    {"DoviMemGetOverlays",
+    {"DoviMemGetOverlays", nullptr, "DoviGetOverlays",
      {{"activeOverlayIndex[in]"},
       {"desiredNumOfActiveOverlays[in]"},
       {"actualNumOfActiveOverlays[out]"},
       {"overlays[out]", W::OverlayIds, 1, 2}}},
-    {"DoviBptGetList",
+    {"DoviBptGetList", nullptr, nullptr,
      {{"startIndex[in]"}, {"desiredNumOfBpts[in]"}, {"actualNumOfBpts[out]"}, {"breakpoints[out]", W::List, 1, 2}}},
-    {"DoviBptRead", {{"breakpointId[in]"}, {"requestOut[out]"}}},
-    {"DoviBptSet", {{"request[in]"}, {"breakpoint[out]"}}},
-    {"DoviBptClear", {{"breakpointId[in]"}}},
-    {"DoviBptConfigure", {{"breakpointId[in]"}, {"configuration[in]", W::Enum, -1, -1, &Enums::bptConfigure}}},
-    {"DoviGetCacheInfo", {{"memSpaceID[in]"}, {"cacheInfo[out]"}}},
+    {"DoviBptRead", nullptr, nullptr, {{"breakpointId[in]"}, {"requestOut[out]"}}},
+    {"DoviBptSet", nullptr, nullptr, {{"request[in]"}, {"breakpoint[out]"}}},
+    {"DoviBptClear", nullptr, nullptr, {{"breakpointId[in]"}}},
+    {"DoviBptConfigure", nullptr, nullptr, {{"breakpointId[in]"}, {"configuration[in]", W::Enum, -1, -1, &Enums::bptConfigure}}},
+    {"DoviGetCacheInfo", nullptr, nullptr, {{"memSpaceID[in]"}, {"cacheInfo[out]"}}},
     // The cache bytes never reach the log.
-    {"DoviCacheRead",
+    {"DoviCacheRead", nullptr, nullptr,
      {{"addr[in]", W::Location},
       {"linesToRead[in]"},
       {"data[out]", W::CacheBytes, -1, 6},
@@ -182,7 +170,7 @@ const OperationItems kOperationItems[] = {
       {"is_valid[out]", W::CacheLines, 1, 6},
       {"numLinesRead[out]"},
       {"doSideEffects[in]"}}},
-    {"DoviCacheWrite",
+    {"DoviCacheWrite", nullptr, nullptr,
      {{"addr[in]", W::Location},
       {"linesToWrite[in]"},
       {"data[in]", W::CacheBytes, -1, 6},
@@ -191,8 +179,9 @@ const OperationItems kOperationItems[] = {
       {"is_valid[in]", W::CacheLines, 1, 6},
       {"numLinesWritten[out]"},
       {"doSideEffects[in]"}}},
-    {"DoviVirtualToPhysical", {{"vaddr[in]"}}},
-    {"DoviPhysicalToVirtual", {{"paddr[in]"}}},
+    {"DoviGetDisassembler", nullptr, nullptr, {}},
+    {"DoviVirtualToPhysical", nullptr, "Dovi.VirtualToPhysical", {{"vaddr[in]"}}},
+    {"DoviPhysicalToVirtual", nullptr, "Dovi.PhysicalToVirtual", {{"paddr[in]"}}},
 };
 
 template <size_t N> int idOf(const char* const (&table)[N], const std::string& name) {
@@ -214,20 +203,18 @@ uint32_t toUnsigned(const std::string& text) {
 OperationRow DoviLogger::makeRow(const char* operation, const char* params, const char* args) {
     std::string key = operation;
     std::string element = operation;
-    for (const Renaming& renaming : kRenamings)
-        if (key == renaming.operation) {
-            key = renaming.key;
-            element = renaming.element;
-            break;
+    std::vector<ItemSpec> items;
+    for (const OperationItems& row : kOperationItems)
+        if (std::strcmp(operation, row.operation) == 0) {
+            key = row.key ? row.key : operation;
+            element = row.element ? row.element : operation;
+            items = row.items;
         }
     // The two DoviGetPC overloads share an element and differ in their switch.
     if (key == "DoviGetPC" && std::strstr(params, "bool"))
         key = "DoviGetPC_bool";
     const int id = idOf(kCallIds, key);
-    OperationRow row{element, static_cast<uint32_t>(id < 0 ? 0 : id), {}};
-    for (const OperationItems& items : kOperationItems)
-        if (std::strcmp(operation, items.operation) == 0)
-            row.items = items.items;
+    OperationRow row{element, static_cast<uint32_t>(id < 0 ? 0 : id), std::move(items)};
     // One item per argument: the DoviGetPC overload without arguments has none.
     size_t arguments = 0;
     bool inName = false;
