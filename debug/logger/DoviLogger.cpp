@@ -449,7 +449,8 @@ vuruvi::DoviReturn_t DoviLogger::forward_DoviRegGetMap(uint32_t groupId, uint32_
                                                        uint32_t* actualNumber, vuruvi::DoviRegInfo_t* registers) {
     const vuruvi::DoviReturn_t status =
         wrapped_->DoviRegGetMap(groupId, startIndex, desiredNumber, actualNumber, registers);
-    if (status == vuruvi::DOVI_STATUS_OK && actualNumber && registers) {
+    // Whatever the result: a target may fill what it has and still report an error.
+    if (actualNumber && registers) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         for (uint32_t i = 0; i < std::min(*actualNumber, desiredNumber); ++i)
             registerNames_[registers[i].regNumber] =
@@ -461,7 +462,7 @@ vuruvi::DoviReturn_t DoviLogger::forward_DoviRegGetMap(uint32_t groupId, uint32_
 vuruvi::DoviReturn_t DoviLogger::forward_DoviMemGetSpaces(uint32_t startIndex, uint32_t desiredNumber,
                                                           uint32_t* actualNumber, vuruvi::DoviMemSpaceInfo_t* spaces) {
     const vuruvi::DoviReturn_t status = wrapped_->DoviMemGetSpaces(startIndex, desiredNumber, actualNumber, spaces);
-    if (status == vuruvi::DOVI_STATUS_OK && actualNumber && spaces) {
+    if (actualNumber && spaces) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         for (uint32_t i = 0; i < std::min(*actualNumber, desiredNumber); ++i)
             memSpaceNames_[spaces[i].memSpaceId] =

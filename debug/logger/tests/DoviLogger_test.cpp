@@ -306,6 +306,52 @@ TEST_F(Proxy, ItemsFollowTheExamples) {
     EXPECT_EQ(switches[2], "<");
 }
 
+TEST_F(Proxy, NameMapsFromSpacesAndRegisterMaps) {
+    DoviLogger proxy(&target_, "Dovilog-t", "");
+    const vuruvi::DoviAddrComplete_t address{0, {3, 0x40}};
+    uint8_t data[4] = {};
+    uint32_t units = 0;
+    proxy.DoviMemRead(address, 1, 1, data, &units, false);
+    vuruvi::DoviMemSpaceInfo_t spaces[2];
+    uint32_t actual = 1;
+    target_.hooks["DoviMemGetSpaces"] = [&] {
+        spaces[0].memSpaceId = 3;
+        std::strcpy(spaces[0].memSpaceName, "Data");
+        spaces[1].memSpaceId = 4;  // past the reported count: not learnt
+        std::strcpy(spaces[1].memSpaceName, "Code");
+        return vuruvi::DOVI_STATUS_GeneralError;  // learnt whatever the result
+    };
+    proxy.DoviMemGetSpaces(0, 2, nullptr, spaces);  // no count: nothing learnt
+    proxy.DoviMemRead(address, 1, 1, data, &units, false);
+    proxy.DoviMemGetSpaces(0, 2, &actual, spaces);
+    proxy.DoviMemRead(address, 1, 1, data, &units, false);
+    proxy.DoviMemRead({0, {4, 0}}, 1, 1, data, &units, false);
+    vuruvi::DoviRegInfo_t registers[1];
+    target_.hooks["DoviRegGetMap"] = [&] {
+        registers[0].regNumber = 15;
+        std::strcpy(registers[0].name, "PC");
+        return vuruvi::DOVI_STATUS_OK;
+    };
+    proxy.DoviRegGetMap(0, 0, 1, &actual, registers);
+    vuruvi::DoviReg_t values[2];
+    values[0].regNumber = 15;
+    values[1].regNumber = 16;
+    uint32_t read = 2;
+    target_.hooks["DoviRegRead"] = [] { return vuruvi::DOVI_STATUS_OK; };
+    proxy.DoviRegRead(2, values, &read, false);
+
+    std::vector<std::string> spaceNames;
+    for (const pugi::xml_node call : root().children("DoviMemRead"))
+        spaceNames.push_back(call.child("startAddress_in_").child("location").child_value("spaceName"));
+    EXPECT_EQ(spaceNames, (std::vector<std::string>{"unknown memSpaceInfo", "unknown memSpaceInfo", "Data",
+                                                    "unknown memSpaceInfo"}));
+    std::vector<std::string> registerElements;
+    for (const pugi::xml_node reg : root().child("DoviRegRead").child("reg_in_out__actualNumber_").children())
+        registerElements.push_back(reg.name());
+    EXPECT_EQ(registerElements, (std::vector<std::string>{"PC", "reg"}));
+    EXPECT_TRUE(root().child("DoviRegGetMap").child("reg_out__actualNumber_").child("PC"));
+}
+
 TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     DoviLogger proxy(&target_, "Dovilog-t", "");
     uint32_t actual = 0;
