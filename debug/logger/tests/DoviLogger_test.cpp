@@ -273,6 +273,16 @@ TEST_F(Proxy, ItemsFollowTheExamples) {
     EXPECT_EQ(target_.last.substr(0, target_.last.find(',')), "DoviXfaceAddCallback(0");
     proxy.DoviXfaceRemoveCallback(reinterpret_cast<vuruvi::DoviCallbackObj*>(&reported));
     EXPECT_EQ(target_.last, "DoviXfaceRemoveCallback(0,)") << "a callback never added is not passed on";
+    // One logger per callback object, however often it is added.
+    auto* object = reinterpret_cast<vuruvi::DoviCallbackObj*>(&pcs);
+    proxy.DoviXfaceAddCallback(object, enable);
+    const std::string first = target_.last;
+    proxy.DoviXfaceAddCallback(object, enable);
+    EXPECT_EQ(target_.last, first);
+    EXPECT_EQ(first.find(describe(static_cast<void*>(object))), std::string::npos);
+    // Only revision 0 of the Dovi interface is the proxy; otherwise the target answers.
+    vuruvi::if_rev_t revision = 9;
+    EXPECT_EQ(proxy.ObtainInterface("vuruvi.Dovi2", 1, &revision), nullptr);
 
     const pugi::xml_node log = root();
     auto entries = [](const pugi::xml_node node) { return std::distance(node.children().begin(), node.children().end()); };
