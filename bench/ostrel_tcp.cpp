@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -147,23 +148,22 @@ struct NullSink : ostrel::impl::OstrelFrameSink {
     void error(const std::string&) override {}
 };
 
-// Frames a frame of `size` bytes arriving in 4 KiB pieces the way the adapter does: each piece is
-// appended to the inbox and the front is framed again.
+// Frames a frame of `size` bytes arriving in 4 KiB pieces the way the adapter does: each piece
+// joins the connection's receive buffer, the front is framed and what was framed is consumed.
+// The buffer lives as long as the connection: one frame follows another.
 void frameInPieces(benchmark::State& state, size_t size) {
     std::vector<uint64_t> message(size / 8);
     message[0] = (uint64_t(0xE1) << 56) | (size / 8);
     const std::string frame = frameOf(message);
     NullSink sink;
+    ostrel::impl::OstrelReceiveBuffer received;
     const double begin = nowNs();
     for (auto _ : state) {
-        std::string inbox;
         for (size_t at = 0; at < frame.size(); at += 4096) {
-            inbox.append(frame, at, 4096);
-            const size_t n = ostrel::impl::frameLengthPrefixed(inbox.data(), inbox.size(), sink);
-            if (n)
-                inbox.erase(0, n);
+            received.append(frame.data() + at, std::min<size_t>(4096, frame.size() - at));
+            received.consume(ostrel::impl::frameLengthPrefixed(received.data(), received.size(), sink));
         }
-        benchmark::DoNotOptimize(inbox);
+        benchmark::DoNotOptimize(received.size());
     }
     const double perByte = (nowNs() - begin) / double(state.iterations()) / double(frame.size());
     if (size == (64u << 10))

@@ -1,5 +1,6 @@
 #include "host/HostSession.h"
 
+#include "framework/component/DescriptorParameterIds.h"
 #include "framework/component/StringUtils.h"
 
 #include <dlfcn.h>
@@ -156,6 +157,9 @@ std::vector<std::string> describeParameters(const std::vector<vuruvi::DoviParame
             row.type = "?";
             break;
         }
+        // Key material keeps its default, but a listing never shows it.
+        if (zt::isSecretParameter(info.name))
+            row.value = zt::kMaskedParameterValue;
         if (info.isRunTime)
             row.description += " (can change while running)";
         rows.push_back(row);
@@ -197,7 +201,8 @@ bool buildParameterValues(const std::vector<vuruvi::DoviParameterInfo_t>& infos,
         }
         vuruvi::DoviParameterValue_t value(info->id, info->dataType, 0, "");
         auto bad = [&](const std::string& expected) {
-            error = "bad value '" + setting.value + "' for parameter '" + setting.name + "': expected " + expected;
+            error = "bad value '" + zt::shownParameterValue(setting.name, setting.value) + "' for parameter '" +
+                    setting.name + "': expected " + expected;
             return false;
         };
         switch (info->dataType) {

@@ -3,6 +3,7 @@
 #include "ostrel/OstrelErrors.h"
 #include "ostrel/OstrelJson.h"
 #include "ostrel/OstrelUtilities.h"
+#include "ostrel/U64Json.h"
 
 #include <cerrno>
 #include <cmath>
@@ -144,7 +145,7 @@ bool textAsU64(const std::string& text, uint64_t& out) {
 
 } // namespace
 
-uint64_t OstrelValue::getAsU64(uint64_t defaultValue) const {
+uint64_t OstrelValue::asU64OrDefault(uint64_t defaultValue) const {
     uint64_t value = defaultValue;
     switch (kind_) {
     case U64JSON_NULL: return 0;
@@ -234,5 +235,20 @@ const uint64_t* OstrelValue::getU64JsonDataForObjectOrArray(size_t& count) const
     count = data_.size() / 8;
     return reinterpret_cast<const uint64_t*>(data_.data());
 }
+
+std::string OstrelValue::getRawBytes() const {
+    switch (kind_) {
+    case U64JSON_BOOLEAN: return std::string(1, static_cast<char>(number_ != 0));
+    case U64JSON_NUMBER_U64:
+    case U64JSON_NUMBER_S64:
+    case U64JSON_NUMBER_DOUBLE: return wordsAsBytes(&number_, 1);
+    case U64JSON_STRING:
+    case U64JSON_BYTE_ARRAY:
+    case U64JSON_U64_ARRAY: return data_;
+    default: return {};
+    }
+}
+
+void OstrelValue::setU64JsonDataForObjectOrArray(OstrelU64JsonReader& reader) { *this = reader.readValue(); }
 
 } // namespace ostrel::r0main

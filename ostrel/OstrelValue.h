@@ -7,6 +7,8 @@
 
 namespace ostrel::r0main {
 
+class OstrelU64JsonReader;
+
 enum U64JsonValueType : int32_t {
     U64JSON_NULL = 0,
     U64JSON_BOOLEAN = 1,
@@ -46,16 +48,24 @@ public:
     std::string asString() const;
     uint64_t asNumberU64() const;
     double asNumberDouble() const;
+    uint64_t asU64() const { return asNumberU64(); }
+    double asDouble() const { return asNumberDouble(); }
     std::vector<uint64_t> asU64Array() const;
     // ByteArray or U64Array, cut to `maxLength` bytes.
     std::vector<uint8_t> asByteArray(size_t maxLength = ~size_t(0)) const;
     // Lenient readings that never raise: what cannot be read gives `defaultValue`.
-    uint64_t getAsU64(uint64_t defaultValue = 0) const;
+    uint64_t asU64OrDefault(uint64_t defaultValue = 0) const;
+    uint64_t getAsU64(uint64_t defaultValue = 0) const { return asU64OrDefault(defaultValue); }
     bool getAsBool(bool defaultValue = false) const;
     // Display text: numbers in hexadecimal, strings as they are, containers as annotated JSON.
     std::string toString() const;
     // Array, Object or Message only.
     const uint64_t* getU64JsonDataForObjectOrArray(size_t& count) const;
+    // The bytes a value holds: a Boolean's one byte, a number's eight, a text's or an array's
+    // own; nothing for the other kinds.
+    std::string getRawBytes() const;
+    // Whatever value the reader stands at, of any kind; the reader moves past it.
+    void setU64JsonDataForObjectOrArray(OstrelU64JsonReader& reader);
 
     bool operator==(const OstrelValue& other) const {
         return kind_ == other.kind_ && number_ == other.number_ && data_ == other.data_;

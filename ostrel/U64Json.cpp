@@ -474,6 +474,11 @@ std::vector<uint8_t> OstrelU64JsonReader::readByteArray() {
         count = w & kLow56;
         data = p_ + 1;
         size = 1 + dataWords(count);
+    } else if ((w >> 56) == 0xA0) {
+        // An array of numbers from a writer that knows no byte arrays: the words' bytes.
+        const std::vector<uint64_t> words = readU64Array();
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words.data());
+        return std::vector<uint8_t>(bytes, bytes + words.size() * 8);
     } else {
         throw OstrelErrorTypeMismatch(std::string("Expected ByteArray but got ") + getU64JsonValueTypeName(w) + ".");
     }

@@ -59,6 +59,7 @@ constexpr OstrelU64JsonKey makeU64JsonKey(const char (&name)[N]) {
 size_t getU64JsonValueSize(const uint64_t* value);
 int32_t getU64JsonValueType(uint64_t firstWord);
 const char* getU64JsonValueTypeName(uint64_t firstWord);
+inline int32_t getU64JsonType(uint64_t firstWord) { return getU64JsonValueType(firstWord); }
 
 class OstrelU64JsonWriter;
 
@@ -116,6 +117,10 @@ public:
     void writeByteArray(const uint8_t* bytes, size_t count);
     void writeU64Array(const std::vector<uint64_t>& words);
     void writeValue(const OstrelValue& value);
+    void writeBool(bool value) { writeBoolean(value); }
+    void writeInt64(int64_t value) { writeNumberS64(value); }
+    void writeDouble(double value) { writeNumberDouble(value); }
+    void writeCString(const char* text) { writeString(text ? text : ""); }
     void writeKey(const OstrelU64JsonKey& key);
     // A copy of the encoded value at `value`.
     void appendValue(const uint64_t* value);

@@ -1,5 +1,6 @@
 #include "platform/ClockTimerThread.h"
 
+#include "framework/debug/ProductVersion.h"
 #include "framework/timing/ClockTimer.h"
 #include "platform/SchedulerThread.h"
 
@@ -22,6 +23,7 @@ zt::ComponentDescriptor describe(const char* type, const char* lead, std::vector
     d.description = keepText(std::string(lead) + kDropIn);
     PropertyValues properties{type, d.description};
     properties.componentType = "Clocking";
+    properties.version = zt::kProductVersion;
     d.properties = standardProperties(properties);
     d.ports = {{"timer_callback", &zt::makePort<Callback>},
                {"timer_control", &zt::makePort<Control>},

@@ -2,6 +2,7 @@
 
 #include "framework/component/Component.h"
 #include "framework/component/ComponentFactory.h"
+#include "framework/debug/ProductVersion.h"
 #include "framework/timing/ClockSignal.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ zt::ComponentDescriptor describeThread() {
     d.description = "A SchedulerThread instance represents a co-routine thread in the simulation.";
     PropertyValues properties{"SchedulerThread", d.description};
     properties.componentType = kSchedulerCategory;
+    properties.version = zt::kProductVersion;
     d.properties = standardProperties(properties);
     d.ports = {{"clk_in", &zt::makePort<ClockSignal_93>}, {"control", &zt::makePort<SchedulerThreadControl_93>}};
     d.behaviours = lifeCycleHooks<Component__SchedulerThread>();
@@ -44,6 +46,7 @@ zt::ComponentDescriptor describeEvent() {
         "A SchedulerThreadEvent instance is an auto-reset boolean condition variable other threads can wait on.";
     PropertyValues properties{"SchedulerThreadEvent", d.description};
     properties.componentType = kSchedulerCategory;
+    properties.version = zt::kProductVersion;
     d.properties = standardProperties(properties);
     d.ports = {{"control", &zt::makePort<SchedulerThreadEventControl_93>}};
     d.behaviours = lifeCycleHooks<Component__SchedulerThreadEvent>();

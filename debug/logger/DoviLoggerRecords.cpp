@@ -1,5 +1,7 @@
 #include "debug/logger/DoviLoggerRecords.h"
 
+#include "framework/component/DescriptorParameterIds.h"
+
 #include <cstring>
 
 namespace Dovi2Logger {
@@ -196,6 +198,32 @@ TABLE(reg, ("reg", -1),
       ROWS(CHILD(DoviReg_t, regNumber, U32), CHILD(DoviReg_t, bytes, RegBytes), CHILD(DoviReg_t, offset128, U16),
            CHILD(DoviReg_t, isUndefined, Bool), ENUM_CHILD(DoviReg_t, attribute, Enum32, regAttributes)))
 
+#define SECRET_CHILD(T, field, kind)                                                                    \
+    RecordChild{#field, FieldKind::kind, offsetof(vuruvi::T, field), sizeof(vuruvi::T::field), nullptr, nullptr, true}
+
+const RecordChild parameterInfoRows[] = {
+    CHILD(DoviParameterInfo_t, id, U32), CHILD(DoviParameterInfo_t, name, Text),
+    ENUM_CHILD(DoviParameterInfo_t, dataType, Enum32, valueDataTypes), CHILD(DoviParameterInfo_t, description, Text),
+    CHILD(DoviParameterInfo_t, isRunTime, U32), CHILD(DoviParameterInfo_t, minValue, U64),
+    CHILD(DoviParameterInfo_t, maxValue, U64), SECRET_CHILD(DoviParameterInfo_t, defaultValue, U64),
+    SECRET_CHILD(DoviParameterInfo_t, defaultString, Text)};
+const RecordTable parameterInfo{
+    parameterInfoRows, sizeof parameterInfoRows / sizeof parameterInfoRows[0], "param", 1, [](const void* record) {
+        const auto& info = *static_cast<const vuruvi::DoviParameterInfo_t*>(record);
+        return zt::isSecretParameter(std::string(info.name, strnlen(info.name, sizeof info.name)));
+    }};
+
+const RecordChild parameterValueRows[] = {
+    CHILD(DoviParameterValue_t, parameterID, U32), ENUM_CHILD(DoviParameterValue_t, dataType, Enum32, valueDataTypes),
+    SECRET_CHILD(DoviParameterValue_t, intValue, U64), SECRET_CHILD(DoviParameterValue_t, stringValue, Text)};
+// A value carries only its id, which names one parameter across the platform.
+const RecordTable parameterValue{
+    parameterValueRows, sizeof parameterValueRows / sizeof parameterValueRows[0], "parameterValue", -1,
+    [](const void* record) {
+        return zt::isSecretParameterId(static_cast<const vuruvi::DoviParameterValue_t*>(record)->parameterID);
+    }};
+
+#undef SECRET_CHILD
 #undef CHILD
 #undef ENUM_CHILD
 #undef RECORD_CHILD
@@ -218,7 +246,8 @@ const struct {
     {&Records::memSpaceInfo, "writeMemSpaceInfoList"},     {&Records::pipeStage, "writePipeStageList"},
     {&Records::pipeStageField, "writePipeStageFieldList"}, {&Records::reg, "writeRegList"},
     {&Records::regGroup, "writeRegGroupList"},             {&Records::regInfo, "writeRegInfoList"},
-    {&Records::resetLevel, "writeResetLevelList"},
+    {&Records::resetLevel, "writeResetLevelList"},         {&Records::parameterInfo, "writeParameterInfoList"},
+    {&Records::parameterValue, "writeParameterValueList"},
 };
 
 const char* listSerialiser(const RecordTable& table) {
@@ -277,14 +306,19 @@ std::string nullPlaceholder(const char* serialiser, const std::string& listName)
 
 namespace {
 
-// The element name of one record: its naming field, its register's name, or the caller's.
+// The element name of a list item: its naming field, when its table has one, else `item`.
+std::string itemName(const RecordTable& table, const std::string& item, const void* record) {
+    if (table.nameChild < 0)
+        return item;
+    const RecordChild& child = table.children[table.nameChild];
+    const char* at = static_cast<const char*>(record) + child.offset;
+    return std::string(at, strnlen(at, child.size));
+}
+
+// The element name of one record: its register's name, or the caller's. A record handed over
+// alone goes by the caller's name even where its list items go by a naming field.
 std::string recordName(const Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table,
                        const void* record) {
-    if (table.nameChild >= 0) {
-        const RecordChild& child = table.children[table.nameChild];
-        const char* at = static_cast<const char*>(record) + child.offset;
-        return std::string(at, strnlen(at, child.size));
-    }
     // Register values go by the names the proxy learnt from the register map.
     if (&table == &Records::reg) {
         const std::string known = gen.registerName(field<uint32_t>(record, table.children[0].offset));
@@ -312,9 +346,14 @@ void writeSymbols(Dovi2LoggerXmlGenRun& gen, const vuruvi::DoviRegInfo_t& info) 
 void writeRecord(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record) {
     const std::string element = recordName(gen, name, table, record);
     gen.writeTag(element, true, true);
+    const bool secret = table.isSecret && table.isSecret(record);
     for (size_t i = 0; i < table.count; ++i) {
         const RecordChild& child = table.children[i];
         const char* at = static_cast<const char*>(record) + child.offset;
+        if (secret && child.concealed) {
+            gen.writeText(child.name, zt::kMaskedParameterValue);
+            continue;
+        }
         switch (child.kind) {
         case FieldKind::U8: gen.writeUInt(child.name, field<uint8_t>(record, child.offset)); break;
         case FieldKind::U16: gen.writeUInt(child.name, field<uint16_t>(record, child.offset)); break;
@@ -368,12 +407,14 @@ void writeRecordPtr(Dovi2LoggerXmlGenRun& gen, const std::string& name, const Re
 void writeRecordList(Dovi2LoggerXmlGenRun& gen, const std::string& name, const std::string& item,
                      const RecordTable& table, const void* records, size_t stride, uint32_t count) {
     gen.writeTag(name, true, true);
-    const std::string itemName = table.item ? table.item : item;
+    const std::string placeholder = table.item ? table.item : item;
     if (!records)
-        gen.writeNull(listSerialiser(table) ? nullPlaceholder(listSerialiser(table), name) : itemName);
+        gen.writeNull(listSerialiser(table) ? nullPlaceholder(listSerialiser(table), name) : placeholder);
     else
-        for (uint32_t i = 0; i < count; ++i)
-            writeRecord(gen, itemName, table, static_cast<const char*>(records) + i * stride);
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* record = static_cast<const char*>(records) + i * stride;
+            writeRecord(gen, itemName(table, placeholder, record), table, record);
+        }
     gen.writeTag(name, false, true);
 }
 

@@ -18,6 +18,8 @@ struct RecordTable {
     size_t count;
     const char* item = nullptr;  // list items and the null list's placeholder, else the caller's name
     int nameChild = -1;          // list items named by this text child, when set
+    // A secret record has its concealed children written masked.
+    bool (*isSecret)(const void* record) = nullptr;
 };
 
 struct RecordChild {
@@ -27,6 +29,7 @@ struct RecordChild {
     size_t size;                       // capacity of a text field
     const EnumTable* names = nullptr;  // Enum32 and flag sets
     const RecordTable* record = nullptr;
+    bool concealed = false;  // masked in a secret record
 };
 
 // The enumerations of the log, each {names, invalid message, radix}.
@@ -70,6 +73,9 @@ extern const RecordTable factoryErrorMessage;
 extern const RecordTable regDetails;
 extern const RecordTable regInfo;
 extern const RecordTable reg;
+// Values and defaults of the platform's secret parameters are masked.
+extern const RecordTable parameterInfo;
+extern const RecordTable parameterValue;
 } // namespace Records
 
 // The element a list serialiser writes for a null array: {serialiser, placeholder}; a null
@@ -117,6 +123,8 @@ DOVI_LOGGER_RECORD_OF(DoviTargetFeatures_t, targetFeatures)
 DOVI_LOGGER_RECORD_OF(DoviFactoryErrorMessage_t, factoryErrorMessage)
 DOVI_LOGGER_RECORD_OF(DoviRegInfo_t, regInfo)
 DOVI_LOGGER_RECORD_OF(DoviReg_t, reg)
+DOVI_LOGGER_RECORD_OF(DoviParameterInfo_t, parameterInfo)
+DOVI_LOGGER_RECORD_OF(DoviParameterValue_t, parameterValue)
 #undef DOVI_LOGGER_RECORD_OF
 
 } // namespace Dovi2Logger

@@ -1,10 +1,15 @@
 #include "framework/component/ComponentFactory.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "framework/component/OSTimeConversion.h"
 #include "framework/component/ParameterFilter.h"
 #include "framework/component/SchedulerInterface.h"
+#include "vuruvi/Dovi.h"
 
 namespace zt {
 
@@ -62,6 +67,7 @@ bool pathInParent(const ComponentFactory::TargetEntry& entry, const std::string&
 void BasicComponentFactory::addSubcomponentTargetInfos(ComponentFactory& sub,
                                                        const std::string& instanceName,
                                                        bool includeOwnTarget) {
+  ensureBuilt();
   std::string path;
   // The count is read again after every entry: a subcomponent may grow while it is walked.
   for (uint32_t i = 0; i < sub.getNumberOfTargetInfos(); ++i) {
@@ -71,22 +77,105 @@ void BasicComponentFactory::addSubcomponentTargetInfos(ComponentFactory& sub,
   }
 }
 
+namespace {
+
+// Filtered copies of child records, made once per process for each (child records, filter,
+// path) and kept until exit: entries of any factory may point to them, including entries a
+// caller still holds after the factory that made them was released.
+class FilteredCopyStore {
+ public:
+  struct Copy {
+    std::unique_ptr<vuruvi::DoviTargetInfo_t> target;
+    std::unique_ptr<vuruvi::DoviParameterInfo_t[]> parameters;  // null when none is left
+    uint32_t count = 0;
+  };
+
+  static FilteredCopyStore& instance() {
+    static FilteredCopyStore store;
+    return store;
+  }
+
+  const Copy& copyOf(const ComponentFactory::TargetEntry& entry, const ParameterFilter& filter) {
+    Key key{entry.targetInfo, entry.parameterInfos, entry.parameterCount, entry.instancePath,
+            fingerprint(filter)};
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = copies_.find(key);
+    if (found != copies_.end()) return found->second;
+    std::vector<vuruvi::DoviParameterInfo_t> kept;
+    filter.filterParameterInfos(entry.parameterInfos, entry.parameterCount, entry.instancePath, kept);
+    Copy copy;
+    copy.target = entry.targetInfo ? std::make_unique<vuruvi::DoviTargetInfo_t>(*entry.targetInfo)
+                                   : std::make_unique<vuruvi::DoviTargetInfo_t>();
+    copy.count = static_cast<uint32_t>(kept.size());
+    copy.target->numberOfParameters = copy.count;
+    if (!kept.empty()) {
+      copy.parameters = std::make_unique<vuruvi::DoviParameterInfo_t[]>(kept.size());
+      std::copy(kept.begin(), kept.end(), copy.parameters.get());
+      ++parameterArrays_;
+    }
+    return copies_.emplace(std::move(key), std::move(copy)).first->second;
+  }
+
+  FilteredCopyCounts counts() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return {copies_.size(), parameterArrays_};
+  }
+
+ private:
+  struct Key {
+    const void* target;
+    const void* parameters;
+    uint32_t count;
+    std::string path;
+    std::string filter;
+    bool operator<(const Key& other) const {
+      return std::tie(target, parameters, count, path, filter) <
+             std::tie(other.target, other.parameters, other.count, other.path, other.filter);
+    }
+  };
+
+  // Filters are compared by content: a temporary filter may reuse the address of another.
+  static std::string fingerprint(const ParameterFilter& filter) {
+    std::string text;
+    for (const auto& [name, info] : filter.entries()) {
+      text += name;
+      text += '\0';
+      for (int64_t number : {int64_t(info.id), int64_t(info.dataType), int64_t(info.isRunTime),
+                             info.minValue, info.maxValue, info.defaultValue})
+        text.append(reinterpret_cast<const char*>(&number), sizeof number);
+      for (const char* field : {info.name, info.description, info.defaultString}) {
+        text += field;
+        text += '\0';
+      }
+    }
+    return text;
+  }
+
+  std::mutex lock_;
+  std::map<Key, Copy> copies_;  // map nodes never move
+  size_t parameterArrays_ = 0;
+};
+
+}  // namespace
+
+FilteredCopyCounts filteredCopyCounts() { return FilteredCopyStore::instance().counts(); }
+
 void BasicComponentFactory::addChildTargetInfos(ComponentFactory& sub,
                                                 const std::string& instanceName,
                                                 bool includeOwnTarget,
                                                 const ParameterFilter& filter) {
   if (filter.empty()) return addSubcomponentTargetInfos(sub, instanceName, includeOwnTarget);
+  ensureBuilt();
   std::string path;
   for (uint32_t i = 0; i < sub.getNumberOfTargetInfos(); ++i) {
     const TargetEntry* entry = sub.getTargetInfo(i);
-    if (!entry || !pathInParent(*entry, instanceName, includeOwnTarget, path)) continue;
-    auto infos = std::make_unique<std::vector<vuruvi::DoviParameterInfo_t>>();
-    filter.filterParameterInfos(entry->parameterInfos, entry->parameterCount, entry->instancePath,
-                                *infos);
+    if (!entry) continue;
+    const FilteredCopyStore::Copy& copy = FilteredCopyStore::instance().copyOf(*entry, filter);
+    if (!pathInParent(*entry, instanceName, includeOwnTarget, path)) continue;
     TargetEntry filtered = *entry;
-    filtered.parameterCount = static_cast<uint32_t>(infos->size());
-    filtered.parameterInfos = infos->data();
-    filteredInfos_.push_back(std::move(infos));
+    filtered.targetInfo = copy.target.get();
+    filtered.parameterCount = copy.count;
+    filtered.parameterInfos = copy.parameters.get();
     addTargetInfo(filtered, path);
   }
 }

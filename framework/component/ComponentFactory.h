@@ -119,22 +119,30 @@ class BasicComponentFactory : public ComponentFactory {
   // entry (empty path) only when includeOwnTarget is set.
   void addSubcomponentTargetInfos(ComponentFactory& sub, const std::string& instanceName,
                                   bool includeOwnTarget);
-  // The same, with each entry's parameter list rewritten by the filter (an empty filter adds
-  // the entries unchanged). The rewritten lists are kept by this factory.
+  // The same, each entry pointing to a copy of its description and parameter list rewritten
+  // by the filter; a filter without entries adds the child's entries unchanged. The copies are
+  // made once per process for each (child records, filter, path) and live until exit, so
+  // entries stay valid after any factory that published them is released.
   void addChildTargetInfos(ComponentFactory& sub, const std::string& instanceName,
                            bool includeOwnTarget, const ParameterFilter& filter);
 
  protected:
   // Fills the list through addTargetInfo and addSubcomponentTargetInfos; runs at most once.
   virtual void buildTargetInfos() {}
-
- private:
   void ensureBuilt();
 
+ private:
   std::vector<TargetEntry> entries_;
-  std::vector<std::unique_ptr<std::vector<vuruvi::DoviParameterInfo_t>>> filteredInfos_;
   bool built_ = false;
 };
+
+// How many filtered copies the process holds: descriptions and parameter arrays. For tests
+// and diagnostics.
+struct FilteredCopyCounts {
+  size_t descriptions = 0;
+  size_t parameterArrays = 0;
+};
+FilteredCopyCounts filteredCopyCounts();
 
 // For hand-written components: a reference count that starts at 1; release drops one
 // reference and deletes the factory with the last.

@@ -18,6 +18,19 @@ ParameterFilter::ParameterFilter(std::initializer_list<DoviParameterInfo_t> entr
   for (const auto& entry : entries) add(entry);
 }
 
+ParameterFilter::ParameterFilter(const ParameterFilterRow& row) {
+  for (const ParameterFilterEntry& entry : row.entries) {
+    DoviParameterInfo_t definition = entry.definition;
+    const uint32_t kind = entry.kind == ParameterFilterEntry::Kind::Fixed   ? kFixed
+                          : entry.kind == ParameterFilterEntry::Kind::Bound ? kBound
+                                                                            : 0;
+    definition.id = (definition.id & kIdMask) | kind;
+    // Keyed by the path below the child, which a deeper entry's name carries.
+    vuruvi::setDoviText(definition.name, entry.name);
+    add(definition);
+  }
+}
+
 ParameterFilter::~ParameterFilter() = default;
 
 void ParameterFilter::add(const DoviParameterInfo_t& entry) {

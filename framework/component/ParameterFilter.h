@@ -12,6 +12,26 @@
 #include "framework/component/Params.h"
 #include "vuruvi/DoviParameterInfo.h"
 
+// One entry of a composite's filter on a child: the parameter's path below the child, what
+// the composite does with it and the definition it publishes (the id is the child's own; the
+// kind's bit is added when the filter is built).
+struct ParameterFilterEntry {
+  enum class Kind { Fixed, Bound, Redefaulted };
+  const char* name;
+  Kind kind;
+  vuruvi::DoviParameterInfo_t definition;
+  // Fixed: the text the composite writes; Bound: the composite's own parameter whose value it
+  // writes; Redefaulted: unused.
+  const char* source = nullptr;
+};
+
+// A composite type's filter on one child, named by instance.
+struct ParameterFilterRow {
+  const char* parent;
+  const char* child;
+  std::vector<ParameterFilterEntry> entries;
+};
+
 class ParameterFilter {
  public:
   static constexpr uint32_t kFixed = 0x80000000u;
@@ -21,6 +41,7 @@ class ParameterFilter {
   ParameterFilter() = default;
   // Generated filters are tables: one definition per entry, keyed by its name.
   ParameterFilter(std::initializer_list<vuruvi::DoviParameterInfo_t> entries);
+  explicit ParameterFilter(const ParameterFilterRow& row);
   virtual ~ParameterFilter();
 
   // Appends the child's definitions as the composite publishes them: unnamed ones unchanged,
@@ -37,6 +58,8 @@ class ParameterFilter {
   virtual void clampValue(zt::Params::Proxy entry, const std::string& name) const;
 
   bool empty() const { return filterMap_.empty(); }
+  // Keyed by the parameter's path below the child.
+  const std::map<std::string, vuruvi::DoviParameterInfo_t>& entries() const { return filterMap_; }
 
  protected:
   void add(const vuruvi::DoviParameterInfo_t& entry);

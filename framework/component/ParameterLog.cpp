@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "framework/component/DescriptorParameterIds.h"
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/ProcessSingleton.h"
 
@@ -31,8 +32,10 @@ void ParamsLogger::logParameters(const std::string& instanceName, const zt::Para
 }
 
 void ParamsLogger::logParameter(const std::string& instanceName, const std::string& name,
-                                const std::string& value) {
+                                const std::string& text) {
   if (!isEnabled()) return;
+  // Key material is never recorded, so no later write can show it.
+  const std::string value = zt::shownParameterValue(name, text);
   auto& parameters = zt::getGlobalData().paramLog[instanceName];
   auto [it, inserted] = parameters.emplace(name, value);
   if (inserted) return;

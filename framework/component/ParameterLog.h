@@ -31,7 +31,8 @@ class ParamsLogger {
   // on every call.
   static bool isEnabled();
   static void logParameters(const std::string& instanceName, const zt::Params& params);
-  // A parameter recorded again for the same instance reads "first -> second".
+  // A parameter recorded again for the same instance reads "first -> second". Values of the
+  // platform's secret parameters are recorded masked.
   static void logParameter(const std::string& instanceName, const std::string& name,
                            const std::string& value);
   static void write();

@@ -38,7 +38,29 @@ uint64_t paramTextToU64(const std::string& text) {
 }
 
 bool paramTextToBool(const std::string& text) {
-  return !(text.empty() || text == "0" || equalsIgnoreCase(text, "false"));
+  if (text.empty() || text == "0") return false;
+  bool unrecognised = false;
+  const bool value = parseBool(text, &unrecognised);
+  return unrecognised || value;
+}
+
+bool parseParameterInteger(const std::string& text, uint64_t& value) {
+  if (isTrueWord(text) || equalsIgnoreCase(text, "false")) {
+    value = isTrueWord(text) ? 1 : 0;
+    return true;
+  }
+  const char* start = text.c_str();
+  while (std::isspace(static_cast<unsigned char>(*start))) ++start;
+  const char* digits = start + (*start == '+' || *start == '-');
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long parsed = std::strtoull(start, &end, 0);
+  if (errno == ERANGE) return false;
+  while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (*end != '\0' || static_cast<size_t>(end - text.c_str()) != text.size()) return false;
+  value = parsed;
+  return true;
 }
 
 // --- Proxy ---

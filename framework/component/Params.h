@@ -123,8 +123,13 @@ class Params {
 // Conversions of parameter texts, shared by the proxy reads and the typed readers.
 // "true" in any letter case gives 1; otherwise strtoull with automatic base.
 uint64_t paramTextToU64(const std::string& text);
-// false for the empty text, "0" and "false" in any letter case; true for anything else.
+// false for the empty text, "0" and parseBool's false words ("f", "n", "no", "off", "false") in
+// any letter case; true for anything else, "00" included.
 bool paramTextToBool(const std::string& text);
+// The whole text as an integer: optional blanks and sign, "0x" hexadecimal, a leading "0"
+// octal, else decimal, within 64 bits; "true" and "false" in any letter case give 1 and 0.
+// False for anything else, the value then untouched.
+bool parseParameterInteger(const std::string& text, uint64_t& value);
 
 // Typed readers of generated components.
 void getStringParameter(std::string& out, const Params& set, const std::string& name,

@@ -18,6 +18,11 @@ class ComponentFactory;
 class DescriptorComponent;
 class Port;
 
+// How a parameter's value is kept and what a write by id does to it. FromRow: a string or a
+// Boolean by the row's type; an integer as 32 bits (signed by isSigned), or as 64 bits when its
+// range needs more.
+enum class ParameterStorage : uint8_t { FromRow, U8, U32, S32, U64, S64, Bool, String };
+
 struct ParameterRow {
     const char* name;
     uint32_t type;  // vuruvi::DOVI_PARAM_STRING, _BOOL or _INT
@@ -27,8 +32,12 @@ struct ParameterRow {
     const char* defaultText;
     const char* description;
     bool runTime = false;
-    bool isSigned = true;  // integers are kept as 32-bit words, signed or unsigned
+    bool isSigned = true;  // a 32-bit integer kept by FromRow is signed
     uint32_t id = 0;       // 0: the platform-wide id of the name
+    ParameterStorage storage = ParameterStorage::FromRow;
+    // A count that indexes the characters of this string parameter: no write takes it past
+    // the text's length.
+    const char* indexes = nullptr;
 };
 
 // One entry a composite writes into a child's share of the parameters.
@@ -45,6 +54,9 @@ struct ChildRow {
     ComponentFactory* (*factory)();
     std::vector<ChildSetting> settings;
     const ParameterFilter* filter = nullptr;
+    // Without a factory function the child's factory is found by this type name
+    // (ComponentTypes.h); a type nobody registered leaves the child missing.
+    const char* typeName = nullptr;
 };
 
 struct PortRow {
@@ -81,6 +93,8 @@ struct ComponentDescriptor {
     bool hasDovi = true;
     const char* description = "";
     const ComponentBehaviours* behaviours = nullptr;
+    // The integer write function only checks its pointer and reports every id as undefined.
+    bool errorOnlyWrites = false;
 };
 
 template <class P>
@@ -90,5 +104,8 @@ std::unique_ptr<Port> makePort() {
 
 // The parameter definitions a descriptor publishes, ids filled from the platform numbering.
 std::vector<vuruvi::DoviParameterInfo_t> describeParameters(const ComponentDescriptor& descriptor);
+
+// The kind a row's value is kept as, FromRow resolved.
+ParameterStorage storageOf(const ParameterRow& row);
 
 } // namespace zt

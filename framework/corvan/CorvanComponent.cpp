@@ -1,5 +1,7 @@
 #include "framework/corvan/CorvanComponent.h"
 
+#include "framework/corvan/DebugDescriptions.h"
+
 #include "framework/component/ComponentFactory.h"
 #include "framework/component/Component.h"
 #include "framework/component/ParseResult.h"
@@ -140,7 +142,7 @@ void CorvanComponent::flushMessages() {
 }
 
 void CorvanComponent::flushMessagesAndPrint(bool print) {
-    if (!print && holdMessages)
+    if ((!print && holdMessages) || messageQueue.empty())
         return;
     std::vector<QueuedMessage> queued;
     queued.swap(messageQueue);
@@ -224,6 +226,21 @@ void CorvanComponent::readMtDomainsConfig(MtDomainsConfig& config) {
 }
 
 void CorvanComponent::setupDebugInterfaces(const std::vector<zt::DoviParameterAccessor>& accessors) {
+    setupDebugInterfaces({}, {}, accessors);
+}
+
+void CorvanComponent::setupDebugInterfaces(const std::vector<zt::DoviRegisterTableEntry>& registers,
+                                           const std::vector<zt::DoviRegisterDelegates>& delegates,
+                                           const std::vector<zt::DoviParameterAccessor>& accessors) {
+    const zt::DebugRegisterTables tables = zt::debugRegisterTables(extendedTargetFeatures, registers, delegates);
+    // Called once per adaptor, when the component makes it.
+    if (dovi) {
+        auto delegate = tables.delegates.begin();
+        for (const zt::DoviRegisterTableEntry& entry : tables.registers) {
+            const bool take = entry.hasDelegates && delegate != tables.delegates.end();
+            dovi->AddRegister(entry.description, take ? *delegate++ : zt::DoviRegisterDelegates{});
+        }
+    }
     if (dovi)
         dovi->installParameterTable(accessors.data(), static_cast<uint32_t>(accessors.size()),
                                     parameterInfos.empty() ? nullptr : parameterInfos.data(),

@@ -78,6 +78,11 @@ public:
     // Hands the descriptions and the parameter definitions to the adaptor in `dovi` (when
     // there is one), creates the Ostrel instance and finds the scheduler.
     void setupDebugInterfaces(const std::vector<zt::DoviParameterAccessor>& accessors);
+    // The same, with the component's register table first: the device registers (each entry
+    // with delegates takes the next of `delegates`), closed by ETFR. The form above has ETFR alone.
+    void setupDebugInterfaces(const std::vector<zt::DoviRegisterTableEntry>& registers,
+                              const std::vector<zt::DoviRegisterDelegates>& delegates,
+                              const std::vector<zt::DoviParameterAccessor>& accessors);
 
     static void getStringParameter(std::string& out, const zt::Params& set, const std::string& name,
                                    const std::string& defaultValue);
@@ -88,6 +93,9 @@ public:
     // The leading number of the text, with base detection as in C ("0x" hexadecimal, a leading
     // "0" octal); false for a text without digits or beyond 64 bits.
     static bool parsePropertyNumber(const std::string& text, uint64_t& value);
+
+    // The text the ETFR register reads.
+    void setExtendedTargetFeatures(const std::string& text) { extendedTargetFeatures = text; }
 
     std::string makeChildInstanceName(const std::string& childName) const { return fullName + ":" + childName; }
 
@@ -121,6 +129,8 @@ protected:
     std::vector<QueuedMessage> messageQueue;
     bool holdMessages = true;
     bool hasConfigurationErrors = false;
+    // What the ETFR register reads; empty unless the type sets it.
+    std::string extendedTargetFeatures;
 };
 
 // The prefix undeliverable messages are printed with: "ERROR: " for -1 and so on; none for

@@ -1,5 +1,7 @@
 #include "framework/corvan/DescriptorComponent.h"
 
+#include "framework/corvan/DescriptorFactory.h"
+#include "framework/corvan/ComponentTypes.h"
 #include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
@@ -10,6 +12,7 @@
 #include "framework/component/StringUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace zt {
@@ -17,9 +20,23 @@ namespace zt {
 std::vector<vuruvi::DoviParameterInfo_t> describeParameters(const ComponentDescriptor& descriptor) {
     std::vector<vuruvi::DoviParameterInfo_t> infos;
     for (const ParameterRow& row : descriptor.parameters)
-        infos.emplace_back(row.id ? row.id : platformParameterId(row.name), row.name, row.type, row.description,
+        infos.emplace_back(row.id ? row.id : platformParameterId(descriptor.type, row.name), row.name, row.type,
+                           row.description,
                            row.runTime, row.minimum, row.maximum, row.defaultValue, row.defaultText);
     return infos;
+}
+
+ParameterStorage storageOf(const ParameterRow& row) {
+    if (row.storage != ParameterStorage::FromRow)
+        return row.storage;
+    if (row.type == vuruvi::DOVI_PARAM_STRING)
+        return ParameterStorage::String;
+    if (row.type == vuruvi::DOVI_PARAM_BOOL)
+        return ParameterStorage::Bool;
+    const bool wide = row.maximum >= row.minimum && (row.maximum > INT64_C(0xFFFFFFFF) || row.minimum < INT32_MIN);
+    if (wide)
+        return row.minimum < 0 ? ParameterStorage::S64 : ParameterStorage::U64;
+    return row.isSigned ? ParameterStorage::S32 : ParameterStorage::U32;
 }
 
 void addPrefixedDoviMapEntries(const DoviInterfaceMap& from, DoviInterfaceMap& into, const std::string& prefix) {
@@ -44,32 +61,63 @@ DescriptorComponent::DescriptorComponent(const ComponentDescriptor& descriptor, 
 DescriptorComponent::~DescriptorComponent() { children_.clear(); }
 
 void DescriptorComponent::readParameters() {
-    parameterInfos = describeParameters(descriptor_);
+    // The definitions the type's factory publishes as its own entry.
+    const ComponentFactory::TargetEntry& own = DescriptorComponentFactory::ownEntry(descriptor_);
+    parameterInfos.assign(own.parameterInfos, own.parameterInfos + own.parameterCount);
     for (size_t i = 0; i < descriptor_.parameters.size(); ++i) {
         const ParameterRow& row = descriptor_.parameters[i];
-        parameters_.push_back({&row, parameterInfos[i].id, 0, std::string()});
+        parameters_.push_back({&row, parameterInfos[i].id, 0, std::string(), storageOf(row)});
         if (parameters_.back().id == 0) {
             message(fullName + ": parameter '" + row.name + "' has no platform-wide id", kSeverityError);
             hasConfigurationErrors = true;
         }
     }
+    // As a generated constructor does it: by the id the name lookup gives, through the write
+    // functions, in table order. A row without an id (reported above) is still given its value.
     for (ParameterSlot& slot : parameters_) {
         const ParameterRow& row = *slot.row;
+        const uint32_t id = parameterId(row.name);
+        auto write = [&](void* value, bool text) {
+            if (slot.id == 0)
+                transfer(slot, value, true);
+            else if (text)
+                parameterWriteStringFunc(this, id, value);
+            else
+                parameterWriteFunc(this, id, value);
+        };
         const char* defaultText = row.defaultText ? row.defaultText : "";
         if (row.type == vuruvi::DOVI_PARAM_STRING) {
             std::string text;
             getStringParameter(text, params, row.name, defaultText);
-            transfer(slot, &text, true);
+            write(&text, true);
         } else if (row.type == vuruvi::DOVI_PARAM_BOOL) {
             bool fallback = *defaultText ? parseBool(defaultText) : row.defaultValue != 0;
             uint64_t value = getBoolParameter(params, row.name, fallback) ? 1 : 0;
-            transfer(slot, &value, true);
-        } else {
-            uint64_t value =
-                static_cast<uint64_t>(getIntParameter(params, row.name, row.defaultValue, row.minimum, row.maximum));
-            transfer(slot, &value, true);
+            write(&value, false);
+        } else if (row.type == vuruvi::DOVI_PARAM_INT) {
+            uint64_t value = static_cast<uint64_t>(initialInteger(row));
+            write(&value, false);
         }
     }
+    // A count applied before the text it indexes was not limited by it.
+    initialValuesApplied_ = true;
+    for (ParameterSlot& slot : parameters_) {
+        if (slot.row->indexes && static_cast<uint64_t>(slot.number) > indexLimit(slot))
+            slot.number = static_cast<int64_t>(indexLimit(slot));
+    }
+}
+
+int64_t DescriptorComponent::initialInteger(const ParameterRow& row) {
+    const std::string& text = params.getValue(row.name);
+    if (text.empty())
+        return row.defaultValue;
+    uint64_t value = 0;
+    if (parseParameterInteger(text, value))
+        return static_cast<int64_t>(value);
+    message(fullName + ": parameter '" + row.name + "': '" + shownParameterValue(row.name, text) +
+                "' is not an integer; the default " + std::to_string(row.defaultValue) + " is used",
+            kSeverityWarning);
+    return row.defaultValue;
 }
 
 void DescriptorComponent::createPorts() {
@@ -97,7 +145,7 @@ void DescriptorComponent::createChildren() {
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
-        ComponentFactory* factory = row.factory ? row.factory() : nullptr;
+        ComponentFactory* factory = newChildFactory(row);
         const std::string childName = makeChildInstanceName(row.name);
         if (factory)
             ParamsLogger::logParameters(dottedInstanceName(childName), share);
@@ -310,7 +358,7 @@ ComponentBase* DescriptorComponent::child(const std::string& name) const {
 
 DescriptorComponent::ParameterSlot* DescriptorComponent::findParameter(uint32_t id, bool wantString) {
     for (ParameterSlot& slot : parameters_)
-        if (slot.id == id && (slot.row->type == vuruvi::DOVI_PARAM_STRING) == wantString)
+        if (slot.id == id && (slot.storage == ParameterStorage::String) == wantString)
             return &slot;
     return nullptr;
 }
@@ -331,7 +379,11 @@ std::string DescriptorComponent::parameterText(const std::string& name) const {
     const ParameterSlot* slot = findParameter(name);
     if (!slot)
         return std::string();
-    return slot->row->type == vuruvi::DOVI_PARAM_STRING ? slot->text : std::to_string(slot->number);
+    switch (slot->storage) {
+    case ParameterStorage::String: return slot->text;
+    case ParameterStorage::U64: return std::to_string(static_cast<uint64_t>(slot->number));
+    default: return std::to_string(slot->number);
+    }
 }
 
 const std::string& DescriptorComponent::stringParameter(const std::string& name) const {
@@ -340,10 +392,19 @@ const std::string& DescriptorComponent::stringParameter(const std::string& name)
     return slot ? slot->text : kNone;
 }
 
+uint32_t DescriptorComponent::parameterId(const std::string& name) const {
+    if (name.empty())
+        return 0xFFFFFFFFu;
+    const ParameterSlot* slot = findParameter(name);
+    return slot ? slot->id : 0;
+}
+
 int32_t DescriptorComponent::access(uint32_t id, void* value, bool wantString, bool write, const char* function) {
+    // The string forms are called with a string object; a null one is refused, not read.
     if (!value)
         return 3;
-    ParameterSlot* slot = findParameter(id, wantString);
+    const bool refused = descriptor_.errorOnlyWrites && write && !wantString;
+    ParameterSlot* slot = refused ? nullptr : findParameter(id, wantString);
     if (!slot) {
         std::printf("error: %s::%s: undefined parameter id '0x%08x'\n", className().c_str(), function, id);
         std::fflush(stdout);
@@ -353,25 +414,65 @@ int32_t DescriptorComponent::access(uint32_t id, void* value, bool wantString, b
     return 0;
 }
 
-void DescriptorComponent::transfer(ParameterSlot& slot_, void* value, bool write) {
-    ParameterSlot* slot = &slot_;
-    if (slot->row->type == vuruvi::DOVI_PARAM_STRING) {
+namespace {
+
+bool isSignedStorage(ParameterStorage storage) {
+    return storage == ParameterStorage::S32 || storage == ParameterStorage::S64;
+}
+
+// The whole 64-bit value is clamped, as the storage reads it, before it is cut to the storage's
+// width: a value beyond the range never wraps back into it.
+uint64_t clampToRange(uint64_t value, const ParameterRow& row, ParameterStorage storage) {
+    if (row.maximum < row.minimum)
+        return value;
+    if (isSignedStorage(storage) || row.minimum < 0)
+        return static_cast<uint64_t>(std::clamp(static_cast<int64_t>(value), row.minimum, row.maximum));
+    return std::clamp(value, static_cast<uint64_t>(row.minimum), static_cast<uint64_t>(row.maximum));
+}
+
+} // namespace
+
+uint64_t DescriptorComponent::indexLimit(const ParameterSlot& slot) const {
+    if (!slot.row->indexes || !initialValuesApplied_)
+        return UINT64_MAX;
+    const ParameterSlot* text = findParameter(slot.row->indexes);
+    return text ? text->text.size() : UINT64_MAX;
+}
+
+void DescriptorComponent::transfer(ParameterSlot& slot, void* value, bool write) {
+    if (slot.storage == ParameterStorage::String) {
         std::string& text = *static_cast<std::string*>(value);
-        if (write)
-            slot->text = text;
-        else
-            text = slot->text;
+        if (&text == &slot.text)
+            return;
+        if (!write) {
+            text = slot.text;
+            return;
+        }
+        slot.text = text;
+        // A shorter text takes the counts that index it down with it.
+        for (ParameterSlot& count : parameters_)
+            if (initialValuesApplied_ && count.row->indexes && slot.row->name == std::string(count.row->indexes) &&
+                static_cast<uint64_t>(count.number) > slot.text.size())
+                count.number = static_cast<int64_t>(slot.text.size());
         return;
     }
     uint64_t& number = *static_cast<uint64_t*>(value);
     if (!write) {
-        number = static_cast<uint64_t>(slot->number);
-    } else if (slot->row->type == vuruvi::DOVI_PARAM_BOOL) {
-        slot->number = number != 0;
-    } else {
-        // Kept as a 32-bit word: the low half of the written value.
-        uint32_t word = static_cast<uint32_t>(number);
-        slot->number = slot->row->isSigned ? static_cast<int64_t>(static_cast<int32_t>(word)) : int64_t(word);
+        number = static_cast<uint64_t>(slot.number);
+        return;
+    }
+    uint64_t written = number;
+    if (slot.row->type == vuruvi::DOVI_PARAM_INT) {
+        written = clampToRange(written, *slot.row, slot.storage);
+        if (!isSignedStorage(slot.storage))
+            written = std::min(written, indexLimit(slot));
+    }
+    switch (slot.storage) {
+    case ParameterStorage::U8: slot.number = static_cast<int64_t>(written & 0xFF); break;
+    case ParameterStorage::U32: slot.number = static_cast<int64_t>(static_cast<uint32_t>(written)); break;
+    case ParameterStorage::S32: slot.number = static_cast<int32_t>(static_cast<uint32_t>(written)); break;
+    case ParameterStorage::Bool: slot.number = written != 0; break;
+    default: slot.number = static_cast<int64_t>(written); break;
     }
 }
 

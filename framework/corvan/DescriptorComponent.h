@@ -39,6 +39,9 @@ public:
     static int32_t parameterWriteFunc(void* component, uint32_t id, void* value);
     static int32_t parameterReadStringFunc(void* component, uint32_t id, void* value);
     static int32_t parameterWriteStringFunc(void* component, uint32_t id, void* value);
+    // The name lookup: the id of the component's parameter of that name, 0 for a name it does
+    // not have, 0xFFFFFFFF for the empty name.
+    uint32_t parameterId(const std::string& name) const;
 
     ComponentBase* child(const std::string& name) const;
     void report(int32_t level, const std::string& text) { message(text, level); }
@@ -53,8 +56,9 @@ private:
     struct ParameterSlot {
         const ParameterRow* row;
         uint32_t id;
-        int64_t number = 0;
+        int64_t number = 0;  // as the storage kind reads back, extended to 64 bits
         std::string text;
+        ParameterStorage storage = ParameterStorage::FromRow;
     };
 
     void readParameters();
@@ -67,8 +71,13 @@ private:
     ParameterSlot* findParameter(uint32_t id, bool wantString);
     const ParameterSlot* findParameter(const std::string& name) const;
     int32_t access(uint32_t id, void* value, bool wantString, bool write, const char* function);
-    // Reads or writes the value behind the pointer with the slot's storage rules.
-    static void transfer(ParameterSlot& slot, void* value, bool write);
+    // Reads or writes the value behind the pointer with the slot's storage rules; integer
+    // writes are clamped into the declared range.
+    void transfer(ParameterSlot& slot, void* value, bool write);
+    // The largest value a count that indexes a text may take, or UINT64_MAX.
+    uint64_t indexLimit(const ParameterSlot& slot) const;
+    // The integer of a parameter text; warns and gives the default when it does not parse.
+    int64_t initialInteger(const ParameterRow& row);
     std::vector<DoviParameterAccessor> describeParameterAccess();
 
     // The descriptor's own behaviour, when it has one.
@@ -97,6 +106,7 @@ private:
     std::vector<ChildSlot> children_;
     std::vector<std::string> missingChildren_;
     bool doviMapBuilt_ = false;
+    bool initialValuesApplied_ = false;
 };
 
 // Copies every entry of from into into under prefix + key, replacing entries of the same key.

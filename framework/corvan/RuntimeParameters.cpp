@@ -150,10 +150,11 @@ vuruvi::DoviReturn_t ComponentRuntimeParameters::getParameterValues(uint32_t cou
             if (!params_[info->name].get(text))
                 return kIllegal;
         } else {
-            long long number = 0;
+            // Read unsigned: all 64 bits survive, and a negative text wraps to the same bits.
+            unsigned long long number = 0;
             if (!params_[info->name].get(number))
                 return kIllegal;
-            value.intValue = number;
+            value.intValue = static_cast<int64_t>(number);
         }
         vuruvi::setDoviText(value.stringValue, text.c_str());
         ++*actual;
@@ -200,9 +201,9 @@ void ComponentRuntimeParameters::initFromParams() {
             warn(info.name, std::string("'%s': ") + error.message);
             continue;
         }
-        long long number = 0;
+        unsigned long long number = 0;
         params_[info.name].get(number);
-        if (!setParameter(info.name, number, text))
+        if (!setParameter(info.name, static_cast<int64_t>(number), text))
             warn(info.name, "'%s': error while setting parameter");
     }
 }

@@ -11,6 +11,7 @@
 #include "ostrel/tcp/OstrelTcpFunctions.h"
 
 #include <cstdio>
+#include <thread>
 
 namespace viz {
 
@@ -39,6 +40,28 @@ bool platformShows(const std::string& name) {
     GlobalSystemAttributes* attributes = getGlobalSystemAttributes();
     return !attributes || attributes->isVisible(name);
 }
+
+// Ostrel plug-ins are loaded and made through Ostrel calls. Messages from a thread the engine
+// does not know are queued for the simulation thread, which may be waiting for this very
+// thread: while the plug-ins are handled here, this thread's messages are delivered at once.
+class DirectOstrelDelivery {
+public:
+    explicit DirectOstrelDelivery(SimulationEngine& engine)
+        : engine_(engine), added_(!engine.isSynchronousThread(std::this_thread::get_id())) {
+        if (added_)
+            engine_.registerSynchronousThread(std::this_thread::get_id());
+    }
+    ~DirectOstrelDelivery() {
+        if (added_)
+            engine_.unregisterSynchronousThread(std::this_thread::get_id());
+    }
+    DirectOstrelDelivery(const DirectOstrelDelivery&) = delete;
+    DirectOstrelDelivery& operator=(const DirectOstrelDelivery&) = delete;
+
+private:
+    SimulationEngine& engine_;
+    bool added_;
+};
 
 } // namespace
 
@@ -109,6 +132,7 @@ bool PluginServices::loadPlugins(SimulationEngine& engine, const std::vector<std
     ENGINE_TRACE("loadPlugins(): QZ_PLUGINS='%s', QZ_TRACE_PLUGINS='%s'", hasPlugins ? plugins.c_str() : "(null)",
                  hasTracePlugins ? tracePlugins.c_str() : "(null)");
     host_ = std::make_unique<zt::TracePluginHost>();
+    DirectOstrelDelivery direct(engine);
     for (const vuruvi::DoviParameterInfo_t& info : host_->load(engine.ostrelInstance())) {
         if (!platformShows(info.name))
             continue;
@@ -158,7 +182,9 @@ bool PluginServices::instantiatePlugins(SimulationEngine& engine) {
     for (const vuruvi::DoviParameterInfo_t& info : host_->load()) {
         vuruvi::DoviParameterValue_t value(info.id, info.dataType, info.defaultValue, info.defaultString);
         auto set = values_.find(info.name);
-        if (set != values_.end() && setParameterValueFromText(value, set->second) != 0) {
+        // A value left at its default is the default, also for a type no text can set.
+        if (set != values_.end() && set->second != pluginParameterDefault(info) &&
+            setParameterValueFromText(value, set->second) != 0) {
             getGlobalReportHandler()->report_warning("parameter error", kFile, __LINE__,
                                                      "'%s': invalid parameter value: '%s', default value will be "
                                                      "used instead",
@@ -167,7 +193,10 @@ bool PluginServices::instantiatePlugins(SimulationEngine& engine) {
         }
         values.push_back(value);
     }
-    host_->instantiate(values, [&](const std::string& name) { return keepInstance(engine, name); });
+    {
+        DirectOstrelDelivery direct(engine);
+        host_->instantiate(values, [&](const std::string& name) { return keepInstance(engine, name); });
+    }
     if (engine.debugEnabled())
         offerTargets(engine);
     vuruvi::CAInterface* registry = &engine.simulationContext().interfaceRegistry();

@@ -9,6 +9,7 @@
 #include "framework/viz/SimulationEngineTrace.h"
 #include "framework/viz/scheduler_mapping.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -155,6 +156,13 @@ void SimulationEngine::destructSimulationEngine() {
 void SimulationEngine::registerSynchronousThread(std::thread::id thread) {
     std::lock_guard<std::mutex> lock(synchronousThreadsLock_);
     synchronousThreads_.push_back(thread);
+}
+
+void SimulationEngine::unregisterSynchronousThread(std::thread::id thread) {
+    std::lock_guard<std::mutex> lock(synchronousThreadsLock_);
+    auto found = std::find(synchronousThreads_.begin(), synchronousThreads_.end(), thread);
+    if (found != synchronousThreads_.end())
+        synchronousThreads_.erase(found);
 }
 
 bool SimulationEngine::isSynchronousThread(std::thread::id thread) const {

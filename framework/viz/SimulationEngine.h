@@ -125,6 +125,8 @@ public:
     // Calls from these threads run directly instead of being carried into the simulation
     // thread. Host threads append while others read.
     void registerSynchronousThread(std::thread::id thread);
+    // Drops one registration of the thread.
+    void unregisterSynchronousThread(std::thread::id thread);
     bool isSynchronousThread(std::thread::id thread) const;
 
     // Plug-in specifications loaded with those of the environment before the end of elaboration.

@@ -1,7 +1,9 @@
 // Received bytes framed as the TCP adapter frames them: the first byte picks the format (length
-// prefixed or JSON-RPC over HTTP), the rest is the stream.
+// prefixed or JSON-RPC over HTTP), the rest is the stream; it is framed whole, then again as it
+// would arrive in pieces (sized by the first byte) through the adapter's receive buffer.
 #include "ostrel/tcp/OstrelTcpFraming.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -33,6 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n > stream.size() - at)
             std::abort();
         at += n;
+    }
+    if (http)
+        return 0;
+    ostrel::impl::OstrelReceiveBuffer received;
+    const size_t piece = size_t(data[0] >> 1) + 1;
+    for (size_t from = 0; from < stream.size(); from += piece) {
+        received.append(stream.data() + from, std::min(piece, stream.size() - from));
+        size_t framed = 0;
+        for (size_t n; framed < received.size() &&
+                       (n = ostrel::impl::frameLengthPrefixed(received.data() + framed, received.size() - framed, sink)) != 0;)
+            framed += n;
+        if (framed > received.size())
+            std::abort();
+        received.consume(framed);
     }
     return 0;
 }

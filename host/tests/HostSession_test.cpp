@@ -67,6 +67,15 @@ TEST(SettingText, NeedsANameAndAnEqualsSign) {
     EXPECT_EQ(setting.value, "");
 }
 
+TEST(SettingText, ARefusedKeyIsNotEchoed) {
+    std::vector<vuruvi::DoviParameterInfo_t> infos = platformParameters();
+    infos.push_back({4, "rootkeys.private_key", vuruvi::DOVI_PARAM_STRING, "", 0, 0, 0, 0, ""});
+    std::vector<vuruvi::DoviParameterValue_t> values;
+    std::string error;
+    EXPECT_FALSE(host::buildParameterValues(infos, {{"rootkeys.private_key", std::string(1024, 'k')}}, values, error));
+    EXPECT_EQ(error, "bad value '********' for parameter 'rootkeys.private_key': expected at most 1023 characters");
+}
+
 TEST(SettingText, AStringTooLongForItsRecordIsRefused) {
     std::vector<vuruvi::DoviParameterValue_t> values;
     std::string error;
@@ -89,6 +98,19 @@ TEST(ParameterList, ShowsTypeDefaultRangeAndDescription) {
         "uart.enabled  bool    true                  true/false  Whether it runs",
         "uart.label    string  \"console\"             text        Shown name (can change while running)",
         "cpu.offset    int     18446744073709551615  any         Any offset",
+    };
+    EXPECT_EQ(host::describeParameters(infos), expected);
+}
+
+TEST(ParameterList, KeyDefaultsAreMasked) {
+    const std::vector<vuruvi::DoviParameterInfo_t> infos = {
+        {0, "rootkeys.private_key", vuruvi::DOVI_PARAM_STRING, "Key", 0, 0, 0, 0, "0011223344"},
+        {1, "rootkeys.public_key", vuruvi::DOVI_PARAM_STRING, "Key", 0, 0, 0, 0, "5566"},
+    };
+    const std::vector<std::string> expected = {
+        "NAME                  TYPE    DEFAULT   RANGE  DESCRIPTION",
+        "rootkeys.private_key  string  ********  text   Key",
+        "rootkeys.public_key   string  \"5566\"    text   Key",
     };
     EXPECT_EQ(host::describeParameters(infos), expected);
 }

@@ -270,19 +270,21 @@ void OstrelRpcAdapterTcp::handleIncomingMessages() {
     if (verbose_ >= 2)
         logger_->info("OstrelRpcAdapterTcp::handleIncomingMessages(): enter\n");
     socket_->takeReceivedData(inbox_);
-    if (inbox_.size() < kMinFrameBytes && !(effectiveSendingFormat_ >= FORMAT_HTTP && !inbox_.empty())) {
+    received_.append(inbox_.data(), inbox_.size());
+    inbox_.clear();
+    if (received_.size() < kMinFrameBytes && !(effectiveSendingFormat_ >= FORMAT_HTTP && !received_.empty())) {
         if (verbose_ >= 2)
             logger_->info("OstrelRpcAdapterTcp::handleIncomingMessages(): leave (because less than 20 bytes of "
                           "received data available)\n");
         return;
     }
     size_t at = 0;
-    while (at < inbox_.size()) {
+    while (at < received_.size()) {
         if (verbose_ >= 3)
             logger_->info("OstrelRpcAdapterTcp::handleIncomingMessages(): data='%s'\n",
-                          printable(inbox_.substr(at)).c_str());
-        const char* data = inbox_.data() + at;
-        const size_t size = inbox_.size() - at;
+                          printable(std::string(received_.data() + at, received_.size() - at)).c_str());
+        const char* data = received_.data() + at;
+        const size_t size = received_.size() - at;
         size_t consumed = 0;
         try {
             if (effectiveSendingFormat_ == FORMAT_HTTP)
@@ -298,16 +300,16 @@ void OstrelRpcAdapterTcp::handleIncomingMessages() {
         if (consumed == 0)
             break;
         if (consumed > size) {  // a WebSocket close or protocol error ends the connection
-            inbox_.clear();
+            received_.clear();
             at = 0;
             closeAfterPass_ = true;
             break;
         }
         at += consumed;
-        if (effectiveSendingFormat_ < FORMAT_HTTP && inbox_.size() - at < kMinFrameBytes)
+        if (effectiveSendingFormat_ < FORMAT_HTTP && received_.size() - at < kMinFrameBytes)
             break;
     }
-    inbox_.erase(0, at);
+    received_.consume(at);
     if (closeAfterPass_) {
         sendPendingDataThrottled();
         disconnect();

@@ -70,8 +70,10 @@ private:
     uint64_t channelId_ = ~uint64_t(0);
     std::vector<uint64_t> inFlightRequests_;
     std::mutex inFlightLock_;
-    // Received bytes not yet framed; framed in place and consumed once per pass.
+    // What the socket received since the last pass; the handshake is read from it.
     std::string inbox_;
+    // Received bytes not yet framed; framed in place and consumed once per pass.
+    OstrelReceiveBuffer received_;
     OstrelWebSocketState webSocket_;
     bool closeAfterPass_ = false;
 };

@@ -4,7 +4,9 @@
 #include "ostrel/OstrelMessage.h"
 #include "ostrel/OstrelUtilities.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace ostrel::impl {
 
@@ -72,9 +74,58 @@ void deliverU64JsonPayload(const char* bytes, size_t size, OstrelFrameSink& sink
         sink.error("OstrelRpcAdapterTcp::handleIncomingMessage(): Ignoring malformatted message.\n");
         return;
     }
-    std::vector<uint64_t> words(size / 8);
-    std::memcpy(words.data(), bytes, size);
-    sink.message(words.data(), words.size());
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(uint64_t) == 0) {
+        sink.message(reinterpret_cast<const uint64_t*>(bytes), size / 8);
+        return;
+    }
+    // Not on a word boundary (a frame behind another in one pass): one copy, left uninitialised
+    // until it is filled.
+    std::unique_ptr<uint64_t[]> words(new uint64_t[size / 8]);
+    std::memcpy(words.get(), bytes, size);
+    sink.message(words.get(), size / 8);
+}
+
+void OstrelReceiveBuffer::append(const char* bytes, size_t count) {
+    if (count == 0)
+        return;
+    if (end_ + count > capacity_) {
+        size_t needed = size() + count;
+        // The frame at the front says how big it will be: room for all of it now, not by doubling.
+        if (needed >= kU64JsonPrefixLength + 4) {
+            char header[kU64JsonPrefixLength + 4];
+            const size_t have = std::min(size(), sizeof header);
+            std::memcpy(header, data(), have);
+            std::memcpy(header + have, bytes, sizeof header - have);
+            if (std::memcmp(header, kU64JsonPrefix, kU64JsonPrefixLength) == 0) {
+                const auto* p = reinterpret_cast<const uint8_t*>(header + kU64JsonPrefixLength);
+                const uint64_t length =
+                    uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24;
+                // Only up to a bound: a header alone must not make us hold gigabytes.
+                if (length <= kReserveAtOnce)
+                    needed = std::max<size_t>(needed, kU64JsonPrefixLength + 4 + length + 1);
+            }
+        }
+        if (kLead + needed > capacity_) {
+            const size_t capacity = std::max(kLead + needed, capacity_ + capacity_ / 2);
+            std::unique_ptr<char[]> grown(new char[capacity]);  // filled as bytes arrive
+            if (!empty())
+                std::memcpy(grown.get() + kLead, data(), size());
+            storage_ = std::move(grown);
+            capacity_ = capacity;
+        } else if (!empty()) {
+            std::memmove(storage_.get() + kLead, data(), size());
+        }
+        end_ = kLead + size();
+        begin_ = kLead;
+    }
+    std::memcpy(storage_.get() + end_, bytes, count);
+    end_ += count;
+}
+
+void OstrelReceiveBuffer::consume(size_t count) {
+    begin_ += std::min(count, size());
+    if (empty())
+        clear();
 }
 
 void deliverJsonPayload(const char* text, size_t size, OstrelFrameSink& sink) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,31 @@ public:
 
 protected:
     ~OstrelFrameSink() = default;
+};
+
+// Received bytes waiting to be framed. Frames are read where they lie and consumed once per pass.
+// The storage stays from pass to pass; a length-prefixed frame whose header has arrived gets room
+// for all of it at once (up to 64 MiB), placed so that its words lie on an 8-byte boundary and can be handed on
+// without a copy.
+class OstrelReceiveBuffer {
+public:
+    const char* data() const { return storage_ ? storage_.get() + begin_ : ""; }
+    size_t size() const { return end_ - begin_; }
+    bool empty() const { return begin_ == end_; }
+    void append(const char* bytes, size_t count);
+    // Drops `count` bytes from the front.
+    void consume(size_t count);
+    void clear() { begin_ = end_ = kLead; }
+
+private:
+    // A U64JSON frame's words follow its 18 header bytes: a frame that starts here has them aligned.
+    static constexpr size_t kLead = 6;
+    // Bigger frames get their room as their bytes arrive.
+    static constexpr uint64_t kReserveAtOnce = 64u << 20;
+    std::unique_ptr<char[]> storage_;
+    size_t capacity_ = 0;
+    size_t begin_ = kLead;
+    size_t end_ = kLead;
 };
 
 // Frames one message at the front of data; returns the bytes consumed, 0 to wait for more.

@@ -435,6 +435,45 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     EXPECT_STREQ(log.child("DoviBptConfigure").child_value("configuration_in_"), "DOVI_BPT_Enable");
 }
 
+TEST_F(Proxy, ParameterRecordsShowKeyParametersMasked) {
+    DoviLogger proxy(&target_, "Dovilog-t", "");
+    const char* const secret = "00112233aabbccdd";
+    vuruvi::DoviParameterInfo_t infos[2] = {
+        {0x100001B4, "private_key", vuruvi::DOVI_PARAM_STRING, "Private key", 0, 0, 0, 0, secret},
+        {0x100001B5, "public_key", vuruvi::DOVI_PARAM_STRING, "Public key", 0, 0, 0, 0, "4455"}};
+    uint32_t actual = 0;
+    target_.hooks["DoviGetParameters"] = [&] {
+        actual = 2;
+        return vuruvi::DOVI_STATUS_OK;
+    };
+    proxy.DoviGetParameters(0, 2, &actual, infos);
+    proxy.DoviGetParameterInfo("private_key", &infos[0]);
+    vuruvi::DoviParameterValue_t values[2] = {{0x100001B4, vuruvi::DOVI_PARAM_STRING, 0, secret},
+                                              {0x10000001, vuruvi::DOVI_PARAM_INT, 3, ""}};
+    uint32_t read = 0;
+    target_.hooks["DoviGetParameterValues"] = [&] {
+        read = 2;
+        return vuruvi::DOVI_STATUS_OK;
+    };
+    proxy.DoviGetParameterValues(2, &read, values);
+    vuruvi::DoviFactoryErrorMessage_t error;
+    proxy.DoviSetParameters(2, values, &error);
+
+    const pugi::xml_node log = root();
+    EXPECT_EQ(text_.find(secret), std::string::npos) << text_;
+    auto value = [&](const char* path) { return std::string(log.select_node(path).node().text().get()); };
+    EXPECT_EQ(value("DoviGetParameters//private_key/defaultString"), "********");
+    EXPECT_EQ(value("DoviGetParameters//public_key/defaultString"), "4455") << "only the key material is masked";
+    EXPECT_EQ(value("DoviGetParameters//private_key/name"), "private_key");
+    EXPECT_EQ(value("DoviGetParameterInfo//defaultString"), "********");
+    EXPECT_EQ(value("DoviGetParameterInfo/param_out_/name"), "private_key") << "one record goes by its item's label";
+    EXPECT_EQ(value("DoviGetParameterValues//parameterValue[1]/stringValue"), "********");
+    EXPECT_EQ(value("DoviGetParameterValues//parameterValue[2]/intValue"), "3");
+    EXPECT_EQ(value("DoviGetParameterValues//parameterValue[2]/dataType"), "DOVI_PARAM_INT");
+    EXPECT_EQ(value("DoviSetParameters//parameterValue[1]/stringValue"), "********");
+    EXPECT_EQ(value("DoviSetParameters//parameterValue[2]/intValue"), "3") << "every value set is logged";
+}
+
 TEST_F(Proxy, NullTargetIsRefusedWithoutALog) {
     try {
         DoviLogger proxy(nullptr, "Dovilog-t", "");

@@ -104,4 +104,26 @@ TEST_F(ParameterLog, WritesToTheNamedFileOrFallsBackToStandardOutput) {
             "ParamsLogger: Unable to open file '" + unwritable + "'");
 }
 
+TEST_F(ParameterLog, KeyParametersAreRecordedMasked) {
+  ParamsLogger::logParameters("top.rootkeys", zt::Params{{"private_key", "00112233"},
+                                                         {"public_key", "4455"},
+                                                         {"ss_key_hex", "abcd"}});
+  ParamsLogger::logParameter("top.rootkeys", "private_key", "ffee");
+  ParamsLogger::logParameters("top", zt::Params{{"rootkeys.hw_unique_key", "9988"}});
+  const std::string log = writtenToStdout();
+  EXPECT_EQ(log,
+            "#******************************************************\n"
+            "# top\n"
+            "#******************************************************\n"
+            "rootkeys.hw_unique_key: ********\n"
+            "#******************************************************\n"
+            "# top.rootkeys\n"
+            "#******************************************************\n"
+            "private_key: ******** -> ********\n"
+            "public_key: 4455\n"
+            "ss_key_hex: ********\n");
+  for (const char* secret : {"0011", "ffee", "abcd", "9988"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
 }  // namespace

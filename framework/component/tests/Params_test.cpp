@@ -80,8 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"0", false, 0, 0, 0, 0},
         ReadCase{"FALSE", false, 0, 0, 0, 0},
         ReadCase{"00", true, 0, 0, 0, 0},
-        ReadCase{"no", true, 0, 0, 0, 0},
-        ReadCase{"off", true, 0, 0, 0, 0},
+        ReadCase{"no", false, 0, 0, 0, 0},
+        ReadCase{"off", false, 0, 0, 0, 0},
+        ReadCase{"N", false, 0, 0, 0, 0},
+        ReadCase{"yes", true, 0, 0, 0, 0},
         ReadCase{"0x0", true, 0, 0, 0, 0},
         ReadCase{"TrUe", true, 1, 1, 1, 1},
         ReadCase{"0x10", true, 16, 16, 16, 16},
@@ -220,9 +222,10 @@ TEST(TypedReaders, StringAndBoolTellPresentFromAbsent) {
   zt::getStringParameter(s, set, "t", "dflt");
   EXPECT_EQ(s, "dflt");
 
-  bool b = false;
+  bool b = true;
   EXPECT_TRUE(zt::getBoolParameter(set, "b", b));
-  EXPECT_TRUE(b);
+  EXPECT_FALSE(b) << "\"off\" is one of parseBool's false words";
+  b = true;
   EXPECT_TRUE(zt::getBoolParameter(set, "f", b));
   EXPECT_FALSE(b);
   b = true;

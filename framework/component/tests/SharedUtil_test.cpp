@@ -30,7 +30,7 @@ TEST(GetOr, TypedReadsAndDefaults)
         bool fallback, value;
     } bools[] = {
         {"zero", true, false}, {"off", true, false},  {"empty", true, false},
-        {"no", false, true},   {"text", false, true}, {"absent", true, true},
+        {"no", true, false},   {"text", false, true}, {"absent", true, true},
     };
     for (const BoolCase& c : bools) {
         SCOPED_TRACE(c.name);

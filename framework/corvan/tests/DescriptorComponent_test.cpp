@@ -302,8 +302,9 @@ TEST_F(DescriptorComponentTest, ParameterAccessFunctions) {
     using C = zt::DescriptorComponent;
     const AccessCase cases[] = {
         {"read", &C::parameterReadFunc, 0x10000001, 0, 0, 3, ""},
-        {"write takes the low 32 bits", &C::parameterWriteFunc, 0x10000001, 0x100000005ull, 0, 5, ""},
-        {"write does not clamp", &C::parameterWriteFunc, 0x10000001, 9, 0, 9, ""},
+        {"write clamps the whole value, not its low 32 bits", &C::parameterWriteFunc, 0x10000001, 0x100000002ull, 0,
+         4, ""},
+        {"write clamps into the declared range", &C::parameterWriteFunc, 0x10000001, 9, 0, 4, ""},
         {"unknown id", &C::parameterReadFunc, 0x10000002, 0, 1, 3,
          "error: Component__TestLeaf::parameter_read_func: undefined parameter id '0x10000002'\n"},
         {"unknown id on write", &C::parameterWriteFunc, 0x1000abcd, 1, 1, 3,

@@ -133,6 +133,21 @@ TEST_F(RuntimeParametersTest, ReadsRunTimeValuesFromTheStoreAndInitTimeValuesFro
     EXPECT_EQ(actual, 0u);
 }
 
+TEST_F(RuntimeParametersTest, SixtyFourBitValuesKeepEveryBit) {
+    const DoviParameterInfo_t window[] = {{7, "window", DOVI_PARAM_INT, "Window", 0, 0, -1, 0, ""},
+                                          {8, "base", DOVI_PARAM_INT, "Base", 1, 0, -1, 0, ""}};
+    entry.parameterCount = 2;
+    entry.parameterInfos = window;
+    auto store = make({{"window", "0xFFFFFFFFFFFFFFF0"}, {"base", "0x8000000000000000"}});
+    DoviParameterValue_t value;
+    value.parameterID = 7;
+    uint32_t actual = 0;
+    EXPECT_EQ(port.GetParameterValues(1, &actual, &value), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(static_cast<uint64_t>(value.intValue), 0xFFFFFFFFFFFFFFF0ull) << "not saturated at the signed maximum";
+    store->initFromParams();
+    EXPECT_EQ(static_cast<uint64_t>(store->values["base"]), 0x8000000000000000ull);
+}
+
 TEST_F(RuntimeParametersTest, InitTimeValueMissingFromTheMapIsAnIllegalArgument) {
     auto store = make({});
     DoviParameterValue_t value;

@@ -75,6 +75,7 @@ TracePluginLibrary::TracePluginLibrary(const std::string& specification) : name(
         getLastErrorText();  // drop a stale loader message
         errno = ENOENT;
         libraryHandle = loadLibraryByName(path.c_str());
+        this->path = path;
         if (!libraryHandle) throw std::runtime_error(quiet ? "" : "Error loading plugin: " + getLastErrorText());
         entry = reinterpret_cast<EntryFunction>(getLibrarySymbol(libraryHandle, "GetCAInterface"));
         if (!entry) {

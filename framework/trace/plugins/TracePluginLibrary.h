@@ -26,6 +26,8 @@ public:
     static bool hasBuiltIn(const std::string& name);
 
     std::string name;
+    // The file opened, its prefixes resolved; empty for a built-in.
+    std::string path;
     std::vector<std::string> instanceNames;
     bool isOstrelPlugin = false;
     void* libraryHandle = nullptr;

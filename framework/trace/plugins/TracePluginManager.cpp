@@ -6,6 +6,7 @@
 
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/component/ParameterLog.h"
+#include "framework/trace/plugins/OstrelPluginCalls.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ bool TracePluginManagerImpl::addPluginInstance(const std::string& specification,
         library = plugins_.back().get();
     }
     library->instanceNames.push_back(instance);
-    if (library->isOstrelPlugin) return loadOstrelPlugin(library);
+    if (library->isOstrelPlugin) return addOstrelPluginInstance(library, specification, instance, reportErrors);
     const uint32_t count = library->factory->GetNumberOfParameters();
     if (count == 0) return true;
     std::vector<vuruvi::DoviParameterInfo_t> infos(count);
@@ -164,6 +165,82 @@ bool TracePluginManagerImpl::addPluginInstance(const std::string& specification,
         parameterInfos_.push_back(info);
     }
     return true;
+}
+
+bool TracePluginManagerImpl::addOstrelPluginInstance(TracePluginLibrary* library, const std::string& specification,
+                                                     const std::string& instance, bool reportErrors) {
+    auto fail = [&](const char* reason, const char* failure) {
+        if (reportErrors) {
+            std::fprintf(stderr, "When loading plugin \"%s\":\n%s\n", specification.c_str(), reason);
+            // A library without factories is loaded again for each further instance, which the
+            // registry refuses; it is loaded all the same, so the run goes on.
+            if (!ostrelLoaded_.count(library))
+                loadFailures_.push_back("plug-in \"" + specification + "\" not loaded: " + failure);
+        }
+        return false;
+    };
+    if (!ostrelInstance_)
+        return fail("No simlulation engine Ostrel instance provided to TracePluginManager.\n"
+                    "Forgot to call setOstrelInstance()?",
+                    "no Ostrel instance");
+    if (!ostrelParameterInfos_.count(library) && !loadOstrelPlugin(library))
+        return fail("plugin load failed!", "plugin load failed");
+    auto infos = ostrelParameterInfos_.find(library);
+    if (infos == ostrelParameterInfos_.end()) return true;
+    for (const ostrel::r0main::ResourceInfo& info : infos->second)
+        parameterInfos_.push_back(zt::ostrelplugin::toDoviParameterInfo(info, instance));
+    return true;
+}
+
+bool TracePluginManagerImpl::loadOstrelPlugin(TracePluginLibrary* library) {
+    if (!ostrelInstance_) return false;
+    std::vector<ostrel::r0main::InstanceInfo> instances;
+    const std::string& path = library->path.empty() ? library->name : library->path;
+    if (!zt::ostrelplugin::pluginLoad(*ostrelInstance_, path, instances)) return false;
+    ostrelLoaded_.insert(library);
+    for (const ostrel::r0main::InstanceInfo& info : instances) {
+        if (!zt::ostrelplugin::supportsFunction(*ostrelInstance_, info.instId, "plugin_instantiate")) continue;
+        ostrelFactoryInstances_[library].push_back(info.instId);
+        std::vector<ostrel::r0main::ResourceInfo>& infos = ostrelParameterInfos_[library];
+        // An instance that cannot answer leaves the list empty for the next one to fill.
+        if (infos.empty()) zt::ostrelplugin::getInstantiationParameterInfo(*ostrelInstance_, info.instId, infos);
+    }
+    return true;
+}
+
+bool TracePluginManagerImpl::instantiateOstrelPlugin(TracePluginLibrary* library, const std::string& instance) {
+    auto factories = ostrelFactoryInstances_.find(library);
+    if (factories == ostrelFactoryInstances_.end()) return true;  // nothing to make, as after a failed load
+    if (!ostrelInstance_) return false;
+    const auto& values = ostrelParameterValues_[library][instance];
+    for (uint64_t factory : factories->second) {
+        zt::ostrelplugin::InstantiationResult result;
+        if (!zt::ostrelplugin::instantiate(*ostrelInstance_, factory, instance, values, result) || !result.success)
+            return false;
+    }
+    return true;
+}
+
+void TracePluginManagerImpl::addOstrelParameterValue(TracePluginLibrary* library, const std::string& instance,
+                                                     const std::string& local,
+                                                     const vuruvi::DoviParameterValue_t& value) {
+    ostrel::r0main::InstantiationParameterValue record;
+    for (const ostrel::r0main::ResourceInfo& info : ostrelParameterInfos_[library]) {
+        if (info.name != local) continue;
+        std::string text;
+        if (!zt::ostrelplugin::doviValueText(value, text))
+            std::fprintf(stderr, "Internal Error: invalid parameter value for param |%s|\n", local.c_str());
+        record = ostrel::r0main::InstantiationParameterValue();
+        zt::ostrelplugin::setFromText(record, text, info);  // the last match wins
+    }
+    if (record.name.empty()) {
+        std::fprintf(stderr,
+                     "Internal Error: Plugin parameter '%s' not found in set of supported instantiation parameters "
+                     "of Ostrel plugin. Ignoring it.\n",
+                     local.c_str());
+        return;
+    }
+    ostrelParameterValues_[library][instance].push_back(std::move(record));
 }
 
 void TracePluginManagerImpl::getParameterInfos(std::vector<vuruvi::DoviParameterInfo_t>& infos) {
@@ -222,6 +299,7 @@ void TracePluginManagerImpl::getInstanceParameterValues(TracePluginLibrary* libr
             overrides.erase(o);
         }
         copy.parameterID = info.id;
+        if (library && library->isOstrelPlugin) addOstrelParameterValue(library, instance, local, copy);
         out.push_back(copy);
     }
 }

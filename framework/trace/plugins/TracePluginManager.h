@@ -10,11 +10,14 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/trace/plugins/TracePluginLibrary.h"
+#include "ostrel/OstrelSimulationAddOns.h"
+#include "ostrel/ResourceInfo.h"
 
 namespace ostrel {
 namespace r0main {
@@ -62,9 +65,10 @@ public:
     void instantiatePlugins(std::vector<Zub::v1::PluginInstance*>& instances,
                             const std::vector<vuruvi::DoviParameterValue_t>& values) override;
     void setOstrelInstance(ostrel::r0main::OstrelInstance* instance) override { ostrelInstance_ = instance; }
-    // Plug-ins of the Ostrel kind are not served by this build: they load but never instantiate.
-    virtual bool loadOstrelPlugin(TracePluginLibrary*) { return false; }
-    virtual bool instantiateOstrelPlugin(TracePluginLibrary*, const std::string&) { return false; }
+    // Plug-ins of the Ostrel kind: loaded again through "plugin_load" on the engine's Ostrel
+    // instance; the instances that support "plugin_instantiate" are its factories.
+    virtual bool loadOstrelPlugin(TracePluginLibrary* library);
+    virtual bool instantiateOstrelPlugin(TracePluginLibrary* library, const std::string& instance);
     virtual void getInstanceParameterValues(TracePluginLibrary* library, const std::string& instance,
                                             const std::vector<vuruvi::DoviParameterValue_t>& given,
                                             std::vector<vuruvi::DoviParameterValue_t>& out);
@@ -75,6 +79,10 @@ public:
     void loadNewtPlugin();
 
 private:
+    bool addOstrelPluginInstance(TracePluginLibrary* library, const std::string& specification,
+                                 const std::string& instance, bool reportErrors);
+    void addOstrelParameterValue(TracePluginLibrary* library, const std::string& instance, const std::string& local,
+                                 const vuruvi::DoviParameterValue_t& value);
     void loadEntry(std::string entry);
     void addInstance(const std::string& specification, const std::string& instance);
 
@@ -86,4 +94,10 @@ private:
     ostrel::r0main::OstrelInstance* ostrelInstance_ = nullptr;
     std::vector<std::unique_ptr<Zub::v1::PluginWrapper1>> wrappers_;
     std::vector<std::string> loadFailures_;
+    std::set<TracePluginLibrary*> ostrelLoaded_;
+    std::map<TracePluginLibrary*, std::vector<uint64_t>> ostrelFactoryInstances_;
+    std::map<TracePluginLibrary*, std::vector<ostrel::r0main::ResourceInfo>> ostrelParameterInfos_;
+    // Per library and instance: each instance is made with its own values only.
+    std::map<TracePluginLibrary*, std::map<std::string, std::vector<ostrel::r0main::InstantiationParameterValue>>>
+        ostrelParameterValues_;
 };

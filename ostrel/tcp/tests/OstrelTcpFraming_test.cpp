@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace ostrel::impl {
 namespace {
@@ -111,6 +114,83 @@ TEST(OstrelTcpFraming, FrameArrivingByteByByteIsFramedOnceComplete) {
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_TRUE(sink.errors.empty());
 }
+
+// Where each message's words were handed on, and what they held.
+struct PlaceSink : OstrelFrameSink {
+    std::vector<const uint64_t*> at;
+    std::vector<std::vector<uint64_t>> words;
+    void message(const uint64_t* w, size_t count) override {
+        at.push_back(w);
+        words.emplace_back(w, w + count);
+    }
+    void error(const std::string&) override {}
+};
+
+TEST(OstrelTcpFraming, AReceiveBufferFramesInPlaceAndKeepsItsRoom) {
+    // A big frame in small pieces: room for all of it as soon as its header is in, the words handed
+    // on where they lie, on an 8-byte boundary, and the same room for the next frame.
+    std::vector<uint64_t> big(4096, 0x0101010101010101ull);
+    big[0] = (uint64_t(0xE1) << 56) | big.size();
+    const std::string frame = u64Frame(big, uint32_t(big.size() * 8));
+    OstrelReceiveBuffer buffer;
+    PlaceSink sink;
+    for (int round = 0; round < 2; ++round) {
+        const char* first = nullptr;
+        for (size_t at = 0; at < frame.size(); at += 1000) {
+            buffer.append(frame.data() + at, std::min<size_t>(1000, frame.size() - at));
+            if (!first)
+                first = buffer.data();
+            EXPECT_EQ(buffer.data(), first) << "moved at byte " << at;
+            buffer.consume(frameLengthPrefixed(buffer.data(), buffer.size(), sink));
+        }
+        ASSERT_EQ(sink.at.size(), size_t(round + 1));
+        EXPECT_EQ(reinterpret_cast<const char*>(sink.at.back()), first + 18) << "not copied";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(sink.at.back()) % 8, 0u);
+        EXPECT_EQ(sink.words.back(), big);
+        EXPECT_TRUE(buffer.empty());
+    }
+    EXPECT_EQ(sink.at[0], sink.at[1]) << "the room is kept";
+
+    // Frames behind others in one pass, and a rest kept for the next: all words arrive intact,
+    // the unaligned ones through a copy.
+    const std::vector<uint64_t> small = notification();
+    const std::string one = u64Frame(small, uint32_t(small.size() * 8));
+    std::string stream;
+    for (int i = 0; i < 6; ++i)
+        stream += one;
+    PlaceSink many;
+    OstrelReceiveBuffer pieces;
+    for (size_t at = 0; at < stream.size(); at += 7) {
+        pieces.append(stream.data() + at, std::min<size_t>(7, stream.size() - at));
+        size_t framed = 0;
+        for (size_t n; (n = frameLengthPrefixed(pieces.data() + framed, pieces.size() - framed, many)) != 0;)
+            framed += n;
+        pieces.consume(framed);
+    }
+    ASSERT_EQ(many.words.size(), 6u);
+    for (const auto& words : many.words)
+        EXPECT_EQ(words, small);
+    EXPECT_TRUE(pieces.empty());
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A header that claims gigabytes is not believed with memory: room comes as the bytes do.
+void appendAHugeClaimUnderAMemoryLimit() {
+    const rlimit limit{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    OstrelReceiveBuffer buffer;
+    const uint32_t claimed = 0xFFEFFFF0u;
+    std::string header = kU64JsonPrefix;
+    header.append(reinterpret_cast<const char*>(&claimed), 4);
+    buffer.append(header.data(), header.size());
+    buffer.append("12345678", 8);
+    std::exit(buffer.size() == header.size() + 8 ? 0 : 1);
+}
+
+TEST(OstrelTcpFrameDeathTest, AHugeClaimedLengthReservesNoHugeRoom) {
+    EXPECT_EXIT(appendAHugeClaimUnderAMemoryLimit(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(OstrelTcpFraming, GarbageKeepsAPrefixCutAtTheEnd) {
     Sink sink;

@@ -1,0 +1,616 @@
+#include "platform/units/UnitTables.h"
+
+#include "vuruvi/Dovi.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace Tovo4_RD_Halvard_NMS::units {
+
+namespace {
+
+// Types with a model of their own (the clock tree, counter, scheduler and probe, the
+// framework's components) keep their rows with their model; the tables below name them only
+// as children.
+
+const CompositeRow kPlatformUnit[] = {
+    {"IntelStrataFlashJ3",
+     "mbs:pv::BusSlave rmbs:pv::BusSlave map:pv::DEVudMapper "},
+    {"Kestle_sysregs",
+     "pvbusslave:pv::BusSlave timer_24mhz:zt::ClockTimer timer_100Hz:zt::ClockTimer "},
+    {"Tovo4_RD_Halvard",
+     "css:RD_Halvard_CSS soc:Tovo4_SoC scc:Merrow_SoC_SCC scp_scc:Pellix_SCP_SCC "
+     "mcp_scc:Merrow_MCP_SCC board:Tovo3_Board vis_daylen:Visualisation_sdl2 "
+     "vis_dashboard:Visualisation_sdl2 resetOrGate:WideOrGate pci:ZeveDoriduviVORIRUZ "
+     "pci_logger:pv::DEVudLogger "},
+    {"MMC",
+     "timer:ClockTimerThread "},
+    {"MemoryMappedGenericTimer",
+     "busctlbase:pv::BusSlave busbase0:pv::BusSlave busbase1:pv::BusSlave busbase2:pv::BusSlave "
+     "busbase3:pv::BusSlave busbase4:pv::BusSlave busbase5:pv::BusSlave busbase6:pv::BusSlave "
+     "busbase7:pv::BusSlave busbase8:pv::BusSlave busbase9:pv::BusSlave busbase10:pv::BusSlave "
+     "busbase11:pv::BusSlave busbase12:pv::BusSlave busbase13:pv::BusSlave "
+     "busbase14:pv::BusSlave busbase15:pv::BusSlave "},
+    {"DX140_Uart",
+     "busslave:pv::BusSlave clk_divider:zt::ClockDivider timer:ClockTimerThread "},
+    {"DX220_RTC",
+     "busslave:pv::BusSlave timer:ClockTimerThread "},
+    {"DX310_KMI",
+     "clk_divider:zt::ClockDivider busslave:pv::BusSlave "},
+    {"DX410_GPIO",
+     "busslave:pv::BusSlave "},
+    {"DX520_MCI",
+     "busslave:pv::BusSlave "},
+    {"PS2Keyboard",
+     "ps2_clocktimer:ClockTimerThread "},
+    {"PS2Mouse",
+     "ps2_clocktimer:ClockTimerThread "},
+    {"RAMDevice",
+     "bus_slave:pv::BusSlave "},
+    {"DX860_Timer",
+     "clk_div1:zt::ClockDivider clk_div0:zt::ClockDivider busslave:pv::BusSlave "
+     "counter0:CounterModule counter1:CounterModule "},
+    {"DX870_Watchdog",
+     "busslave:pv::BusSlave clocktimer:ClockTimerThread "},
+    {"DX880_SysCtrl",
+     "busslave:pv::BusSlave clkdiv_clk0:zt::ClockDivider clkdiv_clk1:zt::ClockDivider "
+     "clkdiv_clk2:zt::ClockDivider clkdiv_clk3:zt::ClockDivider "},
+    {"TestbedGPIOConnector", ""},
+};
+
+const CompositeRow kDebugWatchdogUnit[] = {
+    {"Merrow_DebugUnit", ""},
+    {"Hulmo_Watchdog",
+     "busslave:pv::BusSlave clocktimer:ClockTimerThread "},
+    {"DummyAPB",
+     "pvbusslave:pv::BusSlave "},
+    {"Rided4_MCP", ""},
+    {"MemoryMappedGenericWatchdog",
+     "busctlbase:pv::BusSlave busrefbase:pv::BusSlave "},
+    {"DEVudExclusiveSquasher", ""},
+};
+
+const CompositeRow kScpPikUnit[] = {
+    {"Zirid3_MemoryElement_Memvar",
+     "memvar:Memvar memvarMgr:DummyAPB memvarProf:DummyAPB memvarSensor:DummyAPB "},
+    {"Rided4_CSS_Fabrin",
+     "masterdecoder:pv::BusDecoder securedecoder:pv::BusDecoder periphdecoder:pv::BusDecoder "
+     "secure_filter:VLFilterUnit secure_scp_filter:VLFilterUnit spectrel_filter:VLFilterUnit "
+     "interconnect_nic_gpvSlave:pv::BusSlave reserved_Mem:WarningMemory_NS::WarningMemory "
+     "trustedSRAM_addr_map:pv::DEVudMapper nic_buslogger:pv::DEVudLogger "},
+    {"Rided4_SCP",
+     "scpClkCtrl:SwitchedClockControl CS_Counter:MemoryMappedCounterModule "
+     "GenericTimerRef:MemoryMappedGenericTimer "
+     "proc_n_generic_timer_ref0:MemoryMappedGenericTimer hulmo_watchdog:Hulmo_Watchdog "
+     "scp_pik:Rided4_PIK_SCP scp_addr_tran:Zirid_AddrTran debug_pik:PIK_Debug "
+     "system_pik:PIK_System_Pellix c0_pik:Tovo4_PIK_Cluster c1_pik:Tovo4_PIK_Cluster "
+     "cluster_pik_manager:pv::DEVudMapper ROM:IntelStrataFlashJ3 ROMloader:FlashLoaderImpl "
+     "ITCRAM:RAMDevice DTCRAM:RAMDevice scp_rom_busmapper:pv::DEVudMapper "
+     "scp_itcram_busmapper:pv::DEVudMapper scp_dtcram_busmapper:pv::DEVudMapper "
+     "common_decoder:pv::BusDecoder pvbusdecoder:pv::BusDecoder app_pvbusdecoder:pv::BusDecoder "
+     "vyxtalvoj4ct:VYX_Talvo-J4 resetOrGate:WideOrGate clk25khz:zt::ClockDivider "
+     "clockWatcher:FrequencyProbe exclusive_squasher:DEVudExclusiveSquasher "
+     "securitycontrolunit:Tovo4_SecurityControlUnit systemIdunit:Tovo4_SystemIdUnit "
+     "app2scp_c0_mhu_s:MHUv2NS::MessageHandlingUnitV2 "
+     "app2scp_c0_mhu_ns:MHUv2NS::MessageHandlingUnitV2 "
+     "scp2app_c0_mhu_s:MHUv2NS::MessageHandlingUnitV2 "
+     "scp2app_c0_mhu_ns:MHUv2NS::MessageHandlingUnitV2 "
+     "app2scp_c1_mhu_s:MHUv2NS::MessageHandlingUnitV2 "
+     "app2scp_c1_mhu_ns:MHUv2NS::MessageHandlingUnitV2 "
+     "scp2app_c1_mhu_s:MHUv2NS::MessageHandlingUnitV2 "
+     "scp2app_c1_mhu_ns:MHUv2NS::MessageHandlingUnitV2 "
+     "mhu0_sideband:MHUv2NS::MessageHandlingUnitV2 app_scp_MHU_IRQ_NS_OrGate:OrGate "
+     "app_scp_MHU_IRQ_S_OrGate:OrGate cpu_ppu_OrGate:WideOrGate_12x4 "
+     "cluster_ppu_OrGate:WideOrGate cluster_ppu_OrGate0:WideOrGate pll_lock_OrGate:WideOrGate "
+     "pll_unlock_OrGate:WideOrGate gen_timer_OrGate:OrGate refcounter:MemoryMappedCounterModule "
+     "terminal_uart_aon:TelnetTerminal dx140_uart_scp:DX140_Uart clock24MHz:zt::ClockDivider "
+     "reserved_Mem:WarningMemory_NS::WarningMemory c0_tem:Temperature c1_tem:Temperature "
+     "system_counter_sync_ctrl:Tovo4_System_Time_Synchronization_Control "
+     "spectrel_counter_sync_ctrl:Tovo4_System_Time_Synchronization_Control "
+     "sideband_decoder:pv::BusDecoder "},
+    {"Zirid_AddrTran",
+     "addr_translator:pv::DEVudMapper "},
+    {"Tovo2_PowerStateGate",
+     "filter:pv::DEVudMapper "},
+    {"Tovo2_Privileged_to_Secure_Mapper",
+     "filter:pv::DEVudMapper "},
+    {"Tovo2_Timer",
+     "counter:CounterModule clk_div:zt::ClockDivider "},
+    {"Tovo4_PIK_Cluster",
+     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave "
+     "ppu_core_wake_stall:PPUv1_Cluster_Wakerequest_Logic ppu_cluster:PPUv1 ppu_core0:PPUv1 "
+     "ppu_core1:PPUv1 ppu_core2:PPUv1 ppu_core3:PPUv1 ppu_core4:PPUv1 ppu_core5:PPUv1 "
+     "ppu_core6:PPUv1 ppu_core7:PPUv1 ppu_manager:pv::DEVudMapper "
+     "ppuMultiThreadModeSwitch:PPUMultiThreadModeSwitch "},
+    {"Tovo4_System_Time_Synchronization_Control",
+     "pvbusslave:pv::BusSlave "},
+    {"MSIRewriter",
+     "mapper:pv::DEVudModifierx2 pvbusslave:pv::BusSlave pvbusmaster:pv::BusMaster "},
+    {"OrGate", ""},
+    {"PIK_Debug",
+     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ppu_debug_top:PowerPolicyUnit "},
+    {"PIK_MCP_Merrow",
+     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ws1_timer:Tovo2_Timer "},
+    {"DEVudSecureSquasher",
+     "bus_modifier:pv::DEVudModifier "},
+    {"PowerPolicyUnit",
+     "pvbusslave:pv::BusSlave wake_request_delay_control:zt::AsyncSignal "},
+    {"Pellix_MemoryElement",
+     "memvar0:Zirid3_MemoryElement_Memvar memvar1:Zirid3_MemoryElement_Memvar "
+     "memvar2:Zirid3_MemoryElement_Memvar memvar3:Zirid3_MemoryElement_Memvar "
+     "interruptOrGate0:OrGate interruptOrGate1:OrGate interruptOrGate2:OrGate "
+     "interruptOrGate3:OrGate mem_chn_filter0:VLFilterUnit mem_chn_filter1:VLFilterUnit "
+     "mem_chn_filter2:VLFilterUnit mem_chn_filter3:VLFilterUnit apb_chn_filter0:VLFilterUnit "
+     "apb_chn_filter1:VLFilterUnit apb_chn_filter2:VLFilterUnit apb_chn_filter3:VLFilterUnit "
+     "mgr_chn_filter0:VLFilterUnit mgr_chn_filter1:VLFilterUnit mgr_chn_filter2:VLFilterUnit "
+     "mgr_chn_filter3:VLFilterUnit prof_chn_filter0:VLFilterUnit prof_chn_filter1:VLFilterUnit "
+     "prof_chn_filter2:VLFilterUnit prof_chn_filter3:VLFilterUnit "
+     "sensor_chn_filter0:VLFilterUnit sensor_chn_filter1:VLFilterUnit "
+     "sensor_chn_filter2:VLFilterUnit sensor_chn_filter3:VLFilterUnit "},
+    {"SwitchedClockControl",
+     "clkDiv1:zt::ClockDivider clkDiv2:zt::ClockDivider clkSelect:ClockSelector "
+     "clkGate:ClockGate "},
+    {"Temperature", ""},
+    {"WideOrGate", ""},
+    {"WideOrGate_12x4", ""},
+};
+
+const CompositeRow kSocUnit[] = {
+    {"Merrow_MCP_SCC",
+     "pvbusslave:pv::BusSlave "},
+    {"Merrow_SoC_SCC",
+     "pvbusslave:pv::BusSlave "},
+    {"ZeveDoriduviVORIRUZ",
+     "pvbusdecoder:pv::BusDecoder tbu0_pre_smmu_logger:pv::DEVudLogger "
+     "smmulogger:pv::DEVudLogger pci_smmuv3_msirewriter:MSIRewriter pci_smmuv3:SMMUv3_FOR_PCIE "
+     "pcie_rc:pcie::PCIeRootComplex_t dx630x4:DX630x4 "},
+    {"DX630x4",
+     "dmac0:DX630_DMAC label0:LabellerForDX630 dmac1:DX630_DMAC label1:LabellerForDX630 "
+     "dmac2:DX630_DMAC label2:LabellerForDX630 dmac3:DX630_DMAC label3:LabellerForDX630 "
+     "decoder:pv::BusDecoder "},
+    {"Zirid1_PLLControl",
+     "clkdiv:zt::ClockDivider "},
+    {"Rided4_PIK_SCP",
+     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ws1_timer:Tovo2_Timer "},
+    {"Tovo4_SecurityControlUnit",
+     "pvbusslave:pv::BusSlave "},
+    {"Tovo4_SoC",
+     "busdecoder:pv::BusDecoder periphdecoder:pv::BusDecoder scp_decoder:pv::BusDecoder "
+     "mcp_decoder:pv::BusDecoder mscp_decoder:pv::BusDecoder dx630_dma:DX630_DMAC "
+     "dma_labeller:LabellerForDX630 dma_dremal:Kaltor_BASE dma_mmu_labeller:Labeller "
+     "dx750_daylen0:DX750_Daylen daylen0_labeller:Labeller daylen0_dremal:Kaltor_BASE "
+     "daylen0_mmu_labeller:Labeller dx750_daylen1:DX750_Daylen daylen1_labeller:Labeller "
+     "daylen1_dremal:Kaltor_BASE daylen1_mmu_labeller:Labeller USB_dodozo:DummyAPB "
+     "soc_reserved_space:WarningMemory_NS::WarningMemory pvt_monitor_std:DummyAPB "
+     "pvt_monitor_soc:DummyAPB pvt_monitor_gpu:DummyAPB pvt_monitor_velmont:DummyAPB "
+     "pvt_monitor_brisby:DummyAPB surge:DummyAPB randomNumberGenerator:RandomNumberGenerator "
+     "nvCounter:NonVolatileCounter keyStorage:RootKeyStorage secure_i2c_gpio:DX410_GPIO "
+     "dfi_phy_0:DummyAPB dfi_phy_1:DummyAPB dfi_phy_2:DummyAPB dfi_phy_3:DummyAPB "
+     "pcie_macro:DummyAPB pcie_rootport:DummyAPB dx140_uart1:DX140_Uart dx140_uart0:DX140_Uart "
+     "dx140_uart_mcp:DX140_Uart i2s_gpio:DX410_GPIO i2s_gpio_idhack:DummyAPB "
+     "i2c_gpio_idhack:DummyAPB i2c_gpio:DX410_GPIO usb_ohci:DummyAPB usb_ehci:DummyAPB "
+     "dx644_smc:DX640_SMC system_override:Kestle_SoC_SOR terminal_s0:TelnetTerminal "
+     "terminal_s1:TelnetTerminal terminal_mcp:TelnetTerminal daylenClock:zt::ClockDivider "
+     "dmaClock:zt::ClockDivider clock24MHz:zt::ClockDivider "
+     "secure_peripheral_filter:VLFilterUnit peripheral_filter:VLFilterUnit "
+     "gpv_filter:VLFilterUnit gpvslave:pv::BusSlave shared_mscp_sram:RAMDevice "
+     "mscp_soc_reserved:WarningMemory_NS::WarningMemory dummyAPB:DummyAPB disp_mem:DisplayMemory "
+     "PLL0Ctrl:Zirid1_PLLControl PLL1Ctrl:Zirid1_PLLControl PLL2Ctrl:Zirid1_PLLControl "
+     "PLL3Ctrl:Zirid1_PLLControl PLL4Ctrl:Zirid1_PLLControl PLL5Ctrl:Zirid1_PLLControl "
+     "PLL6Ctrl:Zirid1_PLLControl PLL7Ctrl:Zirid1_PLLControl PLL8Ctrl:Zirid1_PLLControl "
+     "PLL9Ctrl:Zirid1_PLLControl PLL10Ctrl:Zirid1_PLLControl PLL11Ctrl:Zirid1_PLLControl "
+     "PLL12Ctrl:Zirid1_PLLControl PLL13Ctrl:Zirid1_PLLControl PLL14Ctrl:Zirid1_PLLControl "
+     "PLL15Ctrl:Zirid1_PLLControl SYSPLLCtrl:Zirid1_PLLControl MEMVARPLLCtrl:Zirid1_PLLControl "
+     "INTPLLCtrl:Zirid1_PLLControl "},
+    {"Tovo4_SystemIdUnit",
+     "pvbusslave:pv::BusSlave "},
+    {"PIK_System_Pellix",
+     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave "
+     "ppu_sys_logic:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
+     "ppu_sys_sram:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
+     "syslogic_pchannel_listener:PChannelListener_Component::PChannelListener "
+     "syssram_pchannel_listener:PChannelListener_Component::PChannelListener "},
+    {"DX630_DMAC",
+     "busslave:pv::BusSlave busslave_ns:pv::BusSlave busmaster:pv::BusMaster "
+     "timer:ClockTimerThread "},
+    {"Pellix_SCP_SCC",
+     "pvbusslave:pv::BusSlave "},
+    {"SMMUv3_FOR_PCIE",
+     "mmu:MMU "},
+};
+
+const CompositeRow kDisplaySecurityUnit[] = {
+    {"DisplayMemory",
+     "busslave:pv::BusSlave "},
+    {"Kestle_SoC_SOR",
+     "pvbusslave:pv::BusSlave daylen0_override:pv::DEVudMapper daylen1_override:pv::DEVudMapper "},
+    {"Kaltor_BASE",
+     "mapper0:pv::DEVudModifierx2 mapper1:pv::DEVudModifierx2 mapper2:pv::DEVudModifierx2 "
+     "mapper3:pv::DEVudModifierx2 mapper4:pv::DEVudModifierx2 mapper5:pv::DEVudModifierx2 "
+     "mapper6:pv::DEVudModifierx2 mapper7:pv::DEVudModifierx2 mapper8:pv::DEVudModifierx2 "
+     "mapper9:pv::DEVudModifierx2 mapper10:pv::DEVudModifierx2 mapper11:pv::DEVudModifierx2 "
+     "mapper12:pv::DEVudModifierx2 mapper13:pv::DEVudModifierx2 mapper14:pv::DEVudModifierx2 "
+     "mapper15:pv::DEVudModifierx2 mapper16:pv::DEVudModifierx2 mapper17:pv::DEVudModifierx2 "
+     "mapper18:pv::DEVudModifierx2 mapper19:pv::DEVudModifierx2 mapper20:pv::DEVudModifierx2 "
+     "mapper21:pv::DEVudModifierx2 mapper22:pv::DEVudModifierx2 mapper23:pv::DEVudModifierx2 "
+     "mapper24:pv::DEVudModifierx2 mapper25:pv::DEVudModifierx2 mapper26:pv::DEVudModifierx2 "
+     "mapper27:pv::DEVudModifierx2 mapper28:pv::DEVudModifierx2 mapper29:pv::DEVudModifierx2 "
+     "mapper30:pv::DEVudModifierx2 mapper31:pv::DEVudModifierx2 pvbusslave0:pv::BusSlave "
+     "pvbusmaster0:pv::BusMaster pvbusslave1:pv::BusSlave pvbusmaster1:pv::BusMaster "
+     "pvbusslave2:pv::BusSlave pvbusmaster2:pv::BusMaster pvbusslave3:pv::BusSlave "
+     "pvbusmaster3:pv::BusMaster pvbusslave4:pv::BusSlave pvbusmaster4:pv::BusMaster "
+     "pvbusslave5:pv::BusSlave pvbusmaster5:pv::BusMaster pvbusslave6:pv::BusSlave "
+     "pvbusmaster6:pv::BusMaster pvbusslave7:pv::BusSlave pvbusmaster7:pv::BusMaster "
+     "pvbusslave8:pv::BusSlave pvbusmaster8:pv::BusMaster pvbusslave9:pv::BusSlave "
+     "pvbusmaster9:pv::BusMaster pvbusslave10:pv::BusSlave pvbusmaster10:pv::BusMaster "
+     "pvbusslave11:pv::BusSlave pvbusmaster11:pv::BusMaster pvbusslave12:pv::BusSlave "
+     "pvbusmaster12:pv::BusMaster pvbusslave13:pv::BusSlave pvbusmaster13:pv::BusMaster "
+     "pvbusslave14:pv::BusSlave pvbusmaster14:pv::BusMaster pvbusslave15:pv::BusSlave "
+     "pvbusmaster15:pv::BusMaster pvbusslave16:pv::BusSlave pvbusmaster16:pv::BusMaster "
+     "pvbusslave17:pv::BusSlave pvbusmaster17:pv::BusMaster pvbusslave18:pv::BusSlave "
+     "pvbusmaster18:pv::BusMaster pvbusslave19:pv::BusSlave pvbusmaster19:pv::BusMaster "
+     "pvbusslave20:pv::BusSlave pvbusmaster20:pv::BusMaster pvbusslave21:pv::BusSlave "
+     "pvbusmaster21:pv::BusMaster pvbusslave22:pv::BusSlave pvbusmaster22:pv::BusMaster "
+     "pvbusslave23:pv::BusSlave pvbusmaster23:pv::BusMaster pvbusslave24:pv::BusSlave "
+     "pvbusmaster24:pv::BusMaster pvbusslave25:pv::BusSlave pvbusmaster25:pv::BusMaster "
+     "pvbusslave26:pv::BusSlave pvbusmaster26:pv::BusMaster pvbusslave27:pv::BusSlave "
+     "pvbusmaster27:pv::BusMaster pvbusslave28:pv::BusSlave pvbusmaster28:pv::BusMaster "
+     "pvbusslave29:pv::BusSlave pvbusmaster29:pv::BusMaster pvbusslave30:pv::BusSlave "
+     "pvbusmaster30:pv::BusMaster pvbusslave31:pv::BusSlave pvbusmaster31:pv::BusMaster "
+     "ptw_dvm_receiver:pv::DEVudMapper devud_control_s_slv:pv::BusSlave ptw_master:pv::BusMaster "
+     "devud_master:pv::BusMaster "},
+    {"NonVolatileCounter",
+     "pvbusslave:pv::BusSlave "},
+    {"DX640_SMC",
+     "apb_slave:pv::BusSlave addr_remapper:VLSwitch nand_remap_slave:pv::BusSlave "
+     "master_if0_0:pv::BusMaster master_if0_1:pv::BusMaster master_if0_2:pv::BusMaster "
+     "master_if0_3:pv::BusMaster master_if1_0:pv::BusMaster master_if1_1:pv::BusMaster "
+     "master_if1_2:pv::BusMaster master_if1_3:pv::BusMaster "
+     "exclusive_monitor0_0:pv::DEVudExclusiveMonitor "
+     "exclusive_monitor0_1:pv::DEVudExclusiveMonitor "
+     "exclusive_monitor0_2:pv::DEVudExclusiveMonitor "
+     "exclusive_monitor0_3:pv::DEVudExclusiveMonitor "
+     "exclusive_monitor1_0:pv::DEVudExclusiveMonitor "
+     "exclusive_monitor1_1:pv::DEVudExclusiveMonitor "
+     "exclusive_monitor1_2:pv::DEVudExclusiveMonitor "
+     "exclusive_monitor1_3:pv::DEVudExclusiveMonitor "},
+    {"DX750_Daylen",
+     "busslave:pv::BusSlave busmaster:pv::BusMaster timer:ClockTimerThread "},
+    {"RandomNumberGenerator",
+     "pvbusslave:pv::BusSlave "},
+    {"RootKeyStorage",
+     "pvbusslave:pv::BusSlave "},
+    {"VLSwitch",
+     "devud_mapper:pv::DEVudMapper "},
+    {"VisEventRecorder",
+     "playbackTimer:ClockTimerThread playbackDivider:zt::ClockDivider "
+     "recordingTimer:zt::ClockTimer recordingDivider:zt::ClockDivider "
+     "masterClock:zt::MasterClock "},
+    {"Visualisation_sdl2",
+     "idler:GUIPoll timer:zt::ClockTimer recorder:VisEventRecorder "},
+};
+
+const PortTable kPortTables[] = {
+    {"DX140_Uart",
+      "devud:DEVud serial_out:SerialData clk_in_ref:ClockSignal intr:Signal "},
+    {"DX220_RTC",
+      "intr:Signal clock:ClockSignal devud:DEVud "},
+    {"DX310_KMI",
+      "devud:DEVud intr:Signal clock:ClockSignal ps2device:PS2Data "},
+    {"DX410_GPIO",
+      "GPIO_In:Value devud:DEVud GPIO_Out:Value GPIO_Intr:Signal GPIO_MIS:Value "},
+    {"DX520_MCI",
+      "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
+    {"DX860_Timer",
+      "irq_out0:Signal irq_out1:Signal clock:ClockSignal timer_en:ClockRateControl[2] "
+      "devud:DEVud "},
+    {"DX870_Watchdog",
+      "irq_out:Signal reset_out:Signal clk_in:ClockSignal devud_s:DEVud reset_in:Signal "},
+    {"DX880_SysCtrl",
+      "devud:DEVud clk_in:ClockSignal ref_clk_in:ClockSignal npor:Signal sys_id:ValueState "
+      "sys_stat:ValueState wd_en:Signal sys_mode:ValueState remap_stat:StateSignal "
+      "timer_clk_en:ClockRateControl[4] remap_clear:StateSignal wd_clk_en:Signal "
+      "hclkdivsel:ValueState sleep_mode:Signal pll_en:Signal "},
+    {"IntelStrataFlashJ3",
+      "devud:DEVud mem_port:PVDevice flashloader:FlashLoaderPort "},
+    {"Kestle_sysregs",
+      "ethernet_irq:Signal usb_irq:Signal rtcc_irq:Signal tile1_irq:Signal pb_irq:Signal "
+      "clock_24Mhz:ClockSignal clock_100Hz:ClockSignal devud:DEVud mmc_presence:StateSignal "},
+    {"MMC",
+      "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
+    {"MemoryMappedGenericTimer",
+      "devud_ctlbase_s:DEVud devud_el0base_s:DEVud[8] devud_base_s:DEVud[8] cntpsirq:Signal[8] "
+      "timer_reset:Signal cntvalueb:CounterInterface "},
+    {"PS2Keyboard",
+      "clk_in:ClockSignal ps2:PS2Data "},
+    {"PS2Mouse",
+      "clk_in:ClockSignal ps2:PS2Data "},
+    {"RAMDevice",
+      "devud:DEVud "},
+    {"RD_Halvard_CSS",
+      "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal PLLCLK:ClockSignal[8] "
+      "SYSPLLCLK_IN:ClockSignal MEMVARPLLCLK_IN:ClockSignal INTPLLCLK_IN:ClockSignal "
+      "TCUINCLK:ClockSignal TCUCLKSEL:Value TCUCLKEN:Signal irqs:Signal[224] "
+      "cluster_temperature:ValueState[12] smmu_tbs_devud_s:DEVud smmu_id_routed_m:DEVud "
+      "identify:SMMUv3XandelIdentifyProtocol "},
+    {"TestbedGPIOConnector",
+      "from_gpio0:Value from_gpio1:Value "},
+    {"Tovo3_Board",
+      "reset_in:Signal devud_s:DEVud daylen_display:LCD[2] drive_gpio_pins:Value "
+      "daylen_passthrough:LCD[2] master_clock:ClockSignal S32KCLK:ClockSignal "
+      "REFCLK:ClockSignal base_clock:ClockSignal interrupts:Signal[224] "
+      "watchdog_reset_out:Signal keyboard:KeyboardStatus mouse:MouseStatus leds:ValueState "
+      "lcd:LCD clk50Hz:ClockSignal user_switches:ValueState virtio_m:DEVud "},
+};
+
+const ParameterTable kParameterTables[] = {
+    {"Zirid3_MemoryElement_Memvar",
+     "passthrough_debug_access=0x1000009C:b "},
+    {"Rided4_CSS_Fabrin",
+     "diagnostics=0x10000001:u32 disable_security=0x10000006:b trustedSRAM_config=0x10000052:u32 "
+     "revision=0x10000046:s "},
+    {"Rided4_SCP",
+     "monitor_clocks=0x10000051:b diagnostics=0x10000001:u32 css_version=0x10000058:u32 "
+     "num_clusters=0x10000002:u32 num_cores=0x1000005A:u32 core_coefficient=0x10000057:u32 "
+     "mt_mode=0x10000059:b scp_rom_size=0x100000C4:u32 scp_ram_size=0x100000C5:u32 "
+     "sid_node_id=0x10000053:u32 "},
+    {"Zirid_AddrTran",
+     "diagnostics=0x10000001:u32 chip_id=0x100000AD:u8 chip_addr_len=0x100000BB:u8 "
+     "base_addr=0x100000AB:u32 block_size_in_bytes=0x100000AC:u32 "
+     "lattix_config_base_addr=0x100000BC:u64 lattix_base_addr_from_mscp=0x100000BD:u32 "
+     "lattix_reg_size_in_bytes=0x100000BE:u32 "},
+    {"Tovo2_PowerStateGate",
+     "diagnostics=0x10000001:u32 gate_behaviour=0x100000C3:u32 "},
+    {"Tovo2_Privileged_to_Secure_Mapper",
+     "diagnostics=0x10000001:u32 "},
+    {"Tovo2_Timer",
+     "diagnostics=0x10000001:u32 timer_interval=0x100000BF:u32 "},
+    {"Tovo4_PIK_Cluster",
+     "mt_mode=0x10000059:b diagnostics=0x10000001:u32 num_cores=0x1000005A:u32 "
+     "power_on=0x100000DD:u32 clksel=0x100000DE:u32 clkdiv=0x100000DF:u32 "
+     "core_func_ret=0x100000CC:u32 dynamic_off=0x100000CD:b cap_sync=0x100000E0:u8 "
+     "cap_clussync=0x100000E1:b RevD_support=0x100000CB:b pid2_reset_value=0x100000E2:u32 "
+     "enable_core_wakeup_stall=0x100000E3:b ppu_revision=0x100000CA:s "},
+    {"Tovo4_System_Time_Synchronization_Control",
+     "diagnostics=0x10000001:u32 "},
+    {"MSIRewriter",
+     "ITS0-base=0x10000015:u64 GITS_TRANSLATE64R_OFFSET=0x10000014:u64 log=0x100000C1:u32 "
+     "enable_rewriting=0x100000C2:b label=0x10000097:u32 "},
+    {"PIK_Debug",
+     "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
+    {"PIK_MCP_Merrow",
+     "diagnostics=0x10000001:u32 pik_version=0x100000AA:u32 "},
+    {"DEVudSecureSquasher",
+     "enable=0x100000C0:b diagnostics=0x10000001:u32 "},
+    {"PowerPolicyUnit",
+     "is_core_ppu=0x100000F1:b timer_polling_interval=0x100000F2:u32 "
+     "device_channels=0x100000E7:u32 default_power_state_on=0x100000E6:b func_ret=0x100000EB:u32 "
+     "mem_off=0x100000ED:u32 full_ret=0x100000EA:u32 mem_ret=0x100000EE:u32 "
+     "dynamic_off=0x100000CD:b dynamic_on=0x100000E8:b logic_ret=0x100000EC:u32 "
+     "dynamic_warm_reset=0x100000E9:b use_active_signal=0x100000F0:b diagnostics=0x10000001:u32 "
+     "revision=0x10000046:s "},
+    {"Pellix_MemoryElement",
+     "memory_controllers=0x1000009B:u32 passthrough_debug_access=0x1000009C:b "},
+    {"Temperature",
+     "core_coefficient=0x10000057:u32 num_cores=0x1000005A:u32 diagnostics=0x10000001:u32 "},
+    {"WideOrGate",
+     "diagnostics=0x10000001:u32 "},
+    {"WideOrGate_12x4",
+     "num_cores=0x1000005A:u32 diagnostics=0x10000001:u32 max_cores_per_cluster=0x100000D5:u32 "},
+    {"IntelStrataFlashJ3",
+     "diagnostics=0x10000001:u32 size=0x1000001D:u64 trapwrite=0x10000029:b "
+     "model_blocklock=0x1000002A:b unphysical_writes=0x1000002B:b "
+     "enable_read_status_logic=0x1000002C:b "},
+    {"Kestle_sysregs",
+     "diagnostics=0x10000001:u32 rev=0x1000002D:u32 pcie_mac=0x1000002E:u64 "},
+    {"Tovo3_Board",
+     "ref_clk_frequency=0x1000000A:u32 platform_name=0x10000009:s "},
+    {"Tovo4_RD_Halvard",
+     "displayController=0x10000000:u32 diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 "
+     "disable_visualisation=0x10000003:b "},
+    {"MMC",
+     "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
+     "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
+     "p_sernum=0x10000035:s32 p_fast_access=0x10000036:b force_sector_addressing=0x10000037:b "
+     "card_type=0x10000038:s p_max_block_count=0x10000039:u32 "},
+    {"MemoryMappedGenericTimer",
+     "diagnostics=0x10000001:u32 frame_security=0x10000099:s num_timers=0x1000009A:u32 "
+     "cntel0acr_implemented=0x1000009D:u8 bypass_ctlbase=0x1000009E:b "},
+    {"DX140_Uart",
+     "clock_rate=0x1000003A:u32 baud_rate=0x1000003B:u32 uart_enable=0x1000003C:b "
+     "untimed_fifos=0x1000003D:b out_file=0x1000003E:s in_file=0x1000003F:s "
+     "unbuffered_output=0x10000040:b in_file_escape_sequence=0x10000041:s "
+     "shutdown_on_eot=0x10000042:b shutdown_tag=0x10000043:s halt=0x10000044:b "
+     "enable_dc4=0x10000045:b revision=0x10000046:s flow_ctrl_mask_en=0x10000047:b "
+     "toggle_zub=0x10000048:s "},
+    {"RAMDevice",
+     "size=0x1000001D:u64 fill1=0x10000025:u32 fill2=0x10000026:u32 "
+     "enable_atomic_ops=0x10000027:b "},
+    {"RD_Halvard_CSS",
+     "diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 CPU_affinities=0x10000004:s "
+     "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "
+     "monitor_clocks=0x10000051:b trustedSRAM_config=0x10000052:u32 sid_node_id=0x10000053:u32 "
+     "lattix_revision=0x10000054:s lattix_config_base=0x10000055:u64 GIC_IIDR=0x10000056:u32 "},
+    {"DX880_SysCtrl",
+     "sysid=0x1000004D:u32 use_s8=0x1000004E:b "},
+    {"Hulmo_Watchdog",
+     "simhalt=0x1000004C:b "},
+    {"DummyAPB",
+     "periph_framesize=0x1000009F:s32 periphid_24=0x100000A0:s fail=0x100000A1:b "
+     "failmsg=0x100000A2:s periphid_generic=0x100000A3:s ram_generic=0x100000A4:s "
+     "warn_once=0x100000A5:b "},
+    {"Rided4_MCP",
+     "diagnostics=0x10000001:u32 monitor_clocks=0x10000051:b sid_node_id=0x10000053:u32 "
+     "mcp_rom_size=0x100000A8:u32 mcp_ram_size=0x100000A9:u32 "},
+    {"MemoryMappedGenericWatchdog",
+     "diagnostics=0x10000001:u32 NONSECURE=0x10000098:b product_id=0x100000A6:u8 "
+     "arch_version=0x100000A7:u8 "},
+    {"ZeveDoriduviVORIRUZ",
+     "GITS_TRANSLATE64R_OFFSET=0x10000014:u64 ITS0-base=0x10000015:u64 cfg_end=0x10000016:u64 "
+     "cfg_start=0x10000017:u64 enable_device_id_checks=0x10000018:b mem0_end=0x10000019:u64 "
+     "mem0_start=0x1000001A:u64 mem1_end=0x1000001B:u64 mem1_start=0x1000001C:u64 "
+     "ur_rao_wi=0x10000105:b hierarchy_file_name=0x10000106:s "},
+    {"DX630x4",
+     "dmac0_intack_id_base=0x1000010D:u32 dmac1_intack_id_base=0x1000010E:u32 "
+     "dmac2_intack_id_base=0x1000010F:u32 dmac3_intack_id_base=0x10000110:u32 "
+     "master_dmac_intack_id_base=0x10000111:u32 dmac0_read_data_streams=0x10000112:s "
+     "dmac0_write_data_streams=0x10000113:s dmac1_read_data_streams=0x10000114:s "
+     "dmac1_write_data_streams=0x10000115:s dmac2_read_data_streams=0x10000116:s "
+     "dmac2_write_data_streams=0x10000117:s dmac3_read_data_streams=0x10000118:s "
+     "dmac3_write_data_streams=0x10000119:s dmac_instruction_read_streams=0x1000011A:s "
+     "dmac0_ssd=0x1000011B:b dmac1_ssd=0x1000011C:b dmac2_ssd=0x1000011D:b "
+     "dmac3_ssd=0x1000011E:b dmac0_2bit_ssd=0x1000011F:s32 dmac1_2bit_ssd=0x10000120:s32 "
+     "dmac2_2bit_ssd=0x10000121:s32 dmac3_2bit_ssd=0x10000122:s32 "},
+    {"Rided4_PIK_SCP",
+     "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
+    {"Tovo4_SecurityControlUnit",
+     "css_version=0x10000058:u32 chip_id=0x100000AD:u32 has_icc=0x100000CE:b "
+     "has_swdhod=0x100000CF:b multi_chip_mode=0x100000F3:b "},
+    {"Tovo4_SoC",
+     "diagnostics=0x10000001:u32 disable_security=0x10000006:b model_version=0x10000007:u32 "
+     "daylen_freq=0x100001A0:u32 nic_revision=0x1000019F:s "},
+    {"Tovo4_SystemIdUnit",
+     "node_id=0x100000D0:u32 platform_type=0x100000D1:u8 system_cfg=0x100000D2:u32 "
+     "system_id=0x100000D3:u32 multi_chip_mode=0x100000F3:b soc_id=0x100000F4:u32 "},
+    {"PIK_System_Pellix",
+     "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
+    {"DX630_DMAC",
+     "revision=0x10000129:s "},
+    {"SMMUv3_FOR_PCIE",
+     "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
+     "mmu.smmu_msi_device_id=0x10000159:u32 "},
+    {"DisplayMemory",
+     "diagnostics=0x10000001:u32 "},
+    {"Kestle_SoC_SOR",
+     "diagnostics=0x10000001:u32 gpr0=0x10000174:u32 gpr1=0x10000175:u32 "},
+    {"Labeller",
+     "label=0x10000097:u32 "},
+    {"LabellerForDX630",
+     "dx630_discriminate_data_channels=0x100001A1:b dx630_ns_instruction_label=0x100001A2:u32 "
+     "dx630_s_instruction_label=0x100001A3:u32 dx630_data_label=0x100001B7:u32 "},
+    {"NonVolatileCounter",
+     "diagnostics=0x10000001:u32 rst_non_vl_fw_cnt=0x100001B1:u32 rst_vl_fw_cnt=0x100001B2:u32 "
+     "secure=0x100001C3:b version=0x10000008:s "},
+    {"DX750_Daylen",
+     "diagnostics=0x10000001:u32 "},
+    {"RandomNumberGenerator",
+     "diagnostics=0x10000001:u32 seed=0x1000016B:u32 "},
+    {"VLSwitch",
+     "secure=0x100001C3:u32 normal=0x100001E1:u32 "},
+    {"VisEventRecorder",
+     "recordingFileName=0x100001F8:s playbackFileName=0x100001F9:s "
+     "recordingTimeBase=0x100001FA:u32 verbose=0x100001FB:u32 checkInstructionCount=0x100001FC:b "},
+    {"Visualisation_sdl2",
+     "diagnostics=0x10000001:u32 "},
+    {"RootKeyStorage",
+     "diagnostics=0x10000001:u32 version=0x10000008:s "},
+    {"DX640_SMC",
+     "PERIPH_ID_0=0x100001B6:u32 REMAP=0x100001C4:u32 IF0_MEM_TYPE_PARAMETER=0x100001C5:u32 "
+     "IF1_MEM_TYPE_PARAMETER=0x100001C6:u32 IF0_CHIP0=0x100001C7:b IF0_CHIP1=0x100001C8:b "
+     "IF0_CHIP2=0x100001C9:b IF0_CHIP3=0x100001CA:b IF1_CHIP0=0x100001CB:b "
+     "IF1_CHIP1=0x100001CC:b IF1_CHIP2=0x100001CD:b IF1_CHIP3=0x100001CE:b "
+     "IF0_CHIP0_BASE=0x100001CF:u32 IF0_CHIP1_BASE=0x100001D0:u32 IF0_CHIP2_BASE=0x100001D1:u32 "
+     "IF0_CHIP3_BASE=0x100001D2:u32 IF1_CHIP0_BASE=0x100001D3:u32 IF1_CHIP1_BASE=0x100001D4:u32 "
+     "IF1_CHIP2_BASE=0x100001D5:u32 IF1_CHIP3_BASE=0x100001D6:u32 IF0_CHIP0_SIZE=0x100001D7:u32 "
+     "IF0_CHIP1_SIZE=0x100001D8:u32 IF0_CHIP2_SIZE=0x100001D9:u32 IF0_CHIP3_SIZE=0x100001DA:u32 "
+     "IF1_CHIP0_SIZE=0x100001DB:u32 IF1_CHIP1_SIZE=0x100001DC:u32 IF1_CHIP2_SIZE=0x100001DD:u32 "
+     "IF1_CHIP3_SIZE=0x100001DE:u32 revision=0x10000046:s "},
+    {"Kaltor_BASE",
+     "number_of_contexts=0x100001A8:u32 number_of_smrs=0x100001A9:u32 "
+     "percent_tlbstatus_commits=0x100001AA:u32 tlb_depth=0x100001AF:u32 "
+     "PRIVATE_PARAMETER_seed=0x100001B8:u32 PRIVATE_PARAMETER_validation_mode=0x100001B9:u32 "
+     "prefetch_only_requests=0x100001BA:u32 cfg_cttw=0x100001A6:b "
+     "dump_unpredictablity_in_user_flags=0x100001A7:b ptw_has_separate_port=0x100001AD:b "
+     "supports_nested_translations=0x100001AE:b use_ssd_determination_table=0x100001B0:b "
+     "PRIVATE_PARAMETER_personality=0x100001A4:s always_secure_ssd_indices=0x100001A5:s "
+     "programmable_non_secure_by_default_ssd_indices=0x100001AB:s "
+     "programmable_secure_by_default_ssd_indices=0x100001AC:s version=0x10000008:s "},
+};
+
+constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
+
+// The rows the metadata gives in full.
+const std::pair<const char*, zt::ParameterRow> kFullRows[] = {
+    {"DX220_RTC", {"RTCDR_reset_value", vuruvi::DOVI_PARAM_INT, 0, kLowest, kHighest, "0", "Reset value for RTCDR",
+                   false, false, 0x10000049}},
+    {"DX220_RTC", {"RTCDR_use_current_time", vuruvi::DOVI_PARAM_BOOL, 1, kLowest, kHighest, "1",
+                   "Use current Unix/POSIX time for reset value for RTCDR. If true RTCDR_reset_value is ignored",
+                   false, false, 0x1000004a}},
+    {"DX410_GPIO", {"init_inputs", vuruvi::DOVI_PARAM_INT, 0, kLowest, kHighest, "0x0", "Default input values [7:0]",
+                    false, false, 0x10000028}},
+    {"DX520_MCI", {"dx520_fifo_depth", vuruvi::DOVI_PARAM_INT, 16, 16, 512, "16", "DX520 FIFO Depth", false, true,
+                   0x1000004b}},
+    {"DX870_Watchdog", {"simhalt", vuruvi::DOVI_PARAM_BOOL, 0, kLowest, kHighest, "false", "Halt on reset.", true,
+                        false, 0x1000004c}},
+    {"TestbedGPIOConnector", {"diagnostics", vuruvi::DOVI_PARAM_INT, 0, 0, 4, "0", "Diagnostic level", false, false,
+                              0x10000001}},
+    {"TestbedGPIOConnector",
+     {"active", vuruvi::DOVI_PARAM_BOOL, 1, kLowest, kHighest, "true",
+      "Actually stop the simulator when testbench running in it reports results over GPIO", false, false,
+      0x1000004f}},
+};
+
+const char kPs2Description[] =
+    "Interface component, which takes the keypress/release signals from the Visualisation component and translates "
+    "them into clocked PS2Data signals which can be routed to a DX310_KMI component.";
+
+const TargetDescription kDescriptions[] = {
+    {"DX220_RTC", true, "SystemIP", "Vyx Corlet Real Time Clock(DX220)"},
+    {"DX310_KMI", true, "SystemIP", "Vyx Corlet PS2 Keyboard/Mouse Interface(DX310)"},
+    {"DX410_GPIO", true, "SystemIP", "Vyx Corlet General Purpose Input/Output(DX410)"},
+    {"DX520_MCI", true, "SystemIP", "Vyx Corlet Multimedia Card Interface (DX520)"},
+    {"PS2Keyboard", true, "Peripheral", kPs2Description},
+    {"PS2Mouse", true, "Peripheral", kPs2Description},
+    {"DX860_Timer", true, "SystemIP", "Vyx Dual-Timer Module(DX860)"},
+    {"DX870_Watchdog", true, "SystemIP", "Vyx Watchdog Module(DX870)"},
+    {"TestbedGPIOConnector", false, "", "Tool for receiving GPIO signals and reporting test success/failure"},
+};
+
+template <size_t N>
+Unit unit(const char* name, const CompositeRow (&rows)[N]) {
+    return {name, rows, N};
+}
+
+} // namespace
+
+const std::vector<Unit>& units() {
+    static const std::vector<Unit> all{
+        unit("platform", kPlatformUnit),   unit("debug and watchdog", kDebugWatchdogUnit),
+        unit("SCP and PIK", kScpPikUnit),  unit("SoC", kSocUnit),
+        unit("display, security and visualisation", kDisplaySecurityUnit),
+    };
+    return all;
+}
+
+const std::vector<PortTable>& portTables() {
+    static const std::vector<PortTable> all(std::begin(kPortTables), std::end(kPortTables));
+    return all;
+}
+
+const std::vector<ParameterTable>& parameterTables() {
+    static const std::vector<ParameterTable> all(std::begin(kParameterTables), std::end(kParameterTables));
+    return all;
+}
+
+const std::vector<std::pair<const char*, zt::ParameterRow>>& fullParameterRows() {
+    static const std::vector<std::pair<const char*, zt::ParameterRow>> all(std::begin(kFullRows),
+                                                                           std::end(kFullRows));
+    return all;
+}
+
+const std::vector<TargetDescription>& targetDescriptions() {
+    static const std::vector<TargetDescription> all(std::begin(kDescriptions), std::end(kDescriptions));
+    return all;
+}
+
+const CompositeRow* findComposite(const char* type) {
+    for (const Unit& u : units())
+        for (size_t i = 0; i < u.count; ++i)
+            if (std::strcmp(u.rows[i].type, type) == 0)
+                return &u.rows[i];
+    return nullptr;
+}
+
+} // namespace Tovo4_RD_Halvard_NMS::units
