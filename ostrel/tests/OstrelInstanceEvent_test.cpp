@@ -1,0 +1,488 @@
+// Event sources, streams and buffers as a tool reaches them: a source instance with one
+// producer, a client instance that records every callback it receives.
+#include "ostrel/OstrelGlobalInstance.h"
+#include "ostrel/OstrelInstanceAddOns.h"
+#include "ostrel/OstrelJson.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ostrel::r0main;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr OstrelU64JsonKey kValue = makeU64JsonKey("VALUE");
+constexpr OstrelU64JsonKey kText = makeU64JsonKey("TEXT");
+
+std::string json(const uint64_t* words, size_t count) { return u64JsonToJsonString(words, count, JSON_COMPACT); }
+
+struct Received {
+    std::string method;
+    std::string params;
+};
+
+// Records every call of its functions; `onCall` may answer differently or act meanwhile.
+struct Client {
+    Client(OstrelGlobalInstance& global, const std::string& name)
+        : instance(&global, name, OSTREL_REGISTER_UNIQUIFY) {}
+    void listen(const std::string& function) {
+        instance.getDecoder().registerFunction(function, [this](OstrelU64JsonRequestReader& request) {
+            const uint64_t* params = request.words() + 3;
+            params += getU64JsonValueSize(params);
+            calls.push_back({request.getMethod(), json(params, getU64JsonValueSize(params))});
+            if (onCall)
+                onCall(request);
+            request.setNullResult();
+        });
+    }
+    uint64_t id() const { return instance.getInstId(); }
+    OstrelInstance instance;
+    std::vector<Received> calls;
+    std::function<void(OstrelU64JsonRequestReader&)> onCall;
+};
+
+struct Events : testing::Test {
+    OstrelGlobalInstance global;
+    OstrelInstance source{&global, "component.source", 0};
+    OstrelInstanceEvent& events = source.getAddOns().createEventAddOn();
+    Client client{global, "client.tool"};
+
+    // A source with a uint, an int, a bool and a string field, emitting through its own set.
+    uint64_t addProducer(const std::string& name = "INST") {
+        const uint64_t id = events.addEventSource(name, "A test source.");
+        EventSourceEntry& entry = events.enhanceEventSource(name);
+        entry.info.fields = {{"VALUE", "uint", 8, "", {}}, {"SIGNED", "int", 8, "", {}},
+                             {"FLAG", "bool", 1, "", {}}, {"TEXT", "string", 0, "", {}}};
+        return id;
+    }
+    void emit(uint64_t evSrcId, uint64_t value, uint64_t pc = kNoId) {
+        OstrelEventStreamSet& set = events.streamSet(evSrcId);
+        set.beginEvent(value * 10, pc);
+        set.writeField(kValue, value);
+        set.writeField(kText, std::string("t"));
+        set.endEvent();
+    }
+
+    std::unique_ptr<OstrelPendingRequest> call(const std::string& method, uint64_t to, const std::string& params = "{}") {
+        auto request = std::make_unique<OstrelPendingRequest>(method, to);
+        OstrelU64JsonWriter words;
+        jsonToU64Json(params, words);
+        OstrelValue members = OstrelU64JsonReader(words.words().data(), words.words().data() + words.size()).readValue();
+        OstrelU64JsonReader reader(members);
+        OstrelU64JsonObjectReader object = reader.openObject();
+        std::string name;
+        OstrelValue value;
+        while (object.readNextMember(name, value))
+            request->params().writeMember(name, value);
+        client.instance.call(*request);
+        return request;
+    }
+    static std::string result(const OstrelPendingRequest& request) {
+        if (request.getErrorCode() != E_ok)
+            return "error " + getOstrelErrorCodeText(request.getErrorCode()) + ": " + request.getErrorMessage();
+        OstrelU64JsonReader reader = request.getResult();
+        return json(reader.position(), reader.end() - reader.position());
+    }
+    static uint64_t number(const OstrelPendingRequest& request) {
+        EXPECT_EQ(request.getErrorCode(), E_ok) << request.getErrorMessage();
+        return request.getErrorCode() == E_ok ? request.getResult().readUint64() : kNoId;
+    }
+    // A stream of `evSrcId` to the client's "ec_record", with further arguments as JSON members.
+    std::unique_ptr<OstrelPendingRequest> create(uint64_t evSrcId, const std::string& more = "") {
+        return call("eventStream_create", source.getInstId(),
+                    "{evSrcId:" + std::to_string(evSrcId) + ", ecInstId:" + std::to_string(client.id()) +
+                        ", ecFunc:'ec_record'" + more + "}");
+    }
+    std::vector<uint64_t> values() const {
+        std::vector<uint64_t> seen;
+        for (const Received& call : client.calls) {
+            const size_t at = call.params.find("\"VALUE\":");
+            if (at != std::string::npos)
+                seen.push_back(std::stoull(call.params.substr(at + 8)));
+        }
+        return seen;
+    }
+};
+
+TEST_F(Events, SourcesAreListedByIdWithHiddenOnesFoundOnlyByName) {
+    EXPECT_EQ(result(*call("event_getEventSources", source.getInstId())), "[]");
+    events.addEventSource("VISIBLE", false);
+    events.addEventSource("SECRET", true).info.description = "hidden";
+    EXPECT_EQ(result(*call("event_getEventSources", source.getInstId())),
+              R"([{"name":"VISIBLE","fields":[],"evSrcId":0}])");
+    EXPECT_EQ(result(*call("event_getEventSource", source.getInstId(), "{name:'SECRET'}")),
+              R"({"name":"SECRET","fields":[],"evSrcId":1,"description":"hidden"})");
+    EXPECT_EQ(result(*call("event_getEventSource", source.getInstId(), "{name:'NONE'}")),
+              "error E_unknown_event_source: Unknown event source");
+}
+
+TEST_F(Events, DeletedSourcesKeepTheirIdsAndRenamesKeepTheirs) {
+    events.addEventSource("A", false);
+    events.addEventSource("B", false);
+    events.deleteEventSource("A");
+    EXPECT_EQ(result(*call("event_getEventSource", source.getInstId(), "{name:'A'}")),
+              "error E_unknown_event_source: Unknown event source");
+    EXPECT_EQ(events.addEventSource("A", false).info.evSrcId, 2u) << "a new, larger id";
+
+    events.renameEventSource("A", "B");
+    EXPECT_EQ(result(*call("event_getEventSource", source.getInstId(), "{name:'B'}")),
+              R"({"name":"B","fields":[],"evSrcId":2})");
+    EXPECT_EQ(result(*call("event_getEventSources", source.getInstId())), R"([{"name":"B","fields":[],"evSrcId":2}])")
+        << "the old B became invalid";
+    events.renameEventSource("B", "B");
+    EXPECT_TRUE(events.hasEventSource("B"));
+
+    EventSourceEntry duplicate;
+    duplicate.info.name = "B";
+    EXPECT_THROW(events.addEventSource(duplicate), OstrelInternalError);
+    EXPECT_EQ(events.sources().size(), 3u);
+    EXPECT_THROW(events.deleteEventSource("nope"), OstrelInternalError);
+    EXPECT_THROW(events.renameEventSource("nope", "x"), OstrelInternalError);
+    EXPECT_THROW(events.enhanceEventSource("nope"), OstrelInternalError);
+}
+
+TEST_F(Events, EveryEventIsOneCallWithTheParamsInOrder) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    const uint64_t esId = number(*create(id));
+    emit(id, 5);
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(client.calls[0].params, "{\"instId\":" + std::to_string(client.id()) +
+                                          ",\"time\":50,\"fields\":{\"VALUE\":5,\"TEXT\":\"t\"},\"esId\":" +
+                                          std::to_string(esId) + ",\"sInstId\":" + std::to_string(source.getInstId()) +
+                                          "}");
+    EXPECT_EQ(events.streamCount(id), 1u);
+
+    EXPECT_EQ(result(*call("eventStream_disable", source.getInstId(), "{esId:0}")), "null");
+    EXPECT_EQ(result(*call("eventStream_disable", source.getInstId(), "{esId:0}")), "null") << "twice is fine";
+    emit(id, 6);
+    EXPECT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(result(*call("eventStream_enable", source.getInstId(), "{esId:0}")), "null");
+    emit(id, 7);
+    EXPECT_THAT(values(), ElementsAre(5u, 7u));
+    EXPECT_EQ(result(*call("eventStream_destroy", source.getInstId(), "{esId:0}")), "null");
+    emit(id, 8);
+    EXPECT_EQ(client.calls.size(), 2u);
+    for (const char* function : {"eventStream_destroy", "eventStream_enable", "eventStream_getCounter"})
+        EXPECT_EQ(result(*call(function, source.getInstId(), "{esId:0}")),
+                  "error E_unknown_event_stream_id: Unknown event stream id");
+}
+
+TEST_F(Events, CallbackFunctionsMustStartWithEcUnderscore) {
+    const uint64_t id = addProducer();
+    const struct {
+        const char* ecFunc;
+        const char* answer;
+    } cases[] = {
+        {", ecFunc:'ec'", "error E_unsupported_argument_value: ecFunc must always start with 'ec_'"},
+        {", ecFunc:'cb_x'", "error E_unsupported_argument_value: ecFunc must always start with 'ec_'"},
+        {", ecFunc:''", "ec_INST"},
+        {"", "ec_INST"},
+    };
+    for (const auto& c : cases) {
+        auto request = call("eventStream_create", source.getInstId(),
+                            "{evSrcId:" + std::to_string(id) + ", ecInstId:" + std::to_string(client.id()) + c.ecFunc +
+                                ", disable:true}");
+        SCOPED_TRACE(c.ecFunc);
+        if (request->getErrorCode() != E_ok) {
+            EXPECT_EQ(result(*request), c.answer);
+            continue;
+        }
+        client.listen(c.answer);
+        EXPECT_EQ(result(*call("eventStream_enable", source.getInstId(),
+                               "{esId:" + std::to_string(number(*request)) + "}")),
+                  "null");
+        emit(id, 1);
+        ASSERT_FALSE(client.calls.empty());
+        EXPECT_EQ(client.calls.back().method, c.answer);
+        call("eventStream_destroy", source.getInstId(), "{esId:" + std::to_string(number(*request)) + "}");
+        client.instance.getDecoder().unregisterFunction(c.answer);
+    }
+}
+
+TEST_F(Events, CreationChecksSourceCallbackInstanceAndMinEsId) {
+    const uint64_t id = addProducer();
+    EXPECT_EQ(result(*call("eventStream_create", source.getInstId(), "{evSrcId:9, ecInstId:0}")),
+              "error E_unknown_event_source_id: Unknown event source id");
+    EXPECT_EQ(result(*call("eventStream_create", source.getInstId(),
+                           "{evSrcId:" + std::to_string(id) + ", ecInstId:4711}")),
+              "error E_unknown_callback_instance_id: Unknown callback instance id 4711");
+    EXPECT_EQ(result(*create(id, ", minEsId:65537")),
+              "error E_unsupported_argument_value: minEsId 65537 is beyond the stream table (0 streams) by more than "
+              "65536");
+    EXPECT_EQ(result(*create(id, ", fields:['VALUE'], options:{speed:1}")),
+              "error E_not_supported_for_event_source: Error setting options for event 'INST': ");
+    EXPECT_EQ(number(*create(id, ", minEsId:10")), 10u) << "nothing was left behind by the failures";
+    for (uint64_t expected = 0; expected < 10; ++expected)
+        EXPECT_EQ(number(*create(id)), expected) << "skipped ids come next, lowest first";
+    EXPECT_EQ(number(*create(id)), 11u);
+    EXPECT_EQ(number(*create(id, ", minEsId:65548")), 65548u) << "table size plus 65536 is the limit";
+}
+
+TEST_F(Events, CountersReportOverflowsAndReload) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    const uint64_t plain = number(*create(id, ", disable:true"));
+    EXPECT_EQ(result(*call("eventStream_getCounter", source.getInstId(), "{esId:" + std::to_string(plain) + "}")),
+              "error E_not_a_counter: Not a counter");
+    const struct {
+        const char* mode;
+        std::vector<uint64_t> sent;
+    } cases[] = {
+        {"{overflowTrace:true}", {2}},
+        {"{overflowTrace:true, overflowReload:true}", {2, 4, 6}},
+        {"{nonOverflowTrace:true}", {1, 3, 4, 5, 6}},
+        {"{overflowTrace:true, overflowDisableTrace:true}", {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        client.calls.clear();
+        const uint64_t esId = number(*create(
+            id, std::string(", counter:true, startVal:0xFFFFFFFFFFFFFFFE, counterMode:") + c.mode));
+        for (uint64_t event = 1; event <= 6; ++event)
+            emit(id, event);
+        EXPECT_EQ(values(), c.sent);
+        call("eventStream_destroy", source.getInstId(), "{esId:" + std::to_string(esId) + "}");
+    }
+    const uint64_t esId = number(*create(id, ", counter:true, startVal:7"));
+    emit(id, 1);
+    EXPECT_EQ(number(*call("eventStream_getCounter", source.getInstId(), "{esId:" + std::to_string(esId) + "}")), 8u);
+}
+
+TEST_F(Events, AStopOnOverflowThatNobodyAnswersIsLoggedNotThrown) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    number(*create(id, ", counter:true, startVal:0xFFFFFFFFFFFFFFFF, counterMode:{overflowTrace:true, "
+                       "overflowStopSim:true}"));
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(emit(id, 1)) << "there is no engine instance to stop";
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("could not stop the simulation"));
+    EXPECT_THAT(values(), ElementsAre(1u));
+}
+
+TEST_F(Events, TraceRangesGateOnThePcOrOnAField) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    const std::string esId = std::to_string(number(*create(id)));
+    const auto ranges = [&](const std::string& aspect, const std::string& words) {
+        return result(*call("eventStream_setTraceRanges", source.getInstId(),
+                            "{esId:" + esId + ", aspect:'" + aspect + "', ranges:" + words + "}"));
+    };
+    const std::string refused = "error E_not_supported_for_event_source: Failed to set ranges for the given aspect";
+    EXPECT_EQ(ranges(":pc", "[1,2,3,4]"), refused);
+    EXPECT_EQ(ranges("TEXT", "[1,2,3]"), refused) << "a string field";
+    EXPECT_EQ(ranges("NOPE", "[1,2,3]"), refused);
+
+    EXPECT_EQ(ranges(":pc", "[0x1000, 0x1FFF, 0xFFFFFFFFFFFFFFFF]"), "null");
+    emit(id, 1, 0xFFF);
+    emit(id, 2, 0x1000);
+    emit(id, 3, 0x1FFF);
+    emit(id, 4, 0x2000);
+    emit(id, 5);  // no pc: passes
+    EXPECT_THAT(values(), ElementsAre(2u, 3u, 5u));
+
+    client.calls.clear();
+    EXPECT_EQ(ranges("VALUE", "[10, 11, 0xFF, 20, 20, 0xFF]"), "null");
+    for (uint64_t value : {9, 10, 11, 12, 20, 0x114})
+        emit(id, value);
+    EXPECT_THAT(values(), ElementsAre(10u, 11u, 20u, 0x114u)) << "compared under the mask";
+
+    client.calls.clear();
+    EXPECT_EQ(ranges("VALUE", "[]"), "null");
+    emit(id, 99);
+    EXPECT_THAT(values(), ElementsAre(99u));
+}
+
+TEST_F(Events, AStreamDestroyedInsideItsSynchronousCallbackGoesAfterIt) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    const uint64_t esId = number(*create(id, ", syncEc:true"));
+    std::string destroyAnswer;
+    client.onCall = [&](OstrelU64JsonRequestReader&) {
+        OstrelPendingRequest destroy("eventStream_destroy", source.getInstId());
+        destroy.params().writeMember(makeU64JsonKey("esId"), esId);
+        client.instance.call(destroy);
+        destroyAnswer = result(destroy);
+        EXPECT_EQ(events.streamCount(id), 0u) << "gone from the table at once";
+    };
+    emit(id, 1);
+    EXPECT_EQ(destroyAnswer, "null");
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_THAT(client.calls[0].params, HasSubstr("\"syncEc\":true,\"time\":10"));
+    client.onCall = nullptr;
+    emit(id, 2);
+    EXPECT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(number(*create(id)), esId) << "its id is free again";
+}
+
+TEST_F(Events, StreamsOfAnUnregisteredClientGoAndTheirIdsAreReused) {
+    const uint64_t id = addProducer();
+    auto other = std::make_unique<Client>(global, "client.other");
+    other->listen("ec_record");
+    const uint64_t esId = number(*call("eventStream_create", source.getInstId(),
+                                       "{evSrcId:" + std::to_string(id) + ", ecInstId:" + std::to_string(other->id()) +
+                                           ", ecFunc:'ec_record'}"));
+    emit(id, 1);
+    EXPECT_EQ(other->calls.size(), 1u);
+    other.reset();
+    EXPECT_EQ(events.streamCount(id), 0u);
+    EXPECT_NO_THROW(emit(id, 2));
+    EXPECT_EQ(number(*create(id)), esId);
+}
+
+// --- Buffers ---
+
+struct Buffers : Events {
+    uint64_t id = 0;
+    void SetUp() override {
+        id = addProducer();
+        client.listen("ebc_record");
+    }
+    std::unique_ptr<OstrelPendingRequest> createBuffer(const std::string& more) {
+        return call("eventBuffer_create", source.getInstId(),
+                    "{eventStreamInfos:[{sInstId:" + std::to_string(source.getInstId()) + ", evSrcId:" +
+                        std::to_string(id) + ", fields:['VALUE']}], ebcFunc:'ebc_record'" + more + "}");
+    }
+    uint64_t bufferId(const OstrelPendingRequest& request) {
+        EXPECT_EQ(request.getErrorCode(), E_ok) << request.getErrorMessage();
+        OstrelU64JsonReader reader = request.getResult();
+        uint64_t evBufId = kNoId;
+        reader.openObject().readMember(makeU64JsonKey("evBufId"), evBufId);
+        return evBufId;
+    }
+};
+
+TEST_F(Buffers, ModesDecideWhatAFullBufferKeeps) {
+    const struct {
+        const char* args;
+        std::vector<std::string> callbacks;
+    } cases[] = {
+        // Each event is 14 words; a one-byte buffer holds one word, so each is sent on its own.
+        {", mode:'send', bufferSize:1",
+         {R"("reason":"send","events":[{"fields":{"VALUE":1,"TEXT":"t"},"time":10,"esInfoId":0}])",
+          R"("reason":"send","events":[{"fields":{"VALUE":2,"TEXT":"t"},"time":20,"esInfoId":0}])",
+          R"("reason":"send","events":[{"fields":{"VALUE":3,"TEXT":"t"},"time":30,"esInfoId":0}])",
+          R"("reason":"flush","events":[])"}},
+        // 15 words: the second event fills it, the third is lost.
+        {", mode:'drop', bufferSize:120",
+         {R"("reason":"flush","events":[{"fields":{"VALUE":1,"TEXT":"t"},"time":10,"esInfoId":0},)"
+          R"({"fields":{"VALUE":2,"TEXT":"t"},"time":20,"esInfoId":0}])"}},
+        // The newest events whose total just exceeds 15 words.
+        {", mode:'overwrite', bufferSize:120",
+         {R"("reason":"flush","events":[{"fields":{"VALUE":2,"TEXT":"t"},"time":20,"esInfoId":0},)"
+          R"({"fields":{"VALUE":3,"TEXT":"t"},"time":30,"esInfoId":0}])"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        client.calls.clear();
+        const uint64_t evBufId = bufferId(*createBuffer(c.args));
+        for (uint64_t value = 1; value <= 3; ++value)
+            emit(id, value);
+        EXPECT_EQ(result(*call("eventBuffer_flush", source.getInstId(), "{evBufId:" + std::to_string(evBufId) + "}")),
+                  "null");
+        std::vector<std::string> seen;
+        for (const Received& callback : client.calls)
+            if (callback.method == "ebc_record")
+                seen.push_back(callback.params.substr(callback.params.find("\"reason\"")));
+        for (std::string& text : seen)
+            text.pop_back();
+        EXPECT_EQ(seen, c.callbacks);
+        EXPECT_EQ(result(*call("eventBuffer_destroy", source.getInstId(), "{evBufId:" + std::to_string(evBufId) + "}")),
+                  "null");
+        EXPECT_EQ(events.streamCount(id), 0u) << "its streams went with it";
+    }
+}
+
+TEST_F(Buffers, CallbackNamesTheBufferAndTheSource) {
+    const uint64_t evBufId = bufferId(*createBuffer(""));
+    call("eventBuffer_flush", source.getInstId(), "{evBufId:" + std::to_string(evBufId) + "}");
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(client.calls[0].params, "{\"instId\":" + std::to_string(client.id()) + ",\"sInstId\":" +
+                                          std::to_string(source.getInstId()) + ",\"evBufId\":" +
+                                          std::to_string(evBufId) + ",\"reason\":\"flush\",\"events\":[]}");
+}
+
+TEST_F(Buffers, CreationRefusesBadModesSizesAndSources) {
+    const struct {
+        std::string args;
+        std::string answer;
+    } cases[] = {
+        {", mode:'Send'", "error E_unsupported_mode: Unknown event buffer mode"},
+        {", mode:''", "error E_unsupported_mode: Unknown event buffer mode"},
+        {", bufferSize:0xFFFFFFFFFFFFFFFF",
+         "error E_unsupported_argument_value: bufferSize 18446744073709551615 is above the limit of 268435456 bytes"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(result(*createBuffer(c.args)), c.answer);
+    EXPECT_EQ(result(*call("eventBuffer_create", source.getInstId(),
+                           "{eventStreamInfos:[{sInstId:" + std::to_string(source.getInstId()) + ", evSrcId:" +
+                               std::to_string(id) + "}, {sInstId:" + std::to_string(source.getInstId()) + "}]}")),
+              "error E_unknown_event_source_id: Need either event source id or name");
+    EXPECT_EQ(events.streamCount(id), 0u) << "the first stream was destroyed again";
+    auto byName = call("eventBuffer_create", source.getInstId(),
+                       "{eventStreamInfos:[{sInstId:" + std::to_string(source.getInstId()) + ", evSrcName:'INST'}]}");
+    EXPECT_THAT(result(*byName), HasSubstr(R"("evSrcId":0,"evSrcName":"INST")"));
+    EXPECT_EQ(bufferId(*byName), 0u) << "the failed creations left no buffer";
+    for (const char* function : {"eventBuffer_flush", "eventBuffer_destroy"})
+        EXPECT_THAT(result(*call(function, source.getInstId(), "{evBufId:5}")),
+                    HasSubstr("error E_unknown_event_buffer_id: Unknown event buffer id (in " + std::string(function)));
+}
+
+TEST_F(Buffers, IdsAreReusedLastFreedFirst) {
+    for (uint64_t expected = 0; expected < 6; ++expected)
+        EXPECT_EQ(bufferId(*createBuffer("")), expected);
+    for (const char* evBufId : {"3", "5"})
+        EXPECT_EQ(result(*call("eventBuffer_destroy", source.getInstId(), std::string("{evBufId:") + evBufId + "}")),
+                  "null");
+    EXPECT_EQ(result(*call("eventBuffer_destroy", source.getInstId(), "{evBufId:5}")),
+              "error E_unknown_event_buffer_id: Unknown event buffer id (in eventBuffer_destroy())");
+    EXPECT_EQ(bufferId(*createBuffer("")), 5u);
+    EXPECT_EQ(bufferId(*createBuffer("")), 3u);
+}
+
+TEST_F(Buffers, StrayEventsAreIgnoredWithAWarning) {
+    const struct {
+        const char* params;
+        const char* warning;
+    } cases[] = {
+        {"{}", "ec_eventBuffer(sInstId=-1, esId=-1)"},
+        {"{sInstId:0xFFFFFFFFFF, esId:0xFFFFFFFFFF}", "ec_eventBuffer(sInstId=1099511627775, esId=1099511627775)"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(result(*call("ec_eventBuffer", source.getInstId(), c.params)), "null");
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(c.warning));
+    }
+}
+
+TEST_F(Buffers, ABufferOfAClientThatLeftGoesWithoutACallback) {
+    auto other = std::make_unique<Client>(global, "client.other");
+    other->listen("ebc_record");
+    call("eventBuffer_create", source.getInstId(),
+         "{eventStreamInfos:[{sInstId:" + std::to_string(source.getInstId()) + ", evSrcId:" + std::to_string(id) +
+             "}], ebcFunc:'ebc_record', ebcInstId:" + std::to_string(other->id()) + "}");
+    EXPECT_EQ(events.streamCount(id), 1u);
+    other.reset();
+    EXPECT_EQ(events.streamCount(id), 0u);
+    EXPECT_EQ(bufferId(*createBuffer("")), 0u) << "its id is free";
+}
+
+TEST_F(Buffers, SynchronousSteppingTakesTheContentAsAResponse) {
+    const uint64_t evBufId = bufferId(*createBuffer(""));
+    emit(id, 4);
+    std::vector<uint64_t> response;
+    EXPECT_FALSE(events.getBufferContentAsResponse(9, 0x500000007, response));
+    ASSERT_TRUE(events.getBufferContentAsResponse(evBufId, 0x500000007, response));
+    OstrelPendingRequest answered;
+    answered.setResponse(response.data(), response.size());
+    EXPECT_EQ(result(answered), R"({"events":[{"fields":{"VALUE":4,"TEXT":"t"},"time":40,"esInfoId":0}]})");
+    EXPECT_EQ(response[2], 5u) << "to the caller of the request";
+    events.clearBuffer(evBufId);
+    ASSERT_TRUE(events.getBufferContentAsResponse(evBufId, 1, response));
+    answered.setResponse(response.data(), response.size());
+    EXPECT_EQ(result(answered), R"({"events":[]})");
+}
+
+} // namespace
