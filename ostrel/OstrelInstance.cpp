@@ -308,12 +308,12 @@ OstrelInstance::OstrelInstance(OstrelConnectionInterface* connection, const std:
 }
 
 OstrelInstance::~OstrelInstance() {
-    // Its streams on the global events are not destroyed by request: an instance that someone else
-    // unregistered would wait for an answer that cannot reach it, and its esIds may already serve
-    // others. Leaving the registry removes them.
     // Through its own channel only: an id released by someone else may already belong to another
-    // instance, which a request by id would remove.
-    if (connection_ && channelId_ != kNoId) {
+    // instance, which a request by id would remove. Its streams on the global events are not
+    // destroyed by request either (an answer could not reach it, and their esIds may already serve
+    // others): leaving the registry removes them. After OSTREL_SHUTDOWN_LEAVE the system may be
+    // gone, so nothing at all is sent.
+    if (registered_ && connection_ && channelId_ != kNoId) {
         try {
             connection_->unregisterOstrelInterface(channelId_);
         } catch (const OstrelErrorException&) {

@@ -485,4 +485,130 @@ TEST_F(Buffers, SynchronousSteppingTakesTheContentAsAResponse) {
     EXPECT_EQ(result(answered), R"({"events":[]})");
 }
 
+// --- Instance 0 ---
+
+using GlobalEvents = Events;
+
+uint64_t globalSource(GlobalEvents& test, const char* name) {
+    auto request = test.call("event_getEventSource", 0, std::string("{name:'") + name + "'}");
+    EXPECT_EQ(request->getErrorCode(), E_ok);
+    EventSourceInfo info;
+    OstrelU64JsonReader reader = request->getResult();
+    readRecord(reader, info);
+    return info.evSrcId;
+}
+
+TEST_F(GlobalEvents, RegistryChangesReachEveryListenerButTheOneThatLeft) {
+    client.listen("ec_record");
+    const uint64_t registry = globalSource(*this, "OSTREL_INSTANCE_REGISTRY_CHANGED");
+    EXPECT_EQ(registry, 0u);
+    auto other = std::make_unique<Client>(global, "client.other");
+    other->listen("ec_record");
+    for (Client* listener : {&client, other.get()})
+        number(*call("eventStream_create", 0,
+                     "{evSrcId:0, ecInstId:" + std::to_string(listener->id()) + ", ecFunc:'ec_record'}"));
+    auto added = std::make_unique<OstrelInstance>(&global, "component.added", 0);
+    const std::string addedId = std::to_string(added->getInstId());
+    ASSERT_FALSE(client.calls.empty());
+    EXPECT_THAT(client.calls.front().params,
+                HasSubstr(R"("fields":{"EVENT":"added","INST_ID":)" + addedId + R"(,"INST_NAME":"component.added"})"));
+    client.calls.clear();
+    added.reset();
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_THAT(client.calls[0].params,
+                HasSubstr(R"("fields":{"EVENT":"removed","INST_ID":)" + addedId + R"(,"INST_NAME":"component.added"})"));
+    client.calls.clear();
+    const uint64_t otherId = other->id();
+    const size_t heardByOther = other->calls.size();
+    other->instance.nonThrowingCaller().instanceRegistry_unregisterInstance(otherId);
+    EXPECT_EQ(other->calls.size(), heardByOther) << "no event about its own removal";
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_THAT(client.calls[0].params, HasSubstr(R"("EVENT":"removed","INST_ID":)" + std::to_string(otherId)));
+}
+
+TEST_F(GlobalEvents, AnInstanceForgetsWhatItKnewOfInstancesThatLeft) {
+    auto other = std::make_unique<OstrelInstance>(&global, "component.other", 0);
+    const uint64_t otherId = other->getInstId();
+    EXPECT_EQ(source.getInstanceInfo(otherId).instName, "component.other");
+    other.reset();
+    EXPECT_THROW(source.getInstanceInfo(otherId), OstrelErrorException);
+    OstrelInstance later(&global, "component.later", 0);
+    EXPECT_EQ(source.getInstanceInfo(later.getInstId()).instName, "component.later");
+}
+
+TEST_F(GlobalEvents, LogMessagesAndShutdownAreEventsOfInstanceZero) {
+    client.listen("ec_record");
+    for (const char* name : {"OSTREL_LOG_MESSAGE", "OSTREL_SHUTDOWN_ENTER", "OSTREL_SHUTDOWN_LEAVE"})
+        number(*call("eventStream_create", 0,
+                     "{evSrcId:" + std::to_string(globalSource(*this, name)) + ", ecInstId:" +
+                         std::to_string(client.id()) + ", ecFunc:'ec_record'}"));
+    client.onCall = [&](OstrelU64JsonRequestReader&) { global.emitLogMessage("nested", "INFO"); };
+    global.emitLogMessage("hello", "WARNING");
+    ASSERT_EQ(client.calls.size(), 1u) << "a message logged while one is sent is dropped";
+    EXPECT_THAT(client.calls[0].params, HasSubstr(R"("time":0,"fields":{"MESSAGE":"hello","SEVERITY_LEVEL":"WARNING"})"));
+}
+
+TEST(GlobalShutdown, InstancesHearTheShutdownAndThenSendNothing) {
+    auto global = std::make_unique<OstrelGlobalInstance>();
+    std::vector<std::string> heard;
+    OstrelInstance listener(global.get(), "client.listener", 0);
+    for (const char* name : {"OSTREL_SHUTDOWN_ENTER", "OSTREL_SHUTDOWN_LEAVE"}) {
+        const std::string function = std::string("ec_") + name;
+        listener.registerEventCallback(
+            [&heard, function](uint64_t, const std::map<std::string, OstrelValue>&, uint64_t, uint64_t, bool,
+                               std::string&) {
+                heard.push_back(function);
+                return int32_t(E_ok);
+            },
+            function, "test");
+        EventSourceInfo info;
+        ASSERT_EQ(listener.nonThrowingCaller().event_getEventSource(0, name, info), E_ok);
+        EventStreamRequest stream;
+        stream.evSrcId = info.evSrcId;
+        stream.ecInstId = listener.getInstId();
+        stream.ecFunc = function;
+        uint64_t esId = kNoId;
+        ASSERT_EQ(listener.nonThrowingCaller().eventStream_create(0, stream, esId), E_ok);
+    }
+    OstrelInstance quiet(global.get(), "component.quiet", 0);
+    EXPECT_TRUE(quiet.isRegistered());
+    global.reset();
+    EXPECT_THAT(heard, ElementsAre("ec_OSTREL_SHUTDOWN_ENTER", "ec_OSTREL_SHUTDOWN_LEAVE"));
+    EXPECT_FALSE(quiet.isRegistered()) << "its own stream on OSTREL_SHUTDOWN_LEAVE told it";
+    EXPECT_FALSE(listener.isRegistered());
+}
+
+TEST_F(GlobalEvents, ProxySourcesOnInstanceZeroForwardEveryStreamFunction) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    OstrelPendingRequest announce("event_registerProxyEventSource", 0);
+    announce.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    ASSERT_EQ(source.call(announce), E_ok);
+    OstrelPendingRequest again("event_registerProxyEventSource", 0);
+    again.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    source.call(again);
+    EXPECT_EQ(result(again), "error E_event_source_already_registered: Event already registered with instance Id = 0");
+
+    const uint64_t proxy = globalSource(*this, "INST");
+    const std::string esId = std::to_string(number(*call(
+        "eventStream_create", 0,
+        "{evSrcId:" + std::to_string(proxy) + ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'}")));
+    EXPECT_EQ(events.streamCount(id), 1u) << "the stream lives on the source's instance";
+    emit(id, 1);
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_THAT(client.calls[0].params, HasSubstr("\"esId\":" + esId + ",\"sInstId\":0}")) << "as if from instance 0";
+
+    EXPECT_EQ(result(*call("eventStream_disable", 0, "{esId:" + esId + "}")), "null");
+    emit(id, 2);
+    EXPECT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(result(*call("eventStream_getCounter", 0, "{esId:" + esId + "}")), "error E_not_a_counter: Not a counter")
+        << "the source's answer";
+    EXPECT_EQ(result(*call("eventStream_destroy", 0, "{esId:" + esId + "}")), "null");
+    EXPECT_EQ(events.streamCount(id), 0u);
+
+    EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")), "null");
+    EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")),
+              "error E_unknown_event_source: Unknown event source");
+}
+
 } // namespace
