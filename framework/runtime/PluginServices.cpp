@@ -264,6 +264,11 @@ EngineServices::ServerResult PluginServices::ostrelTcpServerPort() {
     return result;
 }
 
+void PluginServices::logMessage(const std::string& text, const std::string& severity) {
+    if (ostrel::r0main::OstrelGlobalInstance* global = ostrel::impl::latestOstrelTcpGlobalInstance())
+        global->emitLogMessage(text, severity);
+}
+
 PluginServices& pluginServices() {
     static PluginServices services;
     return services;
