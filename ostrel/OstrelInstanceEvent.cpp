@@ -622,6 +622,7 @@ uint64_t OstrelInstanceEvent::takeEsId(uint64_t minEsId) {
 }
 
 void OstrelInstanceEvent::storeStream(uint64_t esId, EventStream* stream) {
+    freeEsIds_.erase(std::remove(freeEsIds_.begin(), freeEsIds_.end(), esId), freeEsIds_.end());
     if (streams_.size() <= esId) {
         for (uint64_t skipped = streams_.size(); skipped < esId; ++skipped)
             freeEsIds_.push_back(skipped);
@@ -743,19 +744,24 @@ void OstrelInstanceEvent::createProxyStream(OstrelU64JsonRequestReader& request,
     std::map<std::string, OstrelValue> options;
     if (readOptionalArgument(request, kOptions, options))
         create.options = &options;
-    const uint64_t minEsId = std::max<uint64_t>(streams_.size(), readOptionalArgument<uint64_t>(request, kMinEsId, 0));
-    create.minEsId = minEsId;
+    const uint64_t requestedMin = readOptionalArgument<uint64_t>(request, kMinEsId, 0);
     create.isProxy = true;
     uint64_t esId = kNoId;
-    owner_->throwingCaller().eventStream_create(entry.proxyTargetInstId, create, esId);
-    if (esId < minEsId) {
+    // The target's first stream may make it subscribe to the registry here, taking the id this
+    // request asked for: a taken id is given back and the next free one asked for.
+    for (int attempt = 0;; ++attempt) {
+        const uint64_t minEsId = std::max<uint64_t>(streams_.size(), requestedMin);
+        create.minEsId = minEsId;
+        owner_->throwingCaller().eventStream_create(entry.proxyTargetInstId, create, esId);
+        const bool taken = esId < streams_.size() && streams_[esId];
+        if (esId >= minEsId && esId <= streams_.size() + kMaxEsIdsBeyondTable && !taken)
+            break;
         owner_->nonThrowingCaller().eventStream_destroy(entry.proxyTargetInstId, esId);
-        throw OstrelErrorExceptionString(E_internal_error,
-                                         "Error: Target event stream Id is less than the minimum requested");
-    }
-    if (esId > streams_.size() + kMaxEsIdsBeyondTable) {
-        owner_->nonThrowingCaller().eventStream_destroy(entry.proxyTargetInstId, esId);
-        throw OstrelErrorExceptionString(E_internal_error, "Error: Target event stream Id is out of range");
+        if (esId < minEsId)
+            throw OstrelErrorExceptionString(E_internal_error,
+                                             "Error: Target event stream Id is less than the minimum requested");
+        if (!taken || attempt == 3)
+            throw OstrelErrorExceptionString(E_internal_error, "Error: Target event stream Id is out of range");
     }
     entry.targetEsIds.push_back(esId);
     auto* stream = new OstrelEventStream(nullptr);

@@ -594,6 +594,8 @@ TEST_F(GlobalEvents, ProxySourcesOnInstanceZeroForwardEveryStreamFunction) {
         "eventStream_create", 0,
         "{evSrcId:" + std::to_string(proxy) + ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'}")));
     EXPECT_EQ(events.streamCount(id), 1u) << "the stream lives on the source's instance";
+    EXPECT_EQ(global.ownInstance().getEventAddOn()->streamCount(0), 2u)
+        << "the registry streams of instance 0 and of the source, the latter made while the proxy stream was";
     emit(id, 1);
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_THAT(client.calls[0].params, HasSubstr("\"esId\":" + esId + ",\"sInstId\":0}")) << "as if from instance 0";
