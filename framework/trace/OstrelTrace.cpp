@@ -1,6 +1,8 @@
 #include "framework/trace/OstrelTrace.h"
 
 #include "framework/component/SchedulerInterface.h"
+#include "framework/trace/ComponentTrace.h"
+#include "ostrel/OstrelInstanceAddOns.h"
 #include "ostrel/OstrelInstance.h"
 
 #include <cstdio>
@@ -189,6 +191,14 @@ EventStreamCreateDelegate makeZubEventStreamFactory(Zub::v1::ComponentTraceInter
         stream = new ZubEventStream(source->createEventClass(mask), scheduler);
         return E_ok;
     };
+}
+
+bool attachTraceToOstrelInstance(Zub::v1::ComponentTraceInterface* trace, OstrelInstance& instance,
+                                 v1_scheduler::SchedulerInterfaceForComponents* scheduler) {
+    instance.getAddOns().createEventAddOn().setDefaultEsCreateDelegate(makeZubEventStreamFactory(trace, scheduler));
+    auto* own = dynamic_cast<ZTComponentTrace*>(trace);
+    if (own) own->attachOstrelInstance(&instance);
+    return own != nullptr;
 }
 
 }  // namespace zt

@@ -22,4 +22,10 @@ class OstrelZubEventStream : public ostrel::r0main::EventStream {};
 ostrel::r0main::EventStreamCreateDelegate makeZubEventStreamFactory(Zub::v1::ComponentTraceInterface* trace,
                                                                    v1_scheduler::SchedulerInterfaceForComponents* scheduler);
 
+// Sets the factory above as the instance's default stream factory and, when `trace` is the
+// framework's own component trace, attaches the instance to it; false for a trace of another kind,
+// which then gives no event sources.
+bool attachTraceToOstrelInstance(Zub::v1::ComponentTraceInterface* trace, ostrel::r0main::OstrelInstance& instance,
+                                 v1_scheduler::SchedulerInterfaceForComponents* scheduler);
+
 }  // namespace zt

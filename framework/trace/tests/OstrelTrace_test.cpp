@@ -33,7 +33,6 @@ struct Trace : testing::Test {
         source->addField("kind", "", zt::kFieldEnum, 4, 0);
         source->addEnumElement(8, 3, "THREE");
         trace.adoptEventSource(source);
-        instance.getAddOns().createEventAddOn().setDefaultEsCreateDelegate(zt::makeZubEventStreamFactory(&trace, nullptr));
         client.getDecoder().registerFunction("ec_trace", [this](OstrelU64JsonRequestReader& request) {
             const uint64_t* params = request.words() + 3;
             params += getU64JsonValueSize(params);
@@ -82,7 +81,7 @@ struct Trace : testing::Test {
 };
 
 TEST_F(Trace, SourcesAreDescribedWithTheirTypesAndTheByteArrayOption) {
-    trace.attachOstrelInstance(&instance);
+    ASSERT_TRUE(zt::attachTraceToOstrelInstance(&trace, instance, nullptr));
     const std::string info = result(*call("event_getEventSource", "{name:'S'}"));
     for (const char* field : {R"({"name":"s16","type":"int","size":2,"description":"a signed value"})",
                               R"({"name":"u16","type":"uint","size":2})", R"({"name":"flag","type":"bool","size":1})",
@@ -95,7 +94,7 @@ TEST_F(Trace, SourcesAreDescribedWithTheirTypesAndTheByteArrayOption) {
 }
 
 TEST_F(Trace, EveryRecordIsSentWithAllItsFieldsDecoded) {
-    trace.attachOstrelInstance(&instance);
+    zt::attachTraceToOstrelInstance(&trace, instance, nullptr);
     ASSERT_EQ(result(*create()), "0");
     fire();
     ASSERT_EQ(calls.size(), 1u);
@@ -115,7 +114,7 @@ TEST_F(Trace, EveryRecordIsSentWithAllItsFieldsDecoded) {
 }
 
 TEST_F(Trace, StreamsCarryTheRequestedFieldsAndObeyRangesOnThem) {
-    trace.attachOstrelInstance(&instance);
+    zt::attachTraceToOstrelInstance(&trace, instance, nullptr);
     EXPECT_EQ(result(*create(", fields:['nope']")), "error E_unknown_event_field: Failed to create the event stream");
     ASSERT_EQ(result(*create(", fields:['u16', 'flag']")), "0");
     fire();
@@ -130,7 +129,7 @@ TEST_F(Trace, StreamsCarryTheRequestedFieldsAndObeyRangesOnThem) {
 
 TEST_F(Trace, LaterSourcesJoinAndAClashIsReplacedWithAWarning) {
     instance.getAddOns().createEventAddOn().addEventSource("T", false);
-    trace.attachOstrelInstance(&instance);
+    zt::attachTraceToOstrelInstance(&trace, instance, nullptr);
     trace.attachOstrelInstance(&instance);  // ignored
     auto* later = new zt::EventSource<uint32_t>("T", "later");
     later->addField("v", "", zt::kFieldUnsigned, 4, 0);
@@ -149,6 +148,24 @@ TEST_F(Trace, LaterSourcesJoinAndAClashIsReplacedWithAWarning) {
               R"(array type for data (true, default) or use uint64_t[] array for data (false).","optional":true,)"
               R"("defval":true}}},{"name":"T","fields":[{"name":"v","type":"uint","size":4}],"evSrcId":2,)"
               R"("description":"later"}])");
+}
+
+// A trace of another kind: found sources are not made event sources.
+struct ForeignTrace : Zub::v1::ComponentTraceInterface {
+    vuruvi::CAInterface* ObtainInterface(const char*, vuruvi::if_rev_t, vuruvi::if_rev_t*) override { return this; }
+    uint32_t getNumberOfTraceSources() override { return 0; }
+    Zub::v1::TraceSource* findTraceSource(const char*) override { return nullptr; }
+    Zub::v1::TraceSource* getTraceSource(uint32_t) override { return nullptr; }
+    const char* getComponentTypeName() override { return ""; }
+    const char* getComponentVersion() override { return ""; }
+};
+
+TEST_F(Trace, ATraceOfAnotherKindGivesNoSourcesAndItsStreamsFailCleanly) {
+    ForeignTrace foreign;
+    EXPECT_FALSE(zt::attachTraceToOstrelInstance(&foreign, instance, nullptr));
+    EXPECT_EQ(result(*call("event_getEventSources", "{}")), "[]");
+    instance.getAddOns().createEventAddOn().addEventSource("S", false);
+    EXPECT_EQ(result(*create()), "error E_internal_error: Failed to create the event stream");
 }
 
 } // namespace
