@@ -469,6 +469,23 @@ TEST_F(Buffers, ABufferOfAClientThatLeftGoesWithoutACallback) {
     EXPECT_EQ(bufferId(*createBuffer("")), 0u) << "its id is free";
 }
 
+TEST_F(Buffers, ABufferWhoseSourceLeftIsStillDestroyedAndItsIdFreed) {
+    auto other = std::make_unique<OstrelInstance>(&global, "component.other", 0);
+    OstrelInstanceEvent& otherEvents = other->getAddOns().createEventAddOn();
+    otherEvents.addEventSource("OTHER", "another source");
+    const std::string otherId = std::to_string(other->getInstId());
+    auto created = call("eventBuffer_create", source.getInstId(),
+                        "{eventStreamInfos:[{sInstId:" + otherId + ", evSrcId:0}, {sInstId:" +
+                            std::to_string(source.getInstId()) + ", evSrcId:" + std::to_string(id) + "}]}");
+    const uint64_t evBufId = bufferId(*created);
+    other.reset();
+    EXPECT_EQ(result(*call("eventBuffer_destroy", source.getInstId(), "{evBufId:" + std::to_string(evBufId) + "}")),
+              "error E_unknown_instance_id: unknown instance id in ostrelHandleMessage(), instance id not registered "
+              "in instance registry");
+    EXPECT_EQ(events.streamCount(id), 0u) << "the stream on the instance that is still there went too";
+    EXPECT_EQ(bufferId(*createBuffer("")), evBufId) << "and the buffer with it";
+}
+
 TEST_F(Buffers, SynchronousSteppingTakesTheContentAsAResponse) {
     const uint64_t evBufId = bufferId(*createBuffer(""));
     emit(id, 4);
