@@ -72,7 +72,10 @@ for resource in call("resource_getList", memory, group="Parameters"):
 divider = next(i for n, i in instances.items() if n.endswith(".clockdivider"))
 properties = call("instance_getProperties", divider)
 print("divider", properties["componentName"], properties["version"])
-for resource in [r for r in call("resource_getList", divider) if "parameterInfo" in r]:
+# The divider's mul and div are set at instantiation only and not offered through its debug view.
+divider_parameters = [r for r in call("resource_getList", divider) if "parameterInfo" in r]
+print("divider parameters", len(divider_parameters))
+for resource in divider_parameters:
     value = call("resource_read", divider, rscIds=[resource["rscId"]])
     shown = value.get("strings", value["data"])
     print("divider parameter", resource["name"], shown[0] if shown else None)
