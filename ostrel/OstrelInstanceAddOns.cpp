@@ -358,6 +358,54 @@ void OstrelEventEmitter::removeBreakpoint(uint64_t bptId) {
                        breakpoints_.end());
 }
 
+int32_t OstrelEventEmitter::createEventStream(EventStream*& stream, const EventSourceInfo& source,
+                                              const std::vector<std::string>& requested) {
+    if (fieldNames_.empty()) {
+        for (const EventSourceFieldInfo& field : source.fields)
+            fieldNames_.push_back(field.name);
+        wanted_.assign(fieldNames_.size(), 0);
+    }
+    stream = new EventEmitterEventStream(this, requested);
+    return E_ok;
+}
+
+int32_t OstrelEventEmitter::want(const std::vector<std::string>& requested, int step) {
+    std::vector<size_t> indices;
+    if (requested.empty()) {
+        for (size_t i = 0; i < fieldNames_.size(); ++i)
+            indices.push_back(i);
+    }
+    for (const std::string& name : requested) {
+        auto found = std::find(fieldNames_.begin(), fieldNames_.end(), name);
+        if (found == fieldNames_.end())
+            return E_unknown_event_field;
+        indices.push_back(static_cast<size_t>(found - fieldNames_.begin()));
+    }
+    for (size_t i : indices)
+        wanted_[i] += step;
+    return E_ok;
+}
+
+int32_t EventEmitterEventStream::enable() {
+    if (enabled_)
+        return E_ok;
+    if (int32_t code = emitter_->want(requested_, +1))
+        return code;
+    const int32_t code = OstrelEventStream::enable();
+    if (code != E_ok)
+        emitter_->want(requested_, -1);
+    return code;
+}
+
+int32_t EventEmitterEventStream::disable() {
+    if (!enabled_)
+        return E_ok;
+    const int32_t code = OstrelEventStream::disable();
+    if (code == E_ok)
+        emitter_->want(requested_, -1);
+    return code;
+}
+
 RegisterEventRecord& OstrelInstanceAddOns::registerReadEvent(const std::string& name, OstrelEventEmitter* emitter) {
     return registerEvent(pendingReadEvents_, currentReadEvent_, name, emitter, false);
 }
@@ -413,6 +461,7 @@ void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool updat
         throw OstrelInternalError("No register event to finalize.");
     if (record->rscIds.empty())
         return;
+    // Worked on a copy: a refused register leaves the pending record as it was.
     RegisterEventRecord event = *record;
     EventFieldInfo& registerField = event.fields[0];
     // Update events carry two value fields that always agree.
@@ -451,10 +500,17 @@ void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool updat
             (update ? emitters.update : emitters.read) = event.emitter;
         }
     }
-    event.evSrcId = createEventAddOn().addEventSource(event.name, {});
+    EventSourceEntry entry;
+    entry.info.name = event.name;
+    entry.info.fields = event.fields;
+    if (OstrelEventEmitter* emitter = event.emitter)
+        entry.createDelegate = [emitter](EventStream*& stream, const EventSourceInfo& source,
+                                         const std::vector<std::string>& requested) {
+            return emitter->createEventStream(stream, source, requested);
+        };
+    const uint64_t evSrcId = createEventAddOn().addEventSource(entry);
     if (event.emitter)
-        event.emitter->evSrcId = event.evSrcId;
-    publishedEvents_.push_back(std::move(event));
+        event.emitter->evSrcId = evSrcId;
 }
 
 int32_t OstrelInstanceAddOns::setRegisterBreakpoint(OstrelBreakpointRecord& breakpoint) {

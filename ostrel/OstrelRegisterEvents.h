@@ -3,6 +3,8 @@
 // registers, the emitters that report the accesses, and register breakpoints on those emitters.
 
 #include "ostrel/OstrelErrors.h"
+#include "ostrel/OstrelEventStream.h"
+#include "ostrel/OstrelRecords.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <cstdint>
@@ -16,13 +18,7 @@ class OstrelInstance;
 class OstrelInstanceBreakpoint;
 
 // One field of an event source description.
-struct EventFieldInfo {
-    std::string name;
-    std::string type;
-    uint64_t size = 0;
-    std::string description;
-    std::vector<EnumElementInfo> enums;
-};
+using EventFieldInfo = EventSourceFieldInfo;
 
 // A breakpoint as the breakpoint add-on hands it to its delegates.
 struct OstrelBreakpointRecord {
@@ -32,9 +28,23 @@ struct OstrelBreakpointRecord {
     std::string rwMode;
 };
 
-// The component's reporter of register accesses: it keeps the register breakpoints set on it.
+// The component's reporter of register accesses: the streams of its event source, how many of
+// them want each field, and the register breakpoints set on it. It must outlive the instance
+// whose streams join it.
 class OstrelEventEmitter {
 public:
+    OstrelEventEmitter() = default;
+    OstrelEventEmitter(const OstrelEventEmitter&) = delete;
+    OstrelEventEmitter& operator=(const OstrelEventEmitter&) = delete;
+
+    // The source's stream factory: a new, disabled stream that joins streams() when enabled.
+    int32_t createEventStream(EventStream*& stream, const EventSourceInfo& source,
+                              const std::vector<std::string>& requested);
+    // Whether an enabled stream asked for the field (fields in the source's order); a producer
+    // may skip the work of a field nobody wants.
+    bool isFieldWanted(size_t field) const { return field < wanted_.size() && wanted_[field] != 0; }
+    OstrelEventStreamSet& streams() { return streams_; }
+
     // OstrelInternalError for rscId all ones or an rwMode other than "rw", "r" and "w".
     void addBreakpoint(const OstrelBreakpointRecord& breakpoint);
     void removeBreakpoint(uint64_t bptId);
@@ -45,16 +55,36 @@ public:
     OstrelInstanceBreakpoint* breakpointAddOn = nullptr;
 
 private:
+    friend class EventEmitterEventStream;
+    // E_unknown_event_field, with nothing counted, when a name is not a field of the source.
+    int32_t want(const std::vector<std::string>& requested, int step);
+
+    std::vector<std::string> fieldNames_;
+    std::vector<uint32_t> wanted_;
+    OstrelEventStreamSet streams_;
     std::vector<OstrelBreakpointRecord> breakpoints_;
 };
 
-// A register event source while it is declared, and as published.
+// A stream of an emitter's source: while enabled, the fields it asked for (all when none) count
+// as wanted.
+class EventEmitterEventStream : public OstrelEventStream {
+public:
+    EventEmitterEventStream(OstrelEventEmitter* emitter, std::vector<std::string> requested)
+        : OstrelEventStream(&emitter->streams_), emitter_(emitter), requested_(std::move(requested)) {}
+    int32_t enable() override;
+    int32_t disable() override;
+
+private:
+    OstrelEventEmitter* emitter_;
+    std::vector<std::string> requested_;
+};
+
+// A register event source while it is declared.
 struct RegisterEventRecord {
     std::string name;
     std::vector<EventFieldInfo> fields;
     std::vector<uint64_t> rscIds;
     OstrelEventEmitter* emitter = nullptr;
-    uint64_t evSrcId = kNoId;
 };
 
 // The value field type of a register's resource type; OstrelInternalError "Invalid resource type".

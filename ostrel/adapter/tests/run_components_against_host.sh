@@ -19,6 +19,7 @@ fi
 out=$(timeout 20 python3 "$script" "$port") || { echo "client failed: $out"; exit 1; }
 echo "$out"
 for line in "instance component.Tovo4_RD_Halvard.memory" "instance component.Tovo4_RD_Halvard.clockdivider" \
-            "memory 0x1122334455667788" "parameter fill 0" "divider ClockDivider 4.0.0" "time True"; do
+            "memory 0x1122334455667788" "parameter fill 0" "divider ClockDivider 4.0.0" "divider parameters 0" "time True" \
+            "time event running False reason 1" "time event running True reason None"; do
   echo "$out" | grep -qx "$line" || { echo "missing: $line"; exit 1; }
 done
