@@ -288,6 +288,21 @@ TEST(TopNetlist, AnInterruptLineKeepsEverySource) {
     }
 }
 
+// The board's bus port serves five masters, the compute subsystem's customer bus four.
+TEST(TopNetlist, ABusSlavePortKeepsEveryMaster) {
+    Top made;
+    using glue::proto::DEVud;
+    struct Case {
+        const char* child;
+        const char* port;
+        size_t masters;
+    } cases[] = {{"board", "devud_s", 5}, {"css", "customer_coherent_ext_devud_s", 4}, {"soc", "devud_s", 2}};
+    for (const Case& c : cases) {
+        auto& slave = made.port<Tovo4_RD_Halvard_NMS::DEVud_93>(c.child, c.port);
+        EXPECT_EQ(slave[DEVud::read].masterCount(), c.masters) << c.child << "." << c.port;
+    }
+}
+
 namespace {
 
 struct LcdRecorder {
