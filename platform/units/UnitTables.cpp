@@ -19,11 +19,6 @@ const CompositeRow kPlatformUnit[] = {
      "mbs:pv::BusSlave rmbs:pv::BusSlave map:pv::DEVudMapper "},
     {"Kestle_sysregs",
      "pvbusslave:pv::BusSlave timer_24mhz:zt::ClockTimer timer_100Hz:zt::ClockTimer "},
-    {"Tovo4_RD_Halvard",
-     "css:RD_Halvard_CSS soc:Tovo4_SoC scc:Merrow_SoC_SCC scp_scc:Pellix_SCP_SCC "
-     "mcp_scc:Merrow_MCP_SCC board:Tovo3_Board vis_daylen:Visualisation_sdl2 "
-     "vis_dashboard:Visualisation_sdl2 resetOrGate:WideOrGate pci:ZeveDoriduviVORIRUZ "
-     "pci_logger:pv::DEVudLogger "},
     {"MMC",
      "timer:ClockTimerThread "},
     {"MemoryMappedGenericTimer",
@@ -333,7 +328,19 @@ const PortTable kPortTables[] = {
       "SYSPLLCLK_IN:ClockSignal MEMVARPLLCLK_IN:ClockSignal INTPLLCLK_IN:ClockSignal "
       "TCUINCLK:ClockSignal TCUCLKSEL:Value TCUCLKEN:Signal irqs:Signal[224] "
       "cluster_temperature:ValueState[12] smmu_tbs_devud_s:DEVud smmu_id_routed_m:DEVud "
-      "identify:SMMUv3XandelIdentifyProtocol "},
+      "identify:SMMUv3XandelIdentifyProtocol poreset:Signal pll_lock_irq:Signal[8] "
+      "pll_unlock_irq:Signal[8] sys_pll_lock_irq:Signal sys_pll_unlock_irq:Signal "
+      "memvar_pll_lock_irq:Signal memvar_pll_unlock_irq:Signal int_pll_lock_irq:Signal "
+      "int_pll_unlock_irq:Signal pll_lock:Value[17] customer_coherent_ext_devud_s:DEVud "
+      "customer_ext_dfi_devud_m:DEVud[4] customer_ext_devud_m0:DEVud customer_ext_devud_m1:DEVud "
+      "scp_customer_ext_devud_m:DEVud mcp_customer_ext_devud_m:DEVud "
+      "cluster0_ticks:InstructionCount[16] cluster1_ticks:InstructionCount[16] "
+      "scp_ticks:InstructionCount mcp_ticks:InstructionCount cluster_freq:ValueState[2] "
+      "scp_freq:ValueState mcp_freq:ValueState c0_core_freq:ValueState[8] c1_core_freq:ValueState[8] "
+      "scp_ss_reset_out:Signal mcp_ss_reset_out:Signal ccix_devud_cfg_m:DEVud ccix_devud_m:DEVud "
+      "ccix_devud_s:DEVud ccix_event_downstream_link_signal:Signal "
+      "ccix_event_upstream_link_signal:Signal leds:ValueState user_switches:ValueState "
+      "systop_reset_out:Signal mhu_ext_devud_m:DEVud[1] "},
     {"TestbedGPIOConnector",
       "from_gpio0:Value from_gpio1:Value "},
     {"Tovo3_Board",
@@ -342,6 +349,50 @@ const PortTable kPortTables[] = {
       "REFCLK:ClockSignal base_clock:ClockSignal interrupts:Signal[224] "
       "watchdog_reset_out:Signal keyboard:KeyboardStatus mouse:MouseStatus leds:ValueState "
       "lcd:LCD clk50Hz:ClockSignal user_switches:ValueState virtio_m:DEVud "},
+    {"Tovo4_SoC",
+      "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal "
+      "pllctrl:ClockRateControl[16] sys_pllctrl:ClockRateControl memvar_pllctrl:ClockRateControl "
+      "int_pllctrl:ClockRateControl devud_s:DEVud scp_devud_s:DEVud mcp_devud_s:DEVud "
+      "virtio_s:DEVud identify:SMMUv3XandelIdentifyProtocol S32KCLK_OUT:ClockSignal "
+      "REFCLK_OUT:ClockSignal SYSPLLCLK_OUT:ClockSignal MEMVARPLLCLK_OUT:ClockSignal "
+      "INTPLLCLK_OUT:ClockSignal PLLCLK_OUT:ClockSignal[16] interrupts:Signal[224] "
+      "pll_lock_irq:Signal[16] pll_unlock_irq:Signal[16] sys_pll_lock_irq:Signal "
+      "sys_pll_unlock_irq:Signal memvar_pll_lock_irq:Signal memvar_pll_unlock_irq:Signal "
+      "int_pll_lock_irq:Signal int_pll_unlock_irq:Signal devud_m:DEVud dma_devud_m:DEVud "
+      "daylen_devud_m:DEVud virtio_m:DEVud scc_devud_m:DEVud scp_scc_devud_m:DEVud "
+      "mcp_scc_devud_m:DEVud daylen_display:LCD[2] drive_gpio_pins:Value UARTCLK_OUT:ClockSignal "
+      "dummy_id_routed:DEVud "},
+    {"Merrow_SoC_SCC",
+      "devud_s:DEVud cluster_temperature:ValueState[16] "},
+    {"Pellix_SCP_SCC",
+      "devud_s:DEVud pllctrl:ClockRateControl[8] sys_pllctrl:ClockRateControl "
+      "memvar_pllctrl:ClockRateControl int_pllctrl:ClockRateControl pll_lock:Value[17] "},
+    {"Merrow_MCP_SCC",
+      "devud_s:DEVud "},
+    {"Visualisation_sdl2",
+      "lcd:LCD clock_50Hz:ClockSignal keyboard:KeyboardStatus mouse:MouseStatus poreset:Signal "
+      "cluster0_ticks:InstructionCount[16] cluster1_ticks:InstructionCount[16] "
+      "cluster2_ticks:InstructionCount[16] cluster3_ticks:InstructionCount[16] "
+      "cluster4_ticks:InstructionCount[16] cluster5_ticks:InstructionCount[16] "
+      "cluster6_ticks:InstructionCount[16] cluster7_ticks:InstructionCount[16] "
+      "cluster8_ticks:InstructionCount[16] cluster9_ticks:InstructionCount[16] "
+      "cluster10_ticks:InstructionCount[16] cluster11_ticks:InstructionCount[16] "
+      "cluster12_ticks:InstructionCount[16] cluster13_ticks:InstructionCount[16] "
+      "cluster14_ticks:InstructionCount[16] cluster15_ticks:InstructionCount[16] "
+      "scp_ticks:InstructionCount mcp_ticks:InstructionCount cluster_freq:ValueState[16] "
+      "scp_freq:ValueState mcp_freq:ValueState sys_temperature:ValueState[16] "
+      "c0_core_freq:ValueState[16] c1_core_freq:ValueState[16] c2_core_freq:ValueState[16] "
+      "c3_core_freq:ValueState[16] c4_core_freq:ValueState[16] c5_core_freq:ValueState[16] "
+      "c6_core_freq:ValueState[16] c7_core_freq:ValueState[16] c8_core_freq:ValueState[16] "
+      "c9_core_freq:ValueState[16] c10_core_freq:ValueState[16] c11_core_freq:ValueState[16] "
+      "c12_core_freq:ValueState[16] c13_core_freq:ValueState[16] c14_core_freq:ValueState[16] "
+      "c15_core_freq:ValueState[16] lcd_layout:LCDLayoutInfo touch_screen:MouseStatus "},
+    {"WideOrGate",
+      "input:Signal[8] output:Signal "},
+    {"ZeveDoriduviVORIRUZ",
+      "clk_in:ClockSignal interrupts:Signal[224] devud_address_map_s:DEVud "
+      "devud_address_map_m:DEVud devud_pci_dma_m:DEVud smmu_tbu_devud_m:DEVud "
+      "devud_id_routed_s:DEVud system_reset:Signal "},
 };
 
 const ParameterTable kParameterTables[] = {
@@ -406,9 +457,6 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 rev=0x1000002D:u32 pcie_mac=0x1000002E:u64 "},
     {"Tovo3_Board",
      "ref_clk_frequency=0x1000000A:u32 platform_name=0x10000009:s "},
-    {"Tovo4_RD_Halvard",
-     "displayController=0x10000000:u32 diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 "
-     "disable_visualisation=0x10000003:b "},
     {"MMC",
      "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
@@ -502,7 +550,12 @@ const ParameterTable kParameterTables[] = {
      "recordingFileName=0x100001F8:s playbackFileName=0x100001F9:s "
      "recordingTimeBase=0x100001FA:u32 verbose=0x100001FB:u32 checkInstructionCount=0x100001FC:b "},
     {"Visualisation_sdl2",
-     "diagnostics=0x10000001:u32 "},
+     "diagnostics=0x10000001:u32 disable_visualisation=0x10000003:b css_spec=0x1000000B:s "
+     "display_object=0x1000000C:u32 cluster0_name=0x1000000D:s cluster1_name=0x1000000E:s "
+     "display_poreset_button=0x1000000F:b per_core_clock=0x10000012:b num_cps=0x10000011:s32 "
+     "scp_name=0x10000013:s mcp_name=0x10000010:s "},
+    {"Merrow_SoC_SCC",
+     "version=0x10000008:u32 num_clusters=0x10000002:u32 "},
     {"RootKeyStorage",
      "diagnostics=0x10000001:u32 version=0x10000008:s "},
     {"DX640_SMC",

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs the component client against a live tovo-host with the Ostrel server started.
+# Runs the component client against a live tovo-host with the Ostrel server started; arguments
+# after the script's go to the host (the test-only library with its memory).
 set -u
 host=$1
 script=$2
+shift 2
 log=$(mktemp)
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -f "$log"' EXIT
-OSTREL_START_SERVER=1 OSTREL_PRINT_PORT_NUMBER=1 "$host" --run-time 30 >"$log" 2>&1 &
+OSTREL_START_SERVER=1 OSTREL_PRINT_PORT_NUMBER=1 "$host" "$@" --run-time 30 >"$log" 2>&1 &
 pid=$!
 port=
 for _ in $(seq 1 100); do

@@ -146,7 +146,6 @@ TEST(UnitTypes, CompositeTablesHoldTheChildCountsOfTheirUnits) {
         {"PIK_System_Pellix", 6, "busdecoder", "syssram_pchannel_listener"},
         {"Kaltor_BASE", 100, "mapper0", "devud_master"},
         {"DX640_SMC", 19, "apb_slave", "exclusive_monitor1_3"},
-        {"Tovo4_RD_Halvard", 11, "css", "pci_logger"},
         {"MemoryMappedGenericTimer", 17, "busctlbase", "busbase15"},
         {"DX860_Timer", 5, "clk_div1", "counter1"},
     };
