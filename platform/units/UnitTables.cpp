@@ -283,12 +283,6 @@ const CompositeRow kDisplaySecurityUnit[] = {
      "pvbusslave:pv::BusSlave "},
     {"VLSwitch",
      "devud_mapper:pv::DEVudMapper "},
-    {"VisEventRecorder",
-     "playbackTimer:ClockTimerThread playbackDivider:zt::ClockDivider "
-     "recordingTimer:zt::ClockTimer recordingDivider:zt::ClockDivider "
-     "masterClock:zt::MasterClock "},
-    {"Visualisation_sdl2",
-     "idler:GUIPoll timer:zt::ClockTimer recorder:VisEventRecorder "},
 };
 
 const PortTable kPortTables[] = {
@@ -498,11 +492,6 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 seed=0x1000016B:u32 "},
     {"VLSwitch",
      "secure=0x100001C3:u32 normal=0x100001E1:u32 "},
-    {"VisEventRecorder",
-     "recordingFileName=0x100001F8:s playbackFileName=0x100001F9:s "
-     "recordingTimeBase=0x100001FA:u32 verbose=0x100001FB:u32 checkInstructionCount=0x100001FC:b "},
-    {"Visualisation_sdl2",
-     "diagnostics=0x10000001:u32 "},
     {"RootKeyStorage",
      "diagnostics=0x10000001:u32 version=0x10000008:s "},
     {"DX640_SMC",
