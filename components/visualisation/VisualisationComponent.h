@@ -33,6 +33,12 @@ class Component__Visualisation_sdl2 : public zt::DescriptorComponent, private vi
   uint32_t temperature(unsigned i) const { return temperatures_[i]; }
   const visualisation::Dashboard* dashboard() const { return dashboard_.get(); }
   visualisation::RateLimiter& rateLimiter() { return limiter_; }
+  visualisation::Visualisation* window() const { return window_.get(); }
+
+  // The idler's heartbeat: the window's events, then the figures.
+  void guiCallback();
+  // The recorder's due events.
+  void processEvents();
 
  private:
   // The context of one array element's behaviour.
@@ -50,8 +56,6 @@ class Component__Visualisation_sdl2 : public zt::DescriptorComponent, private vi
   void setMcpFrequency(uint32_t hz);
   static void setElement(void* element, uint32_t value);
   uint32_t timerSignal();
-  void guiCallback();
-  void processEvents();
   void handleEvents(bool fromRecorder);
   void setFrequency(visualisation::ClusterState& record, uint32_t hz, bool showLabel);
   void registerRegions();

@@ -11,6 +11,8 @@
 
 #include "components/visualisation/GUIPoll.h"
 #include "components/visualisation/RateLimiter.h"
+#include "components/visualisation/SDLVisualisation.h"
+#include "components/visualisation/tests/GoldenImage.h"
 #include "components/visualisation/tests/ComponentTestSupport.h"
 #include "framework/component/ComponentFactory.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 using namespace visualisation_test;
 using namespace Tovo4_RD_Halvard_NMS;
+using visualisation::Clabel;
 using visualisation::RateLimiter;
 
 void waitMs(uint64_t ms) { sc_core::wait(sc_core::sc_time::from_value(ms)); }
@@ -245,6 +248,15 @@ TEST_F(VisualisationComponent, LcdUpdatesAreEchoedAndPreferredSizesWaitForTheNex
   EXPECT_FALSE(geometry.reconfigurePending);
   p.lcd[proto::LCD::setPreferredLayout](1024, 768, 16);
   EXPECT_TRUE(geometry.reconfigurePending);
+  // The next pass over the window's events rebuilds it at the new size.
+  p.vis().guiCallback();
+  EXPECT_FALSE(geometry.reconfigurePending);
+  auto* window = dynamic_cast<visualisation::SDLVisualisation*>(p.vis().window());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->width(), 1024);
+  EXPECT_EQ(window->height(), 768);
+  EXPECT_EQ(p.lcd[proto::LCD::lock]()->width, 1024u);
+  p.lcd[proto::LCD::unlock]();
   p.control().terminate();
 }
 
@@ -270,6 +282,9 @@ TEST_F(VisualisationComponent, PlayedBackInputReachesThePorts) {
   p.control().init();
   ASSERT_TRUE(p.vis().hasWindow());
   const auto& button = *p.vis().dashboard()->generalPanel->poresetButton;
+  const auto& rateLimit = *p.vis().dashboard()->generalPanel->rateLimitButton;
+  const Clabel& root = *p.vis().dashboard()->treeView->getRootLabel();
+  const Clabel& cluster1 = *p.vis().dashboard()->clusterTreeLabels[1];
   std::ofstream(file) << "T 1000\n"
                          "E 10 0 KEYDOWN 48 0 0 0 0 0 NULL\n"
                          "E 10 0 KEYDOWN 74 0 0 0 0 0 NULL\n"
@@ -280,7 +295,19 @@ TEST_F(VisualisationComponent, PlayedBackInputReachesThePorts) {
                       << "E 50 0 MOUSEBUTTONDOWN 0 0 0 " << button.x + 11 << " " << button.y + 11
                       << " 1 render_generalpanel\n"
                       << "E 60 0 MOUSEBUTTONUP 0 0 0 " << button.x + 11 << " " << button.y + 11
-                      << " 1 render_generalpanel\n";
+                      << " 1 render_generalpanel\n"
+                      << "E 61 0 MOUSEBUTTONDOWN 0 0 0 " << rateLimit.x + 2 << " " << rateLimit.y + 2
+                      << " 1 render_generalpanel\n"
+                      << "E 62 0 MOUSEBUTTONUP 0 0 0 " << rateLimit.x + 2 << " " << rateLimit.y + 2
+                      << " 1 render_generalpanel\n"
+                      << "E 63 0 MOUSEBUTTONDOWN 0 0 0 " << root.x + 3 << " " << root.y + 3
+                      << " 1 render_csstreeview\n"
+                      << "E 64 0 MOUSEBUTTONUP 0 0 0 " << root.x + 3 << " " << root.y + 3 << " 1 render_csstreeview\n"
+                      << "E 65 0 MOUSEBUTTONDOWN 0 0 0 " << cluster1.x + 40 << " " << cluster1.y + 3
+                      << " 1 render_csstreeview\n"
+                      << "E 66 0 MOUSEBUTTONUP 0 0 0 " << cluster1.x + 40 << " " << cluster1.y + 3
+                      << " 1 render_csstreeview\n"
+                         "E 70 0 QUIT 0 0 0 0 0 0 NULL\n";
   p.control().interconnect();
   p.control().reset(0);
   p.calls.clear();  // the reset pulse
@@ -293,7 +320,79 @@ TEST_F(VisualisationComponent, PlayedBackInputReachesThePorts) {
       "mouse 100,-30", "mouse 100,0", "mouse 50,0", "touch 250,-30",
       "poreset 0", "poreset 1"};
   EXPECT_EQ(p.calls, expected);
+  EXPECT_STREQ(p.vis().dashboard()->generalPanel->rateLimitLabel->text, "Rate Limit  ON");
+  EXPECT_TRUE(p.vis().rateLimiter().enabled);
+  EXPECT_EQ(p.vis().dashboard()->selectedCluster, 1);
+  EXPECT_EQ(p.reporting->quits, 1);
   p.control().terminate();
+}
+
+// A display controller draws a picture through lock, update and unlock; one poll shows it.
+TEST_F(VisualisationComponent, AnLcdPictureFromADisplayControllerIsShown) {
+  Simulation sim;
+  Platform p(sim, {{"display_object", "1"}});
+  p.start();
+  const VisRasterLayout* layout = p.lcd[proto::LCD::lock]();
+  ASSERT_NE(layout, nullptr);
+  ASSERT_EQ(layout->bytesPerPixel, 4u);
+  for (uint32_t y = 0; y < 48; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(layout->pixels) + y * layout->pitch);
+    for (uint32_t x = 0; x < 64; ++x) {
+      const uint32_t red = x * 4, green = y * 5, blue = (x ^ y) * 4 & 0xFF;
+      line[x] = (red >> (8 - layout->redBits)) << layout->redShift |
+                (green >> (8 - layout->greenBits)) << layout->greenShift |
+                (blue >> (8 - layout->blueBits)) << layout->blueShift;
+    }
+  }
+  p.lcd[proto::LCD::update](0, 0, 64, 48);
+  p.lcd[proto::LCD::unlock]();
+  p.vis().guiCallback();
+  auto* window = dynamic_cast<visualisation::SDLVisualisation*>(p.vis().window());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(visualisation::testing::matchesGolden(window->surface(), "lcd_picture", 0, 3, 64, 48));
+  p.control().terminate();
+}
+
+TEST_F(VisualisationComponent, FrequenciesShowOnTheSelectedClusterAndTheControlProcessor) {
+  Simulation sim;
+  Platform p(sim, {{"display_object", "2"}});
+  ValueState_93 scp, cluster0, cluster5, core;
+  scp.connect(p.made.component->findPort("scp_freq"));
+  cluster0.connect(p.made.component->findPortElement("cluster_freq", 0));
+  cluster5.connect(p.made.component->findPortElement("cluster_freq", 5));
+  core.connect(p.made.component->findPortElement("c0_core_freq", 2));
+  p.start();
+  const auto& dashboard = *p.vis().dashboard();
+  ASSERT_EQ(dashboard.selectedCluster, 0);
+  cluster0[proto::ValueState::setValue](2000000000);
+  EXPECT_EQ(dashboard.clusters[0].frequency, 2000000000u);
+  EXPECT_STREQ(dashboard.clusters[0].mhzLabel->text, "2000MHz");
+  cluster5[proto::ValueState::setValue](7);  // beyond the two clusters found
+  EXPECT_EQ(dashboard.clusters[5].frequency, 0u);
+  core[proto::ValueState::setValue](1500000000);
+  EXPECT_EQ(dashboard.clusters[0].coreFrequencies[2], 1500000000u);
+  scp[proto::ValueState::setValue](1999999);
+  EXPECT_EQ(dashboard.scpState.frequency, 1999999u);
+  EXPECT_STREQ(dashboard.scpState.mhzLabel->text, "1MHz");
+  p.control().terminate();
+}
+
+// The 50 Hz clock steps the limiter every 100 ms of simulated time, but only with a window.
+TEST_F(VisualisationComponent, TheTimerStepsTheLimiterOnlyWithAWindow) {
+  Simulation sim;
+  Clock clock(sim, 50);
+  Platform shown(sim, {{"display_object", "1"}}, "shown");
+  Platform hidden(sim, {{"disable_visualisation", "1"}}, "hidden");
+  clock.out().connect(shown.made.component->findPort("clock_50Hz"));
+  clock.out().connect(hidden.made.component->findPort("clock_50Hz"));
+  clock.announce();
+  shown.start();
+  hidden.start();
+  sim.run([&] { waitMs(1050); });
+  EXPECT_EQ(shown.vis().rateLimiter().simulatedMs, 1000u);
+  EXPECT_EQ(hidden.vis().rateLimiter().simulatedMs, 0u);
+  shown.control().terminate();
+  hidden.control().terminate();
 }
 
 TEST(RateLimiter, HoldsTheSimulationToRealTime) {
