@@ -275,8 +275,14 @@ TEST_F(VisualisationComponent, ResetPulsesPowerOnResetOnlyWithTheDashboard) {
 // mouse motion split into steps, and the power-on reset button's pulse on release.
 TEST_F(VisualisationComponent, PlayedBackInputReachesThePorts) {
   const std::string file = ::testing::TempDir() + "vis_playback.txt";
+  const std::string recorded = ::testing::TempDir() + "vis_recorded.txt";
+  std::remove(recorded.c_str());
   Simulation sim;
-  Platform p(sim, {{"display_object", "0"}, {"display_poreset_button", "1"}, {"recorder.playbackFileName", file}});
+  Platform p(sim, {{"display_object", "0"},
+                   {"display_poreset_button", "1"},
+                   {"recorder.playbackFileName", file},
+                   {"recorder.recordingFileName", recorded},
+                   {"recorder.recordingTimeBase", "1000"}});
   p.reporting = std::make_unique<Reporting>(*p.made.component);
   p.control().configure(p.made.params);
   p.control().init();
@@ -325,6 +331,14 @@ TEST_F(VisualisationComponent, PlayedBackInputReachesThePorts) {
   EXPECT_EQ(p.vis().dashboard()->selectedCluster, 1);
   EXPECT_EQ(p.reporting->quits, 1);
   p.control().terminate();
+  // Every handled event was recorded too, counted by cluster 0's first core.
+  std::ifstream in(recorded);
+  std::vector<std::string> events;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("E ", 0) == 0) events.push_back(line);
+  ASSERT_EQ(events.size(), 15u);
+  EXPECT_EQ(events[0], "E          9       1000 KEYDOWN         0x30    0    0    0    0 0 NULL");
+  EXPECT_EQ(events[3], "E         29       1000 MOUSEMOTION     0x00    0    0  250    0 0 render_lcd");
 }
 
 // A display controller draws a picture through lock, update and unlock; one poll shows it.
