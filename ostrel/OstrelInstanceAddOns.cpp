@@ -25,12 +25,6 @@ void answerDelegateResult(OstrelU64JsonRequestReader& request, int32_t code, con
     request.setNullResult();
 }
 
-uint64_t OstrelInstanceEvent::addEventSource(const std::string& name, const std::string& description) {
-    const uint64_t id = sources_.size();
-    sources_.push_back({id, name, description});
-    return id;
-}
-
 OstrelInstanceResource::OstrelInstanceResource(OstrelInstance* instance) : instance_(instance) {
     OstrelFunctionDecoder& decoder = instance->getDecoder();
     decoder.registerFunction("resource_getList", [this](OstrelU64JsonRequestReader& r) { getList(r); },

@@ -2,8 +2,10 @@
 // An instance's add-ons: the event add-on (the point simulation add-ons attach their event
 // sources to), resources with their read and write delegates, and checkpoints.
 
+#include "ostrel/OstrelDelegate.h"
 #include "ostrel/OstrelFunctionDecoder.h"
 #include "ostrel/OstrelRegisterEvents.h"
+#include "ostrel/OstrelInstanceEvent.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <deque>
@@ -17,19 +19,6 @@ namespace ostrel::r0main {
 
 class OstrelInstance;
 class OstrelInstanceMemory;
-
-// A callback of the add-on's owner; one that was never set answers E_not_implemented.
-template <class... Args>
-class OstrelDelegate {
-public:
-    OstrelDelegate() = default;
-    template <class F>
-    OstrelDelegate(F function) : function_(std::move(function)) {}
-    int32_t operator()(Args... args) const { return function_ ? function_(args...) : E_not_implemented; }
-
-private:
-    std::function<int32_t(Args...)> function_;
-};
 
 // The answer of a function whose work is one delegate call: Null on success, otherwise the
 // delegate's code with the function's failure text.
@@ -56,27 +45,6 @@ void registerDelegateFunctions(OstrelFunctionDecoder& decoder, AddOn* addOn,
             },
             row.description);
 }
-
-// The event sources of an instance. Streams to clients are not served by this build: a source
-// is a name and a description that add-ons publish their events under.
-class OstrelInstanceEvent {
-public:
-    explicit OstrelInstanceEvent(OstrelInstance* instance) : instance_(instance) {}
-    struct EventSourceInfo {
-        uint64_t evSrcId;
-        std::string name;
-        std::string description;
-    };
-    uint64_t addEventSource(const std::string& name, const std::string& description);
-    const std::vector<EventSourceInfo>& sources() const { return sources_; }
-    // Streams attached to a source; none can be created yet.
-    size_t streamCount(uint64_t) const { return 0; }
-    OstrelInstance* instance() const { return instance_; }
-
-private:
-    OstrelInstance* instance_;
-    std::vector<EventSourceInfo> sources_;
-};
 
 // Data of one resource access: the words of a numeric resource, the text of a string one.
 struct ResourceValue {

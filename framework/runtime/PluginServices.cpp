@@ -311,6 +311,11 @@ void PluginServices::createAdapterManager(SimulationContext& context) {
 
 void PluginServices::endAdapterManager() { adapterManager_.reset(); }
 
+void PluginServices::logMessage(const std::string& text, const std::string& severity) {
+    if (ostrel::r0main::OstrelGlobalInstance* global = ostrel::impl::latestOstrelTcpGlobalInstance())
+        global->emitLogMessage(text, severity);
+}
+
 PluginServices& pluginServices() {
     static PluginServices services;
     return services;

@@ -54,6 +54,8 @@ public:
     // The Ostrel TCP server of instance 0, asked by the engine's instance.
     ServerResult startOstrelTcpServer(const std::string& specification, uint16_t minPort, uint16_t maxPort) override;
     ServerResult ostrelTcpServerPort() override;
+    // Every framework and component message becomes an OSTREL_LOG_MESSAGE event of instance 0.
+    void logMessage(const std::string& text, const std::string& severity) override;
 
     // The system trace interface over the targets' trace sources, kept until deleteTraceManager.
     vuruvi::CAInterface* createTraceManager(const TargetTable& targets) override;
