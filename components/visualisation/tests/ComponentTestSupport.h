@@ -7,6 +7,11 @@
 
 #include "platform/tests/PlatformTestSupport.h"
 
+// A scheduler thread's body never returns, so the copy of its (long, hierarchical) name on its
+// stack is never freed: a leak outside this folder, once per thread, that the recorder's playback
+// timer shows at exit under the leak checker.
+extern "C" const char* __lsan_default_suppressions() { return "leak:scheduler_mapping_Thread::thread_proc\n"; }
+
 namespace visualisation_test {
 
 using namespace platform_test;
