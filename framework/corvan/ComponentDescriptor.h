@@ -46,6 +46,8 @@ struct ChildSetting {
     const char* value;      // a fixed text, or null
     const char* fromOwn;    // else the text of this own parameter, or null
     // With neither: the child filter's default, when the composite's own map sets nothing.
+    // A bound Boolean given inverted ("0" for true), for a child flag that means the opposite.
+    bool inverted = false;
 };
 
 struct ChildRow {

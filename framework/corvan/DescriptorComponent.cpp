@@ -237,6 +237,8 @@ void DescriptorComponent::createChildren() {
         for (const ChildSetting& setting : row.settings) {
             if (setting.value)
                 share[setting.parameter] = setting.value;
+            else if (setting.fromOwn && setting.inverted)
+                share[setting.parameter] = boundSettingText(setting.fromOwn) == "0" ? "1" : "0";
             else if (setting.fromOwn)
                 share[setting.parameter] = boundSettingText(setting.fromOwn);
             else if (row.filter && !share.contains(setting.parameter))

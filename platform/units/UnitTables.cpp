@@ -278,12 +278,6 @@ const CompositeRow kDisplaySecurityUnit[] = {
      "pvbusslave:pv::BusSlave "},
     {"VLSwitch",
      "devud_mapper:pv::DEVudMapper "},
-    {"VisEventRecorder",
-     "playbackTimer:ClockTimerThread playbackDivider:zt::ClockDivider "
-     "recordingTimer:zt::ClockTimer recordingDivider:zt::ClockDivider "
-     "masterClock:zt::MasterClock "},
-    {"Visualisation_sdl2",
-     "idler:GUIPoll timer:zt::ClockTimer recorder:VisEventRecorder "},
 };
 
 const PortTable kPortTables[] = {
@@ -546,14 +540,6 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 seed=0x1000016B:u32 "},
     {"VLSwitch",
      "secure=0x100001C3:u32 normal=0x100001E1:u32 "},
-    {"VisEventRecorder",
-     "recordingFileName=0x100001F8:s playbackFileName=0x100001F9:s "
-     "recordingTimeBase=0x100001FA:u32 verbose=0x100001FB:u32 checkInstructionCount=0x100001FC:b "},
-    {"Visualisation_sdl2",
-     "diagnostics=0x10000001:u32 disable_visualisation=0x10000003:b css_spec=0x1000000B:s "
-     "display_object=0x1000000C:u32 cluster0_name=0x1000000D:s cluster1_name=0x1000000E:s "
-     "display_poreset_button=0x1000000F:b per_core_clock=0x10000012:b num_cps=0x10000011:s32 "
-     "scp_name=0x10000013:s mcp_name=0x10000010:s "},
     {"Merrow_SoC_SCC",
      "version=0x10000008:u32 num_clusters=0x10000002:u32 "},
     {"RootKeyStorage",

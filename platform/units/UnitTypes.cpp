@@ -1,6 +1,9 @@
 #include "platform/units/UnitTypes.h"
 
 #include "components/mhu/MessageHandlingUnitV2.h"
+#include "components/visualisation/GUIPoll.h"
+#include "components/visualisation/VisEventRecorder.h"
+#include "components/visualisation/VisualisationComponent.h"
 #include "framework/component/Banner.h"
 #include "framework/corvan/ComponentTypes.h"
 #include "framework/devud/BusDecoder.h"
@@ -75,6 +78,9 @@ const RealType kRealTypes[] = {
     {"zt::MasterClock", &zt::createMasterClockFactory},
     {"zt::AsyncSignal", &zt::createAsyncSignalFactory},
     {"MHUv2NS::MessageHandlingUnitV2", &createMHUv2ComponentFactory},
+    {"GUIPoll", &upcast<visualisation::GUIPollFactory, &visualisation::createGUIPollFactory>},
+    {"VisEventRecorder", &VisEventRecorder_ComponentFactoryClass_new},
+    {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
