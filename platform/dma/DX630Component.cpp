@@ -25,10 +25,13 @@ Component__DX630_DMAC& dmac(zt::DescriptorComponent& c) { return static_cast<Com
 
 // --- Parameters ---
 
+// Bounded values are kept signed so that a negative text clamps to the minimum; their ranges
+// keep them non-negative, so they read back as the unsigned 32-bit fields they are.
 zt::ParameterRow integer(const char* name, uint32_t id, int64_t value, const char* text, const char* description,
                          bool runTime = false, int64_t minimum = kLowest, int64_t maximum = kHighest) {
-    return {name, vuruvi::DOVI_PARAM_INT, value, minimum, maximum, text, description, runTime, false, id,
-            zt::ParameterStorage::U32};
+    const bool bounded = minimum != kLowest;
+    return {name, vuruvi::DOVI_PARAM_INT, value, minimum, maximum, text, description, runTime, bounded, id,
+            bounded ? zt::ParameterStorage::S32 : zt::ParameterStorage::U32};
 }
 zt::ParameterRow flag(const char* name, uint32_t id, bool value, const char* description, bool runTime) {
     return {name, vuruvi::DOVI_PARAM_BOOL, value, kLowest, kHighest, value ? "true" : "false", description, runTime,

@@ -276,9 +276,10 @@ TEST(DX630Component, DebugMemoryUnitsReadBackAsWrittenInBothViews) {
 }
 
 TEST(DX630Component, ParametersAreClampedReadByIdAndRefuseUnknownIds) {
-    Controller c({{"p_max_irqs", "40"}, {"p_axi_bus_width_param", "16"}, {"revision", "r1p2"}});
+    Controller c({{"p_max_irqs", "40"}, {"p_axi_bus_width_param", "16"}, {"revision", "r1p2"}, {"p_max_periph", "-1"}});
     auto& d = c.component();
     EXPECT_EQ(d.intParameter("p_max_irqs"), 32);
+    EXPECT_EQ(d.intParameter("p_max_periph"), 0xFFFFFFFF) << "an unbounded value keeps its low 32 bits";
     EXPECT_EQ(d.intParameter("p_axi_bus_width_param"), 32);
     EXPECT_EQ(d.intParameter("p_reset_pc"), 0x60000000);
     EXPECT_EQ(d.parameterId("p_perip_request_acceptance_31"), 0x10000157u);
@@ -291,6 +292,12 @@ TEST(DX630Component, ParametersAreClampedReadByIdAndRefuseUnknownIds) {
     EXPECT_TRUE(d.boolParameter("generate_clear"));
     EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(&d, 0x10000125, &value), 0); // integer
     EXPECT_EQ(d.intParameter("fifo_size"), 0);
+    value = 100;
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(&d, 0x1000012A, &value), 0);
+    EXPECT_EQ(d.intParameter("p_max_irqs"), 32) << "writes by id clamp to the declared range";
+    value = uint64_t(-4);
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(&d, 0x1000012A, &value), 0);
+    EXPECT_EQ(d.intParameter("p_max_irqs"), 0);
     EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(&d, 0x10000125, nullptr), 3);
 
     CaptureStdout();
