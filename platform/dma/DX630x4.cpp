@@ -3,7 +3,6 @@
 #include "framework/component/Banner.h"
 #include "framework/devud/BusMapper.h"
 #include "framework/devud/Remap.h"
-#include "platform/dma/DX630Component.h"
 #include "platform/filters/FilterRows.h"
 
 namespace Tovo4_RD_Halvard_NMS {
@@ -116,8 +115,8 @@ std::vector<zt::ChildRow> childRows() {
     std::vector<zt::ChildRow> children;
     for (uint32_t n = 0; n < 4; ++n) {
         const char* dmac = kept("dmac%u", n);
-        children.push_back({dmac, &DX630_DMAC_ComponentFactoryClass_new, childFilterSettings(kType, dmac),
-                            childFilter(kType, dmac)});
+        // By type name, so a registered stand-in can take a controller's place.
+        children.push_back({dmac, nullptr, childFilterSettings(kType, dmac), childFilter(kType, dmac), "DX630_DMAC"});
         children.push_back({kept("label%u", n), &labellerFactory, {}});
     }
     children.push_back({"decoder", &decoderFactory, {}});

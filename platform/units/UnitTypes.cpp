@@ -21,6 +21,8 @@
 #include "platform/GeneratedComponent.h"
 #include "platform/ScalableClockControl.h"
 #include "platform/SchedulerThread.h"
+#include "platform/dma/DX630Component.h"
+#include "platform/dma/DX630x4.h"
 #include "platform/glue/PortRegistry.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
@@ -75,6 +77,8 @@ const RealType kRealTypes[] = {
     {"zt::MasterClock", &zt::createMasterClockFactory},
     {"zt::AsyncSignal", &zt::createAsyncSignalFactory},
     {"MHUv2NS::MessageHandlingUnitV2", &createMHUv2ComponentFactory},
+    {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
+    {"DX630x4", &DX630x4_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -1,5 +1,6 @@
 #include "platform/dma/DX630x4.h"
 
+#include "framework/corvan/ComponentTypes.h"
 #include "framework/devud/BusSlave.h"
 #include "framework/devud/Remap.h"
 #include "framework/devud/tests/TestMaster.h"
@@ -74,6 +75,10 @@ struct Composite {
         return texts;
     }
 
+    // The composite finds its controllers by type name.
+    struct Registered {
+        Registered() { zt::registerComponentType("DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new); }
+    } registered;
     Simulation sim;
     Made made;
     pv::testing::TestMaster master;
@@ -85,6 +90,11 @@ struct Composite {
 TEST(DX630x4, RegisterPagesDecodeToAControllerAndItsSecurityWindow) {
     Composite c;
     EXPECT_TRUE(c.fatal().empty());
+    std::vector<std::string> children;
+    for (const zt::ChildRow& row : c.x4().descriptor().children)
+        children.push_back(row.name);
+    EXPECT_EQ(children, (std::vector<std::string>{"dmac0", "label0", "dmac1", "label1", "dmac2", "label2", "dmac3",
+                                                  "label3", "decoder"}));
     struct Case {
         uint64_t address;
         bool nonSecure;
