@@ -429,6 +429,8 @@ void Component__DX630_DMAC::fire(qz_dx630::Source source, const uint64_t* values
     engineTraces_[source]->fire(values, count);
 }
 
+bool Component__DX630_DMAC::listened(qz_dx630::Source source) { return engineTraces_[source]->isEnabled(); }
+
 void Component__DX630_DMAC::printMessage(uint32_t level, std::string text) {
     // The engine's levels: warning, error, debug, information, fatal.
     static const int32_t kSeverity[] = {0, -1, 2, 1, -2};

@@ -76,6 +76,7 @@ private:
     void update_abort(bool level) override;
     void update_irq(uint32_t index, bool level) override;
     void fire(qz_dx630::Source source, const uint64_t* values, size_t count) override;
+    bool listened(qz_dx630::Source source) override;
 
     // The component's handlers of the callback port's behaviours.
     void printMessage(uint32_t level, std::string text);
