@@ -165,6 +165,9 @@ TEST(DX630Component, ACopyRunsOnClockTicksOnlyWhileWorkRemainsAndRaisesItsInterr
     for (uint32_t i = 0; i < 64; ++i)
         c.memory(kSource)[i] = uint8_t(3 * i + 1);
 
+    // Writes are traced beat by beat; reads nobody listens to take the untraced path.
+    EventLog written;
+    c.component().engineTrace(qz_dx630::channel_write).addConsumer(&written);
     c.sim.run([&] {
         waitTicks(20);
         EXPECT_TRUE(c.executed.events.empty()) << "an idle controller arms no timer";
@@ -180,6 +183,9 @@ TEST(DX630Component, ACopyRunsOnClockTicksOnlyWhileWorkRemainsAndRaisesItsInterr
         EXPECT_EQ(c.read(c.secure, 0x024), 0u);
     });
     EXPECT_EQ(std::memcmp(c.memory(kSource), c.memory(kDestination), 64), 0);
+    ASSERT_EQ(written.events.size(), 16u);
+    EXPECT_EQ(written.events[1][1], std::to_string(kDestination + 4)) << "address";
+    EXPECT_EQ(written.events[1][5], std::to_string(0x1613100Du)) << "the second word's data";
     EXPECT_EQ(c.irq0.values, (std::vector<zt::Signal::State>{zt::Signal::Set, zt::Signal::Clear}));
     EXPECT_TRUE(c.abort.values.empty());
 }
