@@ -341,7 +341,9 @@ Component__DX630_DMAC::Component__DX630_DMAC(const std::string& instanceName, zt
     for (const qz_dx630::TraceSourceRow& row : qz_dx630::traceSources())
         engineTraces_.push_back(std::make_unique<EngineTraceSource>(row));
 
-    auto& callback = *static_cast<DX630CppToRuma_93*>(internalPort("engine_callback_port"));
+    callbackPort_ = static_cast<DX630CppToRuma_93*>(internalPort("engine_callback_port"));
+    timerControl_ = static_cast<TimerControl_93*>(internalPort("timer_control_port"));
+    auto& callback = *callbackPort_;
     callback[P::message_printer].bind<&Component__DX630_DMAC::printMessage>(this);
     callback[P::wakeup_in_ticks].bind<&Component__DX630_DMAC::setTimer>(this);
     callback[P::cancel_wakeup_timer].bind<&Component__DX630_DMAC::cancelTimer>(this);
@@ -410,19 +412,19 @@ pv::Tx_Result Component__DX630_DMAC::writeAccess(pv::WriteTransaction tx) {
 uint32_t Component__DX630_DMAC::heartBeat() { return engine_.runHeartBeat(); }
 
 void Component__DX630_DMAC::message_printer(uint32_t level, const std::string& text) {
-    (*static_cast<DX630CppToRuma_93*>(internalPort("engine_callback_port")))[P::message_printer](level, text);
+    (*callbackPort_)[P::message_printer](level, text);
 }
 void Component__DX630_DMAC::wakeup_in_ticks(uint32_t ticks) {
-    (*static_cast<DX630CppToRuma_93*>(internalPort("engine_callback_port")))[P::wakeup_in_ticks](ticks);
+    (*callbackPort_)[P::wakeup_in_ticks](ticks);
 }
 void Component__DX630_DMAC::cancel_wakeup_timer() {
-    (*static_cast<DX630CppToRuma_93*>(internalPort("engine_callback_port")))[P::cancel_wakeup_timer]();
+    (*callbackPort_)[P::cancel_wakeup_timer]();
 }
 void Component__DX630_DMAC::update_abort(bool level) {
-    (*static_cast<DX630CppToRuma_93*>(internalPort("engine_callback_port")))[P::update_abort](level);
+    (*callbackPort_)[P::update_abort](level);
 }
 void Component__DX630_DMAC::update_irq(uint32_t index, bool level) {
-    (*static_cast<DX630CppToRuma_93*>(internalPort("engine_callback_port")))[P::update_irq](index, level);
+    (*callbackPort_)[P::update_irq](index, level);
 }
 
 void Component__DX630_DMAC::fire(qz_dx630::Source source, const uint64_t* values, size_t count) {
@@ -439,13 +441,13 @@ void Component__DX630_DMAC::printMessage(uint32_t level, std::string text) {
 }
 
 void Component__DX630_DMAC::setTimer(uint32_t ticks) {
-    auto& control = *static_cast<TimerControl_93*>(internalPort("timer_control_port"));
+    auto& control = *timerControl_;
     if (control[proto::TimerControl::set].isBound())
         control[proto::TimerControl::set](ticks);
 }
 
 void Component__DX630_DMAC::cancelTimer() {
-    auto& control = *static_cast<TimerControl_93*>(internalPort("timer_control_port"));
+    auto& control = *timerControl_;
     if (control[proto::TimerControl::cancel].isBound())
         control[proto::TimerControl::cancel]();
 }

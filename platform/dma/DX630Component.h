@@ -102,6 +102,9 @@ private:
     std::array<uint32_t, kRegisterSlots> registerSlots_{};
     std::unique_ptr<pv::RandomContextTransactionGenerator> debugGenerator_;
     std::vector<std::unique_ptr<BusGenerator>> generators_;
+    // Looked up once: the engine calls through them at every heartbeat.
+    DX630CppToRuma_93* callbackPort_ = nullptr;
+    TimerControl_93* timerControl_ = nullptr;
     bool tracesRegistered_ = false;
 };
 
