@@ -17,6 +17,9 @@ namespace zt {
 class ComponentFactory;
 class DescriptorComponent;
 class Port;
+struct DebugMemoryBehaviours;
+struct DoviRegisterDelegates;
+struct DoviRegisterTableEntry;
 
 // How a parameter's value is kept and what a write by id does to it. FromRow: a string or a
 // Boolean by the row's type; an integer as 32 bits (signed by isSigned), or as 64 bits when its
@@ -114,6 +117,12 @@ struct ComponentBehaviours {
     Placement resetPlacement = Placement::BeforeWalk;
     Placement disconnectPlacement = Placement::BeforeWalk;
     Placement terminatePlacement = Placement::BeforeWalk;
+    // A type with a register view of its own fills the device registers (one delegate per
+    // entry that has them); ETFR then closes the view with id 1.
+    void (*debugRegisters)(DescriptorComponent&, std::vector<DoviRegisterTableEntry>&,
+                           std::vector<DoviRegisterDelegates>&) = nullptr;
+    // What serves the memory spaces its adaptor row declares.
+    DebugMemoryBehaviours (*debugMemory)(DescriptorComponent&) = nullptr;
 };
 
 // A kind of member object a type declares by row (a bus mapper's remap decision group): made

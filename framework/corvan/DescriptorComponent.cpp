@@ -469,15 +469,24 @@ void DescriptorComponent::onConfigure(const Params& config) {
     }
     if (descriptor_.hasDovi && !dovi) {
         ComponentWithPorts* engine = simulationContext ? simulationContext->getSimulationEngine() : nullptr;
+        const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
         if (const GeneratedAdaptorRow* row = findGeneratedAdaptorRow(descriptor_.type)) {
-            dovi = new GeneratedDoviAdaptor(*row, this, engine);
+            const DebugMemoryBehaviours memory = b.debugMemory ? b.debugMemory(*this) : DebugMemoryBehaviours{};
+            dovi = new GeneratedDoviAdaptor(*row, this, engine, memory);
         } else {
             dovi = new DoviBase(fullName, engine);
             dovi->setTargetName(descriptor_.type);
             auto version = properties.find("version");
             dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
         }
-        setupDebugInterfaces(describeParameterAccess());
+        if (b.debugRegisters) {
+            std::vector<DoviRegisterTableEntry> registers;
+            std::vector<DoviRegisterDelegates> delegates;
+            b.debugRegisters(*this, registers, delegates);
+            setupDebugInterfaces(registers, delegates, describeParameterAccess());
+        } else {
+            setupDebugInterfaces(describeParameterAccess());
+        }
         // The component is the end that implements the port's master behaviours.
         doviProtocol.connect(dovi->doviPort());
     }

@@ -160,10 +160,6 @@ const CompositeRow kSocUnit[] = {
      "pvbusdecoder:pv::BusDecoder tbu0_pre_smmu_logger:pv::DEVudLogger "
      "smmulogger:pv::DEVudLogger pci_smmuv3_msirewriter:MSIRewriter pci_smmuv3:SMMUv3_FOR_PCIE "
      "pcie_rc:pcie::PCIeRootComplex_t dx630x4:DX630x4 "},
-    {"DX630x4",
-     "dmac0:DX630_DMAC label0:LabellerForDX630 dmac1:DX630_DMAC label1:LabellerForDX630 "
-     "dmac2:DX630_DMAC label2:LabellerForDX630 dmac3:DX630_DMAC label3:LabellerForDX630 "
-     "decoder:pv::BusDecoder "},
     {"Zirid1_PLLControl",
      "clkdiv:zt::ClockDivider "},
     {"Rided4_PIK_SCP",
@@ -206,9 +202,6 @@ const CompositeRow kSocUnit[] = {
      "ppu_sys_sram:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
      "syslogic_pchannel_listener:PChannelListener_Component::PChannelListener "
      "syssram_pchannel_listener:PChannelListener_Component::PChannelListener "},
-    {"DX630_DMAC",
-     "busslave:pv::BusSlave busslave_ns:pv::BusSlave busmaster:pv::BusMaster "
-     "timer:ClockTimerThread "},
     {"Pellix_SCP_SCC",
      "pvbusslave:pv::BusSlave "},
     {"SMMUv3_FOR_PCIE",
@@ -493,17 +486,6 @@ const ParameterTable kParameterTables[] = {
      "cfg_start=0x10000017:u64 enable_device_id_checks=0x10000018:b mem0_end=0x10000019:u64 "
      "mem0_start=0x1000001A:u64 mem1_end=0x1000001B:u64 mem1_start=0x1000001C:u64 "
      "ur_rao_wi=0x10000105:b hierarchy_file_name=0x10000106:s "},
-    {"DX630x4",
-     "dmac0_intack_id_base=0x1000010D:u32 dmac1_intack_id_base=0x1000010E:u32 "
-     "dmac2_intack_id_base=0x1000010F:u32 dmac3_intack_id_base=0x10000110:u32 "
-     "master_dmac_intack_id_base=0x10000111:u32 dmac0_read_data_streams=0x10000112:s "
-     "dmac0_write_data_streams=0x10000113:s dmac1_read_data_streams=0x10000114:s "
-     "dmac1_write_data_streams=0x10000115:s dmac2_read_data_streams=0x10000116:s "
-     "dmac2_write_data_streams=0x10000117:s dmac3_read_data_streams=0x10000118:s "
-     "dmac3_write_data_streams=0x10000119:s dmac_instruction_read_streams=0x1000011A:s "
-     "dmac0_ssd=0x1000011B:b dmac1_ssd=0x1000011C:b dmac2_ssd=0x1000011D:b "
-     "dmac3_ssd=0x1000011E:b dmac0_2bit_ssd=0x1000011F:s32 dmac1_2bit_ssd=0x10000120:s32 "
-     "dmac2_2bit_ssd=0x10000121:s32 dmac3_2bit_ssd=0x10000122:s32 "},
     {"Rided4_PIK_SCP",
      "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"Tovo4_SecurityControlUnit",
@@ -517,8 +499,6 @@ const ParameterTable kParameterTables[] = {
      "system_id=0x100000D3:u32 multi_chip_mode=0x100000F3:b soc_id=0x100000F4:u32 "},
     {"PIK_System_Pellix",
      "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
-    {"DX630_DMAC",
-     "revision=0x10000129:s "},
     {"SMMUv3_FOR_PCIE",
      "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
      "mmu.smmu_msi_device_id=0x10000159:u32 "},

@@ -24,6 +24,8 @@
 #include "platform/GeneratedComponent.h"
 #include "platform/ScalableClockControl.h"
 #include "platform/SchedulerThread.h"
+#include "platform/dma/DX630Component.h"
+#include "platform/dma/DX630x4.h"
 #include "platform/glue/PortRegistry.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
@@ -81,6 +83,8 @@ const RealType kRealTypes[] = {
     {"GUIPoll", &upcast<visualisation::GUIPollFactory, &visualisation::createGUIPollFactory>},
     {"VisEventRecorder", &VisEventRecorder_ComponentFactoryClass_new},
     {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
+    {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
+    {"DX630x4", &DX630x4_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
