@@ -14,6 +14,8 @@ class ParameterFilter;
 
 namespace zt {
 
+struct DebugRegisterTables;
+
 class ComponentFactory;
 class DescriptorComponent;
 class Port;
@@ -87,6 +89,8 @@ struct ConnectionRow {
     ConnectionKind kind = ConnectionKind::Port;
     uint64_t start = 0;
     uint64_t end = 0;
+    // Range rows: the device address of start; the window keeps its length.
+    uint64_t deviceStart = 0;
 };
 
 // Where a behaviour's own statements stand relative to the walk over the children.
@@ -112,6 +116,9 @@ struct ComponentBehaviours {
     Placement resetPlacement = Placement::BeforeWalk;
     Placement disconnectPlacement = Placement::BeforeWalk;
     Placement terminatePlacement = Placement::BeforeWalk;
+    // The device registers the debug view shows before ETFR, asked once when configure makes
+    // the adaptor; the delegates must outlive it.
+    void (*debugRegisters)(DescriptorComponent&, DebugRegisterTables&) = nullptr;
 };
 
 // A kind of member object a type declares by row (a bus mapper's remap decision group): made

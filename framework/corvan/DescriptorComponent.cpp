@@ -2,6 +2,7 @@
 
 #include "framework/corvan/DescriptorFactory.h"
 #include "framework/corvan/ComponentTypes.h"
+#include "framework/corvan/DebugDescriptions.h"
 #include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
@@ -221,8 +222,18 @@ std::string DescriptorComponent::boundSettingText(const char* ownParameter) cons
     return std::string();
 }
 
+// Every child's factory is obtained before the first child is made, and released after the
+// last, as the generated constructors do.
 void DescriptorComponent::createChildren() {
-    for (const ChildRow& row : descriptor_.children) {
+    auto release = [](ComponentFactory* factory) {
+        if (factory)
+            factory->release();
+    };
+    std::vector<std::unique_ptr<ComponentFactory, decltype(release)>> factories;
+    for (const ChildRow& row : descriptor_.children)
+        factories.emplace_back(newChildFactory(row), release);
+    for (size_t i = 0; i < descriptor_.children.size(); ++i) {
+        const ChildRow& row = descriptor_.children[i];
         Params share = params.childParams(row.name);
         for (const ChildSetting& setting : row.settings) {
             if (setting.value)
@@ -232,13 +243,11 @@ void DescriptorComponent::createChildren() {
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
-        ComponentFactory* factory = newChildFactory(row);
+        ComponentFactory* factory = factories[i].get();
         const std::string childName = makeChildInstanceName(row.name);
         if (factory)
             ParamsLogger::logParameters(dottedInstanceName(childName), share);
         ComponentBase* created = factory ? factory->instantiate(childName, simulationContext, share) : nullptr;
-        if (factory)
-            factory->release();
         if (!created) {
             message(fullName + ": could not create subcomponent '" + row.name + "'", kSeverityError);
             hasConfigurationErrors = true;
@@ -328,7 +337,7 @@ void DescriptorComponent::connectRange(const ConnectionRow& row) {
         Port& ranges = decoder->findPort("devud_m_range");
         control.connect(ranges);
         if (control.mapRange.isBound())
-            output = control.mapRange(row.start, row.end, 0, row.end - row.start);
+            output = control.mapRange(row.start, row.end, row.deviceStart, row.deviceStart + (row.end - row.start));
         control.disconnectFrom(ranges);
     }
     if (!output || !target) {
@@ -465,7 +474,10 @@ void DescriptorComponent::onConfigure(const Params& config) {
             auto version = properties.find("version");
             dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
         }
-        setupDebugInterfaces(describeParameterAccess());
+        DebugRegisterTables device;
+        if (descriptor_.behaviours && descriptor_.behaviours->debugRegisters)
+            descriptor_.behaviours->debugRegisters(*this, device);
+        setupDebugInterfaces(device.registers, device.delegates, describeParameterAccess());
         // The component is the end that implements the port's master behaviours.
         doviProtocol.connect(dovi->doviPort());
     }
