@@ -203,7 +203,7 @@ void* DescriptorComponent::member(const std::string& name) const {
     return nullptr;
 }
 
-std::string DescriptorComponent::boundSettingText(const char* ownParameter) const {
+std::string DescriptorComponent::boundSettingText(const char* ownParameter) {
     for (const ParameterRow& row : descriptor_.parameters) {
         if (std::string(ownParameter) != row.name)
             continue;
@@ -217,7 +217,17 @@ std::string DescriptorComponent::boundSettingText(const char* ownParameter) cons
             bool fallback = *defaultText ? parseBool(defaultText) : row.defaultValue != 0;
             return getBoolParameter(params, row.name, fallback) ? "1" : "0";
         }
-        return std::to_string(getIntParameter(params, row.name, row.defaultValue, row.minimum, row.maximum));
+        // Exactly what the own parameter will hold, so the child never runs on another value
+        // than the component reports: the default for a text that is no number, then the range
+        // and the storage's width.
+        uint64_t value = static_cast<uint64_t>(row.defaultValue);
+        const std::string& text = params.getValue(row.name);
+        if (!text.empty() && !parseParameterInteger(text, value))
+            value = static_cast<uint64_t>(row.defaultValue);
+        ParameterSlot slot{&row, 0, 0, std::string(), storageOf(row)};
+        transfer(slot, &value, true);
+        return slot.storage == ParameterStorage::U64 ? std::to_string(static_cast<uint64_t>(slot.number))
+                                                     : std::to_string(slot.number);
     }
     return std::string();
 }

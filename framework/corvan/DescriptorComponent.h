@@ -97,7 +97,7 @@ private:
     void connectRange(const ConnectionRow& row);
     void connectArrays(const ConnectionRow& row);
     // A bound child setting as the component's own parameter reads from the map.
-    std::string boundSettingText(const char* ownParameter) const;
+    std::string boundSettingText(const char* ownParameter);
     Port* resolvePort(const std::string& path);
     bool namesMissingChild(const std::string& path, bool wholeNameIsChild) const;
     ParameterSlot* findParameter(uint32_t id, bool wantString);

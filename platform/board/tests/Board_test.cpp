@@ -283,7 +283,10 @@ TEST(Board, ReferenceClockFrequencyIsClampedWhereverItIsWritten) {
     struct Case {
         const char* given;
         uint64_t held;
-    } cases[] = {{"10000000", 25000000}, {"2000000000", 1000000000}, {"75000000", 75000000}};
+    } cases[] = {{"10000000", 25000000}, {"2000000000", 1000000000}, {"75000000", 75000000},
+                 {"0x2FAF080", 50000000}, {"fast", 50000000}, {"-5", 1000000000}};
+    // The divider runs at the value the board holds, whatever the text: a text that is no number
+    // gives the default, a negative one its 64-bit pattern, as for every unsigned parameter.
     for (const Case& c : cases) {
         Board b({{"ref_clk_frequency", c.given}});
         EXPECT_EQ(b.board().intParameter("ref_clk_frequency"), int64_t(c.held)) << c.given;
