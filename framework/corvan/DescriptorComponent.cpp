@@ -208,26 +208,26 @@ std::string DescriptorComponent::boundSettingText(const char* ownParameter) {
         if (std::string(ownParameter) != row.name)
             continue;
         const char* defaultText = row.defaultText ? row.defaultText : "";
+        ParameterSlot scratch{&row, 0, 0, std::string(), storageOf(row)};
         if (row.type == vuruvi::DOVI_PARAM_STRING) {
-            std::string text;
-            getStringParameter(text, params, row.name, defaultText);
-            return text;
+            getStringParameter(scratch.text, params, row.name, defaultText);
+            return scratch.text;
         }
+        uint64_t value = 0;
         if (row.type == vuruvi::DOVI_PARAM_BOOL) {
             bool fallback = *defaultText ? parseBool(defaultText) : row.defaultValue != 0;
-            return getBoolParameter(params, row.name, fallback) ? "1" : "0";
-        }
-        // Exactly what the own parameter will hold, so the child never runs on another value
-        // than the component reports: the default for a text that is no number, then the range
-        // and the storage's width.
-        uint64_t value = static_cast<uint64_t>(row.defaultValue);
-        const std::string& text = params.getValue(row.name);
-        if (!text.empty() && !parseParameterInteger(text, value))
+            value = getBoolParameter(params, row.name, fallback) ? 1 : 0;
+        } else {
+            // Text that is no integer is reported once, when the own values are applied.
+            const std::string& text = params.getValue(row.name);
             value = static_cast<uint64_t>(row.defaultValue);
-        ParameterSlot slot{&row, 0, 0, std::string(), storageOf(row)};
-        transfer(slot, &value, true);
-        return slot.storage == ParameterStorage::U64 ? std::to_string(static_cast<uint64_t>(slot.number))
-                                                     : std::to_string(slot.number);
+            uint64_t parsed = 0;
+            if (!text.empty() && parseParameterInteger(text, parsed))
+                value = parsed;
+        }
+        transfer(scratch, &value, true);
+        return scratch.storage == ParameterStorage::U64 ? std::to_string(static_cast<uint64_t>(scratch.number))
+                                                        : std::to_string(scratch.number);
     }
     return std::string();
 }
