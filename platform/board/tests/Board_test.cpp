@@ -346,6 +346,10 @@ TEST(Board, EveryStatementFindsItsPortsAndEveryChildExists) {
     EXPECT_NE(b.board().lookupPort("daylen_passthrough[1]"), nullptr);
     EXPECT_EQ(b.board().lookupPort("tmp_addressmap_control"), nullptr);
 
+    EXPECT_EQ(b.engine->port.getProperty("description"), "Tovo3 testbench board");
+    EXPECT_EQ(b.engine->port.getProperty("component_type"), "System");
+    EXPECT_EQ(b.engine->port.getProperty("no such property"), "");
+
     zt::DoviInterfaceMap map;
     b.engine->port.populateDoviMap(map, "p.");
     EXPECT_EQ(map.count("p.board"), 1u);
