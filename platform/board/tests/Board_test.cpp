@@ -85,7 +85,7 @@ zt::ComponentFactory* busSlaveFactory() { return pv::createBusSlaveFactory(); }
 // named, reaches the recorder's bus slave.
 void record(const std::string& type, const char* busPort, std::vector<zt::PortRow> ports = {}) {
     static std::deque<zt::ComponentDescriptor> kept;
-    zt::ComponentDescriptor d;
+    zt::ComponentDescriptor d{};
     if (const zt::ComponentDescriptor* placeholder = units::placeholderDescriptor(type))
         d = *placeholder;
     d.type = keepText(type);
