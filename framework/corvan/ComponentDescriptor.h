@@ -14,6 +14,8 @@ class ParameterFilter;
 
 namespace zt {
 
+struct DebugRegisterTables;
+
 class ComponentFactory;
 class DescriptorComponent;
 class Port;
@@ -92,6 +94,8 @@ struct ConnectionRow {
     ConnectionKind kind = ConnectionKind::Port;
     uint64_t start = 0;
     uint64_t end = 0;
+    // Range rows: the device address of start; the window keeps its length.
+    uint64_t deviceStart = 0;
 };
 
 // Where a behaviour's own statements stand relative to the walk over the children.
@@ -117,10 +121,9 @@ struct ComponentBehaviours {
     Placement resetPlacement = Placement::BeforeWalk;
     Placement disconnectPlacement = Placement::BeforeWalk;
     Placement terminatePlacement = Placement::BeforeWalk;
-    // A type with a register view of its own fills the device registers (one delegate per
-    // entry that has them); ETFR then closes the view with id 1.
-    void (*debugRegisters)(DescriptorComponent&, std::vector<DoviRegisterTableEntry>&,
-                           std::vector<DoviRegisterDelegates>&) = nullptr;
+    // The device registers the debug view shows before ETFR, asked once when configure makes
+    // the adaptor; the delegates must outlive it.
+    void (*debugRegisters)(DescriptorComponent&, DebugRegisterTables&) = nullptr;
     // What serves the memory spaces its adaptor row declares.
     DebugMemoryBehaviours (*debugMemory)(DescriptorComponent&) = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/corvan/DescriptorFactory.h"
 #include "framework/corvan/ComponentTypes.h"
+#include "framework/corvan/DebugDescriptions.h"
 #include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
@@ -231,8 +232,18 @@ std::string DescriptorComponent::boundSettingText(const char* ownParameter) {
     return std::string();
 }
 
+// Every child's factory is obtained before the first child is made, and released after the
+// last, as the generated constructors do.
 void DescriptorComponent::createChildren() {
-    for (const ChildRow& row : descriptor_.children) {
+    auto release = [](ComponentFactory* factory) {
+        if (factory)
+            factory->release();
+    };
+    std::vector<std::unique_ptr<ComponentFactory, decltype(release)>> factories;
+    for (const ChildRow& row : descriptor_.children)
+        factories.emplace_back(newChildFactory(row), release);
+    for (size_t i = 0; i < descriptor_.children.size(); ++i) {
+        const ChildRow& row = descriptor_.children[i];
         Params share = params.childParams(row.name);
         for (const ChildSetting& setting : row.settings) {
             if (setting.value)
@@ -244,13 +255,11 @@ void DescriptorComponent::createChildren() {
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
-        ComponentFactory* factory = newChildFactory(row);
+        ComponentFactory* factory = factories[i].get();
         const std::string childName = makeChildInstanceName(row.name);
         if (factory)
             ParamsLogger::logParameters(dottedInstanceName(childName), share);
         ComponentBase* created = factory ? factory->instantiate(childName, simulationContext, share) : nullptr;
-        if (factory)
-            factory->release();
         if (!created) {
             message(fullName + ": could not create subcomponent '" + row.name + "'", kSeverityError);
             hasConfigurationErrors = true;
@@ -340,7 +349,7 @@ void DescriptorComponent::connectRange(const ConnectionRow& row) {
         Port& ranges = decoder->findPort("devud_m_range");
         control.connect(ranges);
         if (control.mapRange.isBound())
-            output = control.mapRange(row.start, row.end, 0, row.end - row.start);
+            output = control.mapRange(row.start, row.end, row.deviceStart, row.deviceStart + (row.end - row.start));
         control.disconnectFrom(ranges);
     }
     if (!output || !target) {
@@ -480,10 +489,9 @@ void DescriptorComponent::onConfigure(const Params& config) {
             dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
         }
         if (b.debugRegisters) {
-            std::vector<DoviRegisterTableEntry> registers;
-            std::vector<DoviRegisterDelegates> delegates;
-            b.debugRegisters(*this, registers, delegates);
-            setupDebugInterfaces(registers, delegates, describeParameterAccess());
+            DebugRegisterTables device;
+            b.debugRegisters(*this, device);
+            setupDebugInterfaces(device.registers, device.delegates, describeParameterAccess());
         } else {
             setupDebugInterfaces(describeParameterAccess());
         }

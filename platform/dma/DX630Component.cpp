@@ -126,8 +126,9 @@ vuruvi::DoviReturn_t viewWrite(void* self, uint32_t id, uint64_t* words, bool) {
     return vuruvi::DOVI_STATUS_OK;
 }
 
-void describeRegisters(zt::DescriptorComponent& c, std::vector<zt::DoviRegisterTableEntry>& registers,
-                       std::vector<zt::DoviRegisterDelegates>& delegates) {
+void describeRegisters(zt::DescriptorComponent& c, zt::DebugRegisterTables& tables) {
+    std::vector<zt::DoviRegisterTableEntry>& registers = tables.registers;
+    std::vector<zt::DoviRegisterDelegates>& delegates = tables.delegates;
     auto& component = dmac(c);
     uint32_t slot = 0;
     for (const ViewRow& row : kViewRows)

@@ -17,8 +17,6 @@ namespace {
 const CompositeRow kPlatformUnit[] = {
     {"IntelStrataFlashJ3",
      "mbs:pv::BusSlave rmbs:pv::BusSlave map:pv::DEVudMapper "},
-    {"Kestle_sysregs",
-     "pvbusslave:pv::BusSlave timer_24mhz:zt::ClockTimer timer_100Hz:zt::ClockTimer "},
     {"MMC",
      "timer:ClockTimerThread "},
     {"MemoryMappedGenericTimer",
@@ -296,18 +294,15 @@ const PortTable kPortTables[] = {
       "hclkdivsel:ValueState sleep_mode:Signal pll_en:Signal "},
     {"IntelStrataFlashJ3",
       "devud:DEVud mem_port:PVDevice flashloader:FlashLoaderPort "},
-    {"Kestle_sysregs",
-      "ethernet_irq:Signal usb_irq:Signal rtcc_irq:Signal tile1_irq:Signal pb_irq:Signal "
-      "clock_24Mhz:ClockSignal clock_100Hz:ClockSignal devud:DEVud mmc_presence:StateSignal "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
     {"MemoryMappedGenericTimer",
       "devud_ctlbase_s:DEVud devud_el0base_s:DEVud[8] devud_base_s:DEVud[8] cntpsirq:Signal[8] "
       "timer_reset:Signal cntvalueb:CounterInterface "},
     {"PS2Keyboard",
-      "clk_in:ClockSignal ps2:PS2Data "},
+      "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
     {"PS2Mouse",
-      "clk_in:ClockSignal ps2:PS2Data "},
+      "clk_in:ClockSignal ps2:PS2Data mouse:MouseStatus "},
     {"RAMDevice",
       "devud:DEVud "},
     {"RD_Halvard_CSS",
@@ -330,12 +325,6 @@ const PortTable kPortTables[] = {
       "systop_reset_out:Signal mhu_ext_devud_m:DEVud[1] "},
     {"TestbedGPIOConnector",
       "from_gpio0:Value from_gpio1:Value "},
-    {"Tovo3_Board",
-      "reset_in:Signal devud_s:DEVud daylen_display:LCD[2] drive_gpio_pins:Value "
-      "daylen_passthrough:LCD[2] master_clock:ClockSignal S32KCLK:ClockSignal "
-      "REFCLK:ClockSignal base_clock:ClockSignal interrupts:Signal[224] "
-      "watchdog_reset_out:Signal keyboard:KeyboardStatus mouse:MouseStatus leds:ValueState "
-      "lcd:LCD clk50Hz:ClockSignal user_switches:ValueState virtio_m:DEVud "},
     {"Tovo4_SoC",
       "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal "
       "pllctrl:ClockRateControl[16] sys_pllctrl:ClockRateControl memvar_pllctrl:ClockRateControl "
@@ -380,6 +369,22 @@ const PortTable kPortTables[] = {
       "clk_in:ClockSignal interrupts:Signal[224] devud_address_map_s:DEVud "
       "devud_address_map_m:DEVud devud_pci_dma_m:DEVud smmu_tbu_devud_m:DEVud "
       "devud_id_routed_s:DEVud system_reset:Signal "},
+    // The board's children from other subsystems.
+    {"FlashLoader",
+      "flash_device0:FlashLoaderPort flash_device1:FlashLoaderPort flash_device2:FlashLoaderPort "
+      "flash_device3:FlashLoaderPort "},
+    {"SMSC_91C111",
+      "devud:DEVud clock:ClockSignal intr:Signal eth:VirtualEthernet state:ValueStatePort64 "},
+    {"HostBridge",
+      "eth:VirtualEthernet state:ValueStatePort64 "},
+    {"TelnetTerminal",
+      "serial:SerialData "},
+    {"VirtioBlockDevice",
+      "devud:DEVud virtio_m:DEVud intr:Signal "},
+    {"VirtioNetMMIO",
+      "devud:DEVud virtio_m:DEVud intr:Signal "},
+    {"VirtioEntropyMMIO",
+      "devud:DEVud virtio_m:DEVud intr:Signal "},
 };
 
 const ParameterTable kParameterTables[] = {
@@ -440,10 +445,6 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 size=0x1000001D:u64 trapwrite=0x10000029:b "
      "model_blocklock=0x1000002A:b unphysical_writes=0x1000002B:b "
      "enable_read_status_logic=0x1000002C:b "},
-    {"Kestle_sysregs",
-     "diagnostics=0x10000001:u32 rev=0x1000002D:u32 pcie_mac=0x1000002E:u64 "},
-    {"Tovo3_Board",
-     "ref_clk_frequency=0x1000000A:u32 platform_name=0x10000009:s "},
     {"MMC",
      "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
