@@ -1,5 +1,7 @@
 #include "platform/dma/DX630Component.h"
 
+#include "framework/corvan/DebugDescriptions.h"
+
 #include "framework/component/Banner.h"
 #include "framework/corvan/GeneratedDoviAdaptor.h"
 #include "framework/debug/DoviTables.h"
