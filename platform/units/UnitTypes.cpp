@@ -22,6 +22,8 @@
 #include "platform/ScalableClockControl.h"
 #include "platform/SchedulerThread.h"
 #include "platform/glue/PortRegistry.h"
+#include "platform/memories/IntelStrataFlashJ3.h"
+#include "platform/memories/RAMDevice.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -57,6 +59,8 @@ const RealType kRealTypes[] = {
     {"ClockTimerThread64", &ClockTimerThread64_ComponentFactoryClass_new},
     {"CounterModule", &CounterModule_ComponentFactoryClass_new},
     {"FrequencyProbe", &FrequencyProbe_ComponentFactoryClass_new},
+    {"IntelStrataFlashJ3", &IntelStrataFlashJ3_ComponentFactoryClass_new},
+    {"RAMDevice", &RAMDevice_ComponentFactoryClass_new},
     {"ScalableClockControl", &ScalableClockControl_ComponentFactoryClass_new},
     {"SchedulerThread", &SchedulerThread_ComponentFactoryClass_new},
     {"SchedulerThreadEvent", &SchedulerThreadEvent_ComponentFactoryClass_new},
