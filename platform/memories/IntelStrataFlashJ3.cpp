@@ -151,7 +151,7 @@ zt::ComponentDescriptor describe() {
                      {"map.devud_m[0]", "mbs.devud_s"},
                      {"map.devud_m[1]", "rmbs.devud_s"},
                      {"slave_control", "mbs.control"},
-                     {"mapper_control", "map.control"},
+                     {"map.control", "mapper_control"},
                      {"mbs.device", "mem_port"},
                      {"rmbs.device", "mem_port"}};
     d.behaviours = &kBehaviours;
