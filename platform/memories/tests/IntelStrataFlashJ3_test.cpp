@@ -193,6 +193,33 @@ TEST(IntelStrataFlashJ3, CommandScripts) {
         run(script);
 }
 
+// With diagnostics 4 every read that reaches the state machine says so: array reads are served
+// by memory, except the first read after 0xFF, which hands the block back.
+TEST(IntelStrataFlashJ3, ArrayReadsStayOutOfTheStateMachine) {
+    Flash flash({{"diagnostics", "4"}});
+    auto routedReads = [&] {
+        return std::count_if(flash.messages.begin(), flash.messages.end(),
+                             [](const std::string& m) { return m.find(": READ: ") != std::string::npos; });
+    };
+    struct Case {
+        Step step;
+        long routed;  // reads that have reached the state machine so far
+    } cases[] = {
+        {R(0, kFill1), 0},    {R(0x100, kFill1), 0}, {W(0, 0x70), 0},          {R(0, kStatus), 1},
+        {R(0x10, kStatus), 2}, {W(0, 0xFF), 2},      {R(0x100, kFill1), 3},    {R(0x100, kFill1), 3},
+        {R(0, kFill1), 3},
+    };
+    for (const Case& c : cases) {
+        uint32_t value = static_cast<uint32_t>(c.step.value);
+        if (c.step.op == Step::Write) {
+            flash.master.write<uint32_t>(c.step.address, value);
+        } else {
+            EXPECT_EQ(flash.master.read<uint32_t>(c.step.address), value) << std::hex << c.step.address;
+        }
+        EXPECT_EQ(routedReads(), c.routed) << std::hex << "after the access at 0x" << c.step.address;
+    }
+}
+
 TEST(IntelStrataFlashJ3, ASizeThatIsNotWholeBlocksIsFatalAtInit) {
     Flash flash({{"size", "0x60000"}});
     EXPECT_TRUE(flash.said("-2 mem: size of flash device (0x60000 bytes) must be a whole number of 0x40000-byte "
