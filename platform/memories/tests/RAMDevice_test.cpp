@@ -87,6 +87,20 @@ TEST(RAMDevice, TheDebugViewWrapsAtTheEndOfTheMemory) {
     EXPECT_EQ(ram.debugRead(0, 0, 2, 1), (std::vector<uint8_t>{0xB0, 0xB1}));
 }
 
+// A size of 0 stands for the whole 64-bit space: the bus reaches every address, and the debugger
+// neither divides by the size nor reports bytes it did not move.
+TEST(RAMDevice, ASizeOfZeroCoversTheWholeSpace) {
+    Ram ram({{"size", "0"}});
+    const uint64_t high = 0xFFFF000000001000;
+    EXPECT_EQ(ram.master.write<uint32_t>(high, 0x5A5A5A5A), pv::Tx_Result::OK);
+    EXPECT_EQ(ram.master.read<uint32_t>(high), 0x5A5A5A5Au);
+    EXPECT_EQ(ram.master.read<uint32_t>(0x1000), 0xDFDFDFCFu);
+    vuruvi::DoviReturn_t status = vuruvi::DOVI_STATUS_OK;
+    const std::vector<uint8_t> bytes = ram.debugRead(0, high, 4, 1, &status);
+    ASSERT_EQ(status, vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x5A, 0x5A, 0x5A, 0x5A}));
+}
+
 // Far atomics are served by the memory only when the RAM enables them.
 TEST(RAMDevice, AtomicOperationsFollowTheOption) {
     for (const bool enabled : {false, true}) {
