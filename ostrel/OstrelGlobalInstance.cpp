@@ -26,8 +26,7 @@ constexpr OstrelU64JsonKey kInstanceSet = makeU64JsonKey("instanceSet");
 constexpr OstrelU64JsonKey kEnabledSet = makeU64JsonKey("enabledSet");
 constexpr OstrelU64JsonKey kDisabledSet = makeU64JsonKey("disabledSet");
 
-// The global event sources and their fields {name, type, size, description}. Streams on them
-// are served once the event add-on carries streams.
+// The global event sources and their fields {name, type, size, description}.
 struct GlobalEventField {
     const char* name;
     const char* type;
@@ -61,6 +60,36 @@ const GlobalEventSource kGlobalEventSources[] = {
       {"SEVERITY_LEVEL", "string", 0,
        "Severity level of the message. Must be one of DEBUG, INFO, WARNING, ERROR, FATAL_ERROR."}}},
 };
+
+constexpr OstrelU64JsonKey kEvent = makeU64JsonKey("EVENT");
+constexpr OstrelU64JsonKey kInstIdField = makeU64JsonKey("INST_ID");
+constexpr OstrelU64JsonKey kInstNameField = makeU64JsonKey("INST_NAME");
+constexpr OstrelU64JsonKey kMessage = makeU64JsonKey("MESSAGE");
+constexpr OstrelU64JsonKey kSeverityLevel = makeU64JsonKey("SEVERITY_LEVEL");
+
+// A stream of a global source: its set changes under the global instance's event lock.
+class GlobalEventStream : public OstrelEventStream {
+public:
+    GlobalEventStream(OstrelEventStreamSet* set, std::recursive_mutex* lock) : OstrelEventStream(set), lock_(lock) {}
+    int32_t enable() override {
+        std::lock_guard<std::recursive_mutex> hold(*lock_);
+        return OstrelEventStream::enable();
+    }
+    int32_t disable() override {
+        std::lock_guard<std::recursive_mutex> hold(*lock_);
+        return OstrelEventStream::disable();
+    }
+
+private:
+    std::recursive_mutex* lock_;
+};
+
+// Writes one registry event into every stream that `begin` started it in.
+void writeRegistryFields(OstrelU64JsonObjectWriter& fields, const char* event, uint64_t instId, const std::string& name) {
+    fields.writeMember(kEvent, std::string(event));
+    fields.writeMember(kInstIdField, instId);
+    fields.writeMember(kInstNameField, name);
+}
 
 const char kRegisterInstanceInfo[] = R"({
   "description": "Registers a new instance in the global instance registry and assigns an instance id ('instId') to it.",
@@ -187,9 +216,7 @@ OstrelGlobalInstance::OstrelGlobalInstance() : own_(std::make_unique<OstrelInsta
     own_->setIdentity(0, kGlobalName, channelId);
     own_->setProperty("version", "1.0");
     own_->setProperty("componentName", "OstrelGlobalInstance");
-    OstrelInstanceEvent& events = own_->getAddOns().createEventAddOn();
-    for (const GlobalEventSource& source : kGlobalEventSources)
-        events.addEventSource(source.name, source.description);
+    addGlobalEventSources();
     registerRegistryFunctions();
     for (const char* name : {"tcpServer_start", "tcpServer_stop", "tcpServer_getPort", "service_connect", "service_disconnect"})
         own_->getDecoder().registerFunction(
@@ -203,8 +230,71 @@ OstrelGlobalInstance::OstrelGlobalInstance() : own_(std::make_unique<OstrelInsta
 }
 
 OstrelGlobalInstance::~OstrelGlobalInstance() {
+    const uint64_t time = shutdownEnterSet_.empty() && shutdownLeaveSet_.empty() ? 0 : currentTime();
+    for (OstrelEventStreamSet* set : {&shutdownEnterSet_, &shutdownLeaveSet_}) {
+        std::lock_guard<std::recursive_mutex> hold(eventLock_);
+        set->beginEvent(time, kNoId);
+        set->endEvent();
+    }
     extension_.reset();
     own_.reset();
+}
+
+void OstrelGlobalInstance::addGlobalEventSources() {
+    OstrelInstanceEvent& events = own_->getAddOns().createEventAddOn();
+    OstrelEventStreamSet* sets[] = {&registrySet_, &shutdownEnterSet_, &shutdownLeaveSet_, &logSet_};
+    size_t next = 0;
+    for (const GlobalEventSource& source : kGlobalEventSources) {
+        EventSourceEntry& entry = events.addEventSource(source.name, false);
+        entry.info.description = source.description;
+        for (const GlobalEventField& field : source.fields)
+            entry.info.fields.push_back({field.name, field.type, field.size, field.description, {}});
+        OstrelEventStreamSet* set = sets[next++];
+        std::recursive_mutex* lock = &eventLock_;
+        entry.createDelegate = [set, lock](EventStream*& stream, const EventSourceInfo&, const std::vector<std::string>&) {
+            stream = new GlobalEventStream(set, lock);
+            return int32_t(E_ok);
+        };
+    }
+}
+
+// Instance 0 follows the registry itself and has no use for the time: the engine's instance is asked
+// only for other listeners.
+bool OstrelGlobalInstance::registryListenerBesides(uint64_t instId) {
+    for (EventStream* stream : registrySet_.streams())
+        if (stream->ecInstId() != 0 && stream->ecInstId() != instId)
+            return true;
+    return false;
+}
+
+uint64_t OstrelGlobalInstance::currentTime() {
+    if (!routeTarget(1))
+        return 0;
+    SimulationTimeObject time;
+    try {
+        if (own_->nonThrowingCaller().simulationTime_get(1, time) != E_ok)
+            return 0;
+    } catch (const OstrelErrorException&) {
+        return 0;
+    }
+    return time.ticks;
+}
+
+void OstrelGlobalInstance::emitLogMessage(const std::string& message, const std::string& severity) {
+    std::lock_guard<std::recursive_mutex> hold(eventLock_);
+    if (emittingLog_ || logSet_.empty())
+        return;
+    emittingLog_ = true;
+    try {
+        logSet_.beginEvent(0, kNoId);
+        logSet_.writeField(kMessage, message);
+        logSet_.writeField(kSeverityLevel, severity);
+        logSet_.endEvent();
+    } catch (...) {
+        emittingLog_ = false;
+        throw;
+    }
+    emittingLog_ = false;
 }
 
 OstrelGlobalExtension::~OstrelGlobalExtension() = default;
@@ -265,23 +355,62 @@ uint64_t OstrelGlobalInstance::registerInstance(std::string& name, uint64_t chan
                 break;
         }
     }
-    return assignId(name, channelId, target);
+    const uint64_t id = assignId(name, channelId, target);
+    std::lock_guard<std::recursive_mutex> hold(eventLock_);
+    if (!registrySet_.empty()) {
+        registrySet_.beginEvent(registryListenerBesides(kNoId) ? currentTime() : 0, kNoId);
+        for (EventStream* stream : registrySet_.streams()) {
+            writeRegistryFields(stream->fields(), "added", id, name);
+            stream->noteFieldValue("INST_ID", id);
+        }
+        registrySet_.endEvent();
+    }
+    return id;
 }
 
-bool OstrelGlobalInstance::releaseId(uint64_t instId, std::string& name) {
-    std::lock_guard<std::mutex> lock(registryLock_);
-    if (instId >= records_.size() || !records_[instId].occupied())
-        return false;
-    name = records_[instId].name;
-    names_.erase(name);
-    records_[instId] = Record{};
+bool OstrelGlobalInstance::releaseId(uint64_t instId, std::string& name, bool mayWait) {
+    bool listened = false;
     {
-        std::lock_guard<std::mutex> routes(routeLock_);
-        routes_[instId] = nullptr;
+        std::lock_guard<std::recursive_mutex> hold(eventLock_);
+        listened = registryListenerBesides(instId);
     }
-    // 0 and 1 keep their names' places for good.
-    if (instId > 1)
-        freeIds_.push_back(instId);
+    // Taken before the registry lock: the engine's instance answers on its own thread.
+    const uint64_t time = listened && mayWait && instId != 1 ? currentTime() : 0;
+    // Built under the lock, sent after it: a client's callback may register or unregister.
+    std::vector<std::unique_ptr<OstrelPendingRequest>> events;
+    {
+        std::lock_guard<std::mutex> lock(registryLock_);
+        if (instId >= records_.size() || !records_[instId].occupied())
+            return false;
+        name = records_[instId].name;
+        names_.erase(name);
+        records_[instId] = Record{};
+        {
+            std::lock_guard<std::mutex> routes(routeLock_);
+            routes_[instId] = nullptr;
+        }
+        // 0 and 1 keep their names' places for good.
+        if (instId > 1)
+            freeIds_.push_back(instId);
+        std::lock_guard<std::recursive_mutex> hold(eventLock_);
+        for (EventStream* stream : registrySet_.streams()) {
+            if (stream->ecInstId() == instId)
+                continue;
+            events.push_back(std::make_unique<OstrelPendingRequest>());
+            stream->beginEvent(events.back().get(), time, kNoId);
+            writeRegistryFields(stream->fields(), "removed", instId, name);
+            stream->endEvent(false);
+            if (!mayWait)
+                events.back()->setExpectsResponse(false);
+        }
+    }
+    for (const std::unique_ptr<OstrelPendingRequest>& event : events) {
+        try {
+            own_->nonThrowingCaller().call(*event);
+        } catch (const OstrelErrorException&) {
+            // A client that went meanwhile misses its event.
+        }
+    }
     return true;
 }
 
@@ -324,7 +453,7 @@ void OstrelGlobalInstance::unregisterOstrelInterface(uint64_t channelId) {
     for (uint64_t id : instances) {
         std::string name;
         if (id != 0)
-            releaseId(id, name);
+            releaseId(id, name, false);
     }
     std::lock_guard<std::mutex> lock(channelLock_);
     if (channelId >= channels_.size() || !channels_[channelId])

@@ -9,6 +9,7 @@
 // the channels. None is taken while another is held, except the route lock inside the registry lock.
 
 #include "ostrel/OstrelConnectionInterface.h"
+#include "ostrel/OstrelEventStream.h"
 #include "ostrel/OstrelInstance.h"
 #include "ostrel/OstrelLogger.h"
 
@@ -77,6 +78,10 @@ public:
     void unregisterInstance(uint64_t instId) override;
     uint64_t findInstance(const std::string& name) override;
 
+    // One OSTREL_LOG_MESSAGE event on every enabled stream, with time 0. A message logged while
+    // one is being sent (by a client's callback, say) is dropped.
+    void emitLogMessage(const std::string& message, const std::string& severity);
+
     OstrelProxyInterface* currentProxy() const { return proxy_.load(); }
     OstrelInstance& ownInstance() { return *own_; }
 
@@ -102,8 +107,15 @@ private:
     Channel* channel(uint64_t channelId);
     // With the registry lock held.
     uint64_t assignId(const std::string& name, uint64_t channelId, Channel* target);
-    // Frees the record; the name it had, or false when the id was free.
-    bool releaseId(uint64_t instId, std::string& name);
+    // Frees the record and sends the "removed" events; the name it had, or false when the id was
+    // free. With `mayWait` false nothing waits for an answer (time 0, callbacks as notifications):
+    // a channel may go while no thread serves the proxy's queue.
+    bool releaseId(uint64_t instId, std::string& name, bool mayWait = true);
+    // Simulation time from the engine's instance; 0 without one.
+    uint64_t currentTime();
+    // With the event lock held.
+    bool registryListenerBesides(uint64_t instId);
+    void addGlobalEventSources();
     Channel* routeTarget(uint64_t instId);
     void answerUnknownInstance(const uint64_t* words, size_t length);
     void registerRegistryFunctions();
@@ -152,6 +164,15 @@ private:
     std::map<uint64_t, std::string> channelOwners_;
     std::mutex pluginLock_;
     std::map<std::string, std::unique_ptr<Plugin>> plugins_;
+    // The streams of the four global sources. Registration and unregistration may run on any
+    // thread; the lock keeps the sets whole meanwhile. Recursive: a client's callback may enable
+    // or disable a stream on the emitting thread.
+    std::recursive_mutex eventLock_;
+    OstrelEventStreamSet registrySet_;
+    OstrelEventStreamSet shutdownEnterSet_;
+    OstrelEventStreamSet shutdownLeaveSet_;
+    OstrelEventStreamSet logSet_;
+    bool emittingLog_ = false;
     std::unique_ptr<OstrelInstance> own_;
     std::unique_ptr<OstrelGlobalExtension> extension_;
 };

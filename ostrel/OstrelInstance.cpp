@@ -309,8 +309,11 @@ OstrelInstance::OstrelInstance(OstrelConnectionInterface* connection, const std:
 
 OstrelInstance::~OstrelInstance() {
     // Through its own channel only: an id released by someone else may already belong to another
-    // instance, which a request by id would remove.
-    if (connection_ && channelId_ != kNoId) {
+    // instance, which a request by id would remove. Its streams on the global events are not
+    // destroyed by request either (an answer could not reach it, and their esIds may already serve
+    // others): leaving the registry removes them. After OSTREL_SHUTDOWN_LEAVE the system may be
+    // gone, so nothing at all is sent.
+    if (registered_ && connection_ && channelId_ != kNoId) {
         try {
             connection_->unregisterOstrelInterface(channelId_);
         } catch (const OstrelErrorException&) {
@@ -372,7 +375,25 @@ OstrelErrorCode OstrelInstance::registerInstance(const std::string& name, uint64
     logger_.name = info.instName;
     setProperty("instName", info.instName);
     setProperty("instId", info.instId);
+    try {
+        createGlobalEventStream("OSTREL_SHUTDOWN_LEAVE", "ec_OstrelInstance_OSTREL_SHUTDOWN_LEAVE", shutdownLeaveEsId_);
+    } catch (const OstrelErrorException&) {
+        logger_.warning("Failed to create event stream for global event OSTREL_SHUTDOWN_LEAVE. This may lead to "
+                        "problems if this instance is still registered when the Ostrel system shuts down.");
+    }
     return E_ok;
+}
+
+void OstrelInstance::createGlobalEventStream(const char* source, const char* ecFunc, uint64_t& esId) {
+    if (esId != kNoId)
+        return;
+    EventSourceInfo info;
+    throwingCaller_.event_getEventSource(0, source, info);
+    EventStreamRequest stream;
+    stream.evSrcId = info.evSrcId;
+    stream.ecInstId = instId_;
+    stream.ecFunc = ecFunc;
+    throwingCaller_.eventStream_create(0, stream, esId);
 }
 
 void OstrelInstance::registerOwnFunctions() {
@@ -508,9 +529,19 @@ int32_t OstrelInstance::registryChanged(uint64_t esId, const std::map<std::strin
 
 void OstrelInstance::addRegistryChangedCallback(RegistryChangedCallback callback) {
     registryChangedCallbacks_.push_back(std::move(callback));
+    createGlobalEventStream("OSTREL_INSTANCE_REGISTRY_CHANGED", "ec_OstrelInstance_OSTREL_INSTANCE_REGISTRY_CHANGED",
+                            registryChangedEsId_);
 }
 
 void OstrelInstance::refillInstanceList() {
+    // The list is dropped at every registry change, which needs the instance's stream on them.
+    if (registryChangedEsId_ == kNoId && registered_) {
+        try {
+            createGlobalEventStream("OSTREL_INSTANCE_REGISTRY_CHANGED",
+                                    "ec_OstrelInstance_OSTREL_INSTANCE_REGISTRY_CHANGED", registryChangedEsId_);
+        } catch (const OstrelErrorException&) {
+        }
+    }
     std::vector<InstanceInfo> list;
     throwingCaller_.instanceRegistry_getList("", true, list);
     std::lock_guard<std::mutex> lock(instanceListLock_);

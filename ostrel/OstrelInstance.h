@@ -135,7 +135,8 @@ public:
     // An ec_ function of this instance, answered by `delegate`.
     void registerEventCallback(EventCallbackDelegate delegate, const std::string& name, const std::string& oneLine,
                                const char* className = "OstrelInstance");
-    // Called for every OSTREL_INSTANCE_REGISTRY_CHANGED event that reaches this instance.
+    // Called for every OSTREL_INSTANCE_REGISTRY_CHANGED event that reaches this instance; the first
+    // call creates the instance's stream on that event (its errors are thrown, the callback stays).
     void addRegistryChangedCallback(RegistryChangedCallback callback);
     // From a list of the registry kept by this instance; refilled once when the id is not in it.
     // Throws E_unknown_instance_id for an id the registry does not know either.
@@ -146,6 +147,9 @@ public:
 
     // Run state as reported by OSTREL_SIMULATION_TIME_EVENT.
     bool isRunning();
+
+    // Set once a Dovi adapter serves this instance, or by a component that serves Ostrel itself.
+    bool adapterAttached = false;
 
 private:
     void registerOwnFunctions();
@@ -158,6 +162,8 @@ private:
     int32_t registryChanged(uint64_t esId, const std::map<std::string, OstrelValue>& fields, uint64_t time,
                             uint64_t sInstId, bool syncEc, std::string& errorText);
     void refillInstanceList();
+    // The instance's own stream on a global event, created once; its id is kept in `esId`.
+    void createGlobalEventStream(const char* source, const char* ecFunc, uint64_t& esId);
 
     OstrelLogger logger_;
     OstrelFunctionDecoder decoder_;
@@ -182,6 +188,8 @@ private:
     bool seenRunning_ = false;
     bool seenStopped_ = false;
     std::vector<RegistryChangedCallback> registryChangedCallbacks_;
+    uint64_t shutdownLeaveEsId_ = kNoId;
+    uint64_t registryChangedEsId_ = kNoId;
     std::mutex instanceListLock_;
     std::vector<InstanceInfo> instanceList_;
     std::vector<uint64_t> instanceIndex_;

@@ -1,6 +1,7 @@
 #include "ostrel/OstrelInstanceAddOns.h"
 
 #include "ostrel/OstrelInstance.h"
+#include "ostrel/OstrelInstanceMemory.h"
 
 #include <algorithm>
 
@@ -22,12 +23,6 @@ void answerDelegateResult(OstrelU64JsonRequestReader& request, int32_t code, con
     if (code != E_ok)
         throw OstrelErrorExceptionString(code, failure);
     request.setNullResult();
-}
-
-uint64_t OstrelInstanceEvent::addEventSource(const std::string& name, const std::string& description) {
-    const uint64_t id = sources_.size();
-    sources_.push_back({id, name, description});
-    return id;
 }
 
 OstrelInstanceResource::OstrelInstanceResource(OstrelInstance* instance) : instance_(instance) {
@@ -73,6 +68,27 @@ ResourceInfo& OstrelInstanceResource::addResource(const std::string& type, const
 
 const ResourceInfo* OstrelInstanceResource::findResource(uint64_t rscId) const {
     return rscId < resources_.size() ? &resources_[rscId].info : nullptr;
+}
+
+ResourceInfo* OstrelInstanceResource::findResource(uint64_t rscId) {
+    return rscId < resources_.size() ? &resources_[rscId].info : nullptr;
+}
+
+void OstrelInstanceResource::setReadDelegate(uint64_t rscId, ResourceReadDelegate read) {
+    if (rscId < resources_.size())
+        resources_[rscId].read = std::move(read);
+}
+
+void OstrelInstanceResource::setWriteDelegate(uint64_t rscId, ResourceWriteDelegate write) {
+    if (rscId < resources_.size())
+        resources_[rscId].write = std::move(write);
+}
+
+void OstrelInstanceResource::copyDelegates(uint64_t fromRscId, uint64_t toRscId) {
+    if (fromRscId < resources_.size() && toRscId < resources_.size()) {
+        resources_[toRscId].read = resources_[fromRscId].read;
+        resources_[toRscId].write = resources_[fromRscId].write;
+    }
 }
 
 OstrelInstanceResource::Entry& OstrelInstanceResource::entry(uint64_t rscId) {
@@ -180,9 +196,15 @@ void OstrelInstanceCheckpoint::attachTo(OstrelInstance* instance) {
 
 OstrelInstanceAddOns::OstrelInstanceAddOns(OstrelInstance* instance) : instance_(instance) { createEventAddOn(); }
 
-// Add-ons go before the resources whose functions they may still name.
+// Pending register events are dropped unpublished; add-ons go before the resources whose
+// functions they may still name.
 OstrelInstanceAddOns::~OstrelInstanceAddOns() {
+    registerEventMap_.clear();
+    pendingReadEvents_.clear();
+    pendingUpdateEvents_.clear();
     checkpoint_.reset();
+    memory_.reset();
+    breakpoint_.reset();
     event_.reset();
     resource_.reset();
 }
@@ -201,6 +223,12 @@ OstrelInstanceCheckpoint& OstrelInstanceAddOns::createCheckpointAddOn() {
     return *checkpoint_;
 }
 
+OstrelInstanceMemory& OstrelInstanceAddOns::createMemoryAddOn() {
+    if (!memory_)
+        memory_ = std::make_unique<OstrelInstanceMemory>(instance_);
+    return *memory_;
+}
+
 OstrelInstanceResource& OstrelInstanceAddOns::getResourceAddOn() {
     if (!resource_)
         resource_ = std::make_unique<OstrelInstanceResource>(instance_);
@@ -212,10 +240,272 @@ void OstrelInstanceAddOns::beginResourceGroup(const std::string& name, const std
     getResourceAddOn().beginResourceGroup(name, description, startSubRscId, cname);
 }
 
-ResourceInfo& OstrelInstanceAddOns::addStringRegister(const std::string& name, const std::string& description) {
-    ResourceInfo& info = getResourceAddOn().addResource("string", name, description, defaultRead_, defaultWrite_);
-    info.isRegister = true;
+ResourceInfo& OstrelInstanceAddOns::addResource(const std::string& type, const std::string& name,
+                                                const std::string& description) {
+    return getResourceAddOn().addResource(type, name, description, defaultRead_, defaultWrite_);
+}
+
+ResourceInfo& OstrelInstanceAddOns::addParameter(const std::string& name, uint64_t bitWidth,
+                                                 const std::string& description) {
+    ResourceInfo& info = addResource({}, name, description);
+    info.bitWidth = bitWidth;
+    info.isParameter = true;
     return info;
+}
+
+ResourceInfo& OstrelInstanceAddOns::addStringParameter(const std::string& name, const std::string& description) {
+    ResourceInfo& info = addResource("string", name, description);
+    info.isParameter = true;
+    return info;
+}
+
+RegisterBuilder OstrelInstanceAddOns::addRegister(const std::string& name, uint64_t bitWidth,
+                                                  const std::string& description, uint64_t addressOffset,
+                                                  uint64_t canonicalRn) {
+    ResourceInfo& info = addResource({}, name, description);
+    info.bitWidth = bitWidth;
+    info.isRegister = true;
+    if (addressOffset != kNoId) {
+        info.registerInfo.addressOffset = addressOffset;
+        info.registerInfo.hasAddressOffset = true;
+    }
+    if (canonicalRn != kNoId) {
+        info.registerInfo.canonicalRn = canonicalRn;
+        info.registerInfo.hasCanonicalRn = true;
+    }
+    for (RegisterEventRecord* event : {currentReadEvent_, currentUpdateEvent_})
+        if (event)
+            event->rscIds.push_back(info.rscId);
+    return RegisterBuilder(info, *resource_, *this);
+}
+
+RegisterBuilder OstrelInstanceAddOns::addStringRegister(const std::string& name, const std::string& description) {
+    ResourceInfo& info = addResource("string", name, description);
+    info.isRegister = true;
+    for (RegisterEventRecord* event : {currentReadEvent_, currentUpdateEvent_})
+        if (event)
+            event->rscIds.push_back(info.rscId);
+    return RegisterBuilder(info, *resource_, *this);
+}
+
+FieldBuilder RegisterBuilder::addField(const std::string& name, uint64_t lsbOffset, uint64_t bitWidth,
+                                       const std::string& description) {
+    const uint64_t parentRscId = register_->rscId;
+    ResourceInfo& field = resources_->addResource({}, name, description, addOns_->defaultResourceReadDelegate(),
+                                                  addOns_->defaultResourceWriteDelegate());
+    // Look the register up again: the list grew.
+    register_ = resources_->findResource(parentRscId);
+    field.parentRscId = parentRscId;
+    field.rwMode = register_->rwMode;
+    resources_->copyDelegates(parentRscId, field.rscId);
+    field.bitWidth = bitWidth;
+    field.registerInfo.lsbOffset = lsbOffset;
+    field.isRegister = true;
+    return FieldBuilder(field, *this);
+}
+
+// --- Register events ---
+
+namespace {
+
+std::vector<EventFieldInfo> registerEventFields(bool update) {
+    std::vector<EventFieldInfo> fields = {
+        {"REGISTER", "uint", 8, "The Ostrel rscId of the register accessed.", {}},
+        {"DEBUG", "bool", 1,
+         update ? "True if the update originated from a debug access." : "True if the read originated from a debug access.",
+         {}},
+    };
+    if (update) {
+        fields.push_back({"OLD_VALUE", {}, 0, "The value that would have been read before the access was made.", {}});
+        fields.push_back({"NEW_VALUE", {}, 0, "The value that would be read after the access was made.", {}});
+    } else {
+        fields.push_back({"VALUE", {}, 0, "The value that was read.", {}});
+    }
+    return fields;
+}
+
+} // namespace
+
+std::string mapResourceType(const std::string& resourceType) {
+    if (resourceType.empty() || resourceType == "numeric" || resourceType == "noValue")
+        return "uint";
+    if (resourceType == "numericSigned")
+        return "int";
+    if (resourceType == "numericFp")
+        return "float";
+    if (resourceType == "string")
+        return "string";
+    throw OstrelInternalError("Invalid resource type");
+}
+
+uint64_t registerValueFieldSize(uint64_t bitWidth) {
+    static const uint64_t kSizes[] = {0, 1, 2, 4, 4, 8, 8, 8, 8};
+    const uint64_t bytes = bitWidth / 8;
+    return bytes <= 8 ? kSizes[bytes] : 0;
+}
+
+void OstrelEventEmitter::addBreakpoint(const OstrelBreakpointRecord& breakpoint) {
+    if (breakpoint.rscId == kNoId)
+        throw OstrelInternalError("Tried to set a register breakpoint with an invalid rscId");
+    if (breakpoint.rwMode != "rw" && breakpoint.rwMode != "r" && breakpoint.rwMode != "w")
+        throw OstrelInternalError("Invalid read/write mode for a register breakpoint");
+    breakpoints_.push_back(breakpoint);
+}
+
+void OstrelEventEmitter::removeBreakpoint(uint64_t bptId) {
+    breakpoints_.erase(std::remove_if(breakpoints_.begin(), breakpoints_.end(),
+                                      [&](const OstrelBreakpointRecord& b) { return b.bptId == bptId; }),
+                       breakpoints_.end());
+}
+
+RegisterEventRecord& OstrelInstanceAddOns::registerReadEvent(const std::string& name, OstrelEventEmitter* emitter) {
+    return registerEvent(pendingReadEvents_, currentReadEvent_, name, emitter, false);
+}
+
+RegisterEventRecord& OstrelInstanceAddOns::registerUpdateEvent(const std::string& name, OstrelEventEmitter* emitter) {
+    return registerEvent(pendingUpdateEvents_, currentUpdateEvent_, name, emitter, true);
+}
+
+RegisterEventRecord& OstrelInstanceAddOns::registerEvent(std::vector<std::unique_ptr<RegisterEventRecord>>& pending,
+                                                         RegisterEventRecord*& current, const std::string& name,
+                                                         OstrelEventEmitter* emitter, bool update) {
+    RegisterEventRecord* record = nullptr;
+    for (auto& candidate : pending)
+        if (candidate->name == name) {
+            record = candidate.get();
+            break;
+        }
+    if (!record) {
+        pending.push_back(std::make_unique<RegisterEventRecord>());
+        record = pending.back().get();
+        record->name = name;
+        record->fields = registerEventFields(update);
+    }
+    record->emitter = emitter;
+    if (emitter)
+        emitter->instance = instance_;
+    if (!breakpoint_) {
+        breakpoint_ = std::make_unique<OstrelInstanceBreakpoint>(instance_);
+        breakpoint_->setBreakpointSetDelegate([this](OstrelBreakpointRecord& b) { return setRegisterBreakpoint(b); });
+        breakpoint_->setBreakpointDeleteDelegate(
+            [this](OstrelBreakpointRecord& b) { return deleteRegisterBreakpoint(b); });
+    }
+    if (emitter)
+        emitter->breakpointAddOn = breakpoint_.get();
+    current = record;
+    return *record;
+}
+
+void OstrelInstanceAddOns::finalizeReadEvents() { finalizeEvents(pendingReadEvents_, currentReadEvent_, false); }
+
+void OstrelInstanceAddOns::finalizeUpdateEvents() { finalizeEvents(pendingUpdateEvents_, currentUpdateEvent_, true); }
+
+void OstrelInstanceAddOns::finalizeEvents(std::vector<std::unique_ptr<RegisterEventRecord>>& pending,
+                                          RegisterEventRecord*& current, bool update) {
+    for (auto& record : pending)
+        finalizeEvent(record.get(), update);
+    pending.clear();
+    current = nullptr;
+}
+
+void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool update) {
+    if (!record)
+        throw OstrelInternalError("No register event to finalize.");
+    if (record->rscIds.empty())
+        return;
+    RegisterEventRecord event = *record;
+    EventFieldInfo& registerField = event.fields[0];
+    // Update events carry two value fields that always agree.
+    EventFieldInfo& value = event.fields[2];
+    EventFieldInfo* second = update ? &event.fields[3] : nullptr;
+    OstrelInstanceResource& resources = getResourceAddOn();
+    for (uint64_t rscId : event.rscIds) {
+        const ResourceInfo* reg = resources.findResource(rscId);
+        if (!reg)
+            throw OstrelInternalError("Register event is associated with invalid resource");
+        registerField.enums.push_back({OstrelValue::numberU64(rscId), reg->name, reg->description});
+        std::string type = mapResourceType(reg->type);
+        uint64_t size = registerValueFieldSize(reg->bitWidth);
+        if (reg->bitWidth >= 72) {
+            type = "uint[]";
+            size = 0;
+            for (EventFieldInfo* field : {&value, second})
+                if (field) {
+                    field->type.clear();
+                    field->size = 0;
+                }
+        }
+        if (value.type.empty()) {
+            for (EventFieldInfo* field : {&value, second})
+                if (field)
+                    field->type = type;
+        } else if (value.type != type && !(value.type == "uint[]" && (type == "uint" || type == "int"))) {
+            throw OstrelInternalError("Register event has mismatched resource types");
+        }
+        if (value.size < size && value.type != "uint[]")
+            for (EventFieldInfo* field : {&value, second})
+                if (field)
+                    field->size = size;
+        if (event.emitter) {
+            Emitters& emitters = registerEventMap_[rscId];
+            (update ? emitters.update : emitters.read) = event.emitter;
+        }
+    }
+    event.evSrcId = createEventAddOn().addEventSource(event.name, {});
+    if (event.emitter)
+        event.emitter->evSrcId = event.evSrcId;
+    publishedEvents_.push_back(std::move(event));
+}
+
+int32_t OstrelInstanceAddOns::setRegisterBreakpoint(OstrelBreakpointRecord& breakpoint) {
+    auto found = breakpoint.type == "register" ? registerEventMap_.find(breakpoint.rscId) : registerEventMap_.end();
+    if (found == registerEventMap_.end())
+        return fallbackSet_ ? fallbackSet_(breakpoint) : int32_t(E_not_implemented);
+    bool wantRead = false;
+    bool wantUpdate = false;
+    if (breakpoint.rwMode.empty() || breakpoint.rwMode == "rw")
+        wantRead = wantUpdate = true;
+    else if (breakpoint.rwMode == "r")
+        wantRead = true;
+    else if (breakpoint.rwMode == "w")
+        wantUpdate = true;
+    else
+        return E_invalid_rwMode;
+    const bool read = wantRead && found->second.read;
+    const bool update = wantUpdate && found->second.update;
+    if (read) {
+        breakpoint.rwMode = update ? "rw" : "r";
+        found->second.read->addBreakpoint(breakpoint);
+        if (update)
+            found->second.update->addBreakpoint(breakpoint);
+    } else if (update) {
+        breakpoint.rwMode = "w";
+        found->second.update->addBreakpoint(breakpoint);
+    } else {
+        return E_error_setting_breakpoint;
+    }
+    return E_ok;
+}
+
+int32_t OstrelInstanceAddOns::deleteRegisterBreakpoint(OstrelBreakpointRecord& breakpoint) {
+    auto found = breakpoint.type == "register" ? registerEventMap_.find(breakpoint.rscId) : registerEventMap_.end();
+    if (found == registerEventMap_.end())
+        return fallbackDelete_ ? fallbackDelete_(breakpoint) : int32_t(E_not_implemented);
+    bool read = false;
+    bool update = false;
+    if (breakpoint.rwMode.empty() || breakpoint.rwMode == "rw")
+        read = update = true;
+    else if (breakpoint.rwMode == "r")
+        read = true;
+    else if (breakpoint.rwMode == "w")
+        update = true;
+    else
+        return E_invalid_rwMode;
+    if (read && found->second.read)
+        found->second.read->removeBreakpoint(breakpoint.bptId);
+    if (update && found->second.update)
+        found->second.update->removeBreakpoint(breakpoint.bptId);
+    return E_ok;
 }
 
 } // namespace ostrel::r0main

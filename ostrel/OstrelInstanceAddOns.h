@@ -2,11 +2,15 @@
 // An instance's add-ons: the event add-on (the point simulation add-ons attach their event
 // sources to), resources with their read and write delegates, and checkpoints.
 
+#include "ostrel/OstrelDelegate.h"
 #include "ostrel/OstrelFunctionDecoder.h"
+#include "ostrel/OstrelRegisterEvents.h"
+#include "ostrel/OstrelInstanceEvent.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,19 +18,7 @@
 namespace ostrel::r0main {
 
 class OstrelInstance;
-
-// A callback of the add-on's owner; one that was never set answers E_not_implemented.
-template <class... Args>
-class OstrelDelegate {
-public:
-    OstrelDelegate() = default;
-    template <class F>
-    OstrelDelegate(F function) : function_(std::move(function)) {}
-    int32_t operator()(Args... args) const { return function_ ? function_(args...) : E_not_implemented; }
-
-private:
-    std::function<int32_t(Args...)> function_;
-};
+class OstrelInstanceMemory;
 
 // The answer of a function whose work is one delegate call: Null on success, otherwise the
 // delegate's code with the function's failure text.
@@ -54,27 +46,6 @@ void registerDelegateFunctions(OstrelFunctionDecoder& decoder, AddOn* addOn,
             row.description);
 }
 
-// The event sources of an instance. Streams to clients are not served by this build: a source
-// is a name and a description that add-ons publish their events under.
-class OstrelInstanceEvent {
-public:
-    explicit OstrelInstanceEvent(OstrelInstance* instance) : instance_(instance) {}
-    struct EventSourceInfo {
-        uint64_t evSrcId;
-        std::string name;
-        std::string description;
-    };
-    uint64_t addEventSource(const std::string& name, const std::string& description);
-    const std::vector<EventSourceInfo>& sources() const { return sources_; }
-    // Streams attached to a source; none can be created yet.
-    size_t streamCount(uint64_t) const { return 0; }
-    OstrelInstance* instance() const { return instance_; }
-
-private:
-    OstrelInstance* instance_;
-    std::vector<EventSourceInfo> sources_;
-};
-
 // Data of one resource access: the words of a numeric resource, the text of a string one.
 struct ResourceValue {
     std::vector<uint64_t> data;
@@ -94,6 +65,12 @@ public:
     ResourceInfo& addResource(const std::string& type, const std::string& name, const std::string& description,
                               ResourceReadDelegate read, ResourceWriteDelegate write);
     const ResourceInfo* findResource(uint64_t rscId) const;
+    ResourceInfo* findResource(uint64_t rscId);
+    // Replace one resource's delegates; an unknown rscId is ignored.
+    void setReadDelegate(uint64_t rscId, ResourceReadDelegate read);
+    void setWriteDelegate(uint64_t rscId, ResourceWriteDelegate write);
+    // The field takes the register's delegates.
+    void copyDelegates(uint64_t fromRscId, uint64_t toRscId);
 
 private:
     struct Entry {
@@ -134,6 +111,38 @@ private:
     Delegate restore_;
 };
 
+class OstrelInstanceAddOns;
+class RegisterBuilder;
+
+// A bit field of a register, added as a resource of its own.
+class FieldBuilder {
+public:
+    FieldBuilder(ResourceInfo& field, RegisterBuilder& parent) : field_(&field), parent_(&parent) {}
+    ResourceInfo& resource() const { return *field_; }
+    operator ResourceInfo&() const { return *field_; }
+    RegisterBuilder& parent() const { return *parent_; }
+
+private:
+    ResourceInfo* field_;
+    RegisterBuilder* parent_;
+};
+
+class RegisterBuilder {
+public:
+    RegisterBuilder(ResourceInfo& reg, OstrelInstanceResource& resources, OstrelInstanceAddOns& addOns)
+        : register_(&reg), resources_(&resources), addOns_(&addOns) {}
+    ResourceInfo& resource() const { return *register_; }
+    operator ResourceInfo&() const { return *register_; }
+    // The field takes the register's delegates and rwMode; fields are covered by no register event.
+    FieldBuilder addField(const std::string& name, uint64_t lsbOffset, uint64_t bitWidth,
+                          const std::string& description);
+
+private:
+    ResourceInfo* register_;
+    OstrelInstanceResource* resources_;
+    OstrelInstanceAddOns* addOns_;
+};
+
 class OstrelInstanceAddOns {
 public:
     // A new set has its event add-on, handed to the instance.
@@ -142,21 +151,73 @@ public:
 
     OstrelInstanceEvent& createEventAddOn();
     OstrelInstanceCheckpoint& createCheckpointAddOn();
+    OstrelInstanceMemory& createMemoryAddOn();
     OstrelInstanceResource& getResourceAddOn();
+    // Null until the first register event made it.
+    OstrelInstanceBreakpoint* getBreakpointAddOn() const { return breakpoint_.get(); }
+    OstrelInstance* instance() const { return instance_; }
 
+    // Copied into every register, parameter and field added afterwards.
     void setDefaultResourceReadDelegate(ResourceReadDelegate delegate) { defaultRead_ = std::move(delegate); }
     void setDefaultResourceWriteDelegate(ResourceWriteDelegate delegate) { defaultWrite_ = std::move(delegate); }
+    const ResourceReadDelegate& defaultResourceReadDelegate() const { return defaultRead_; }
+    const ResourceWriteDelegate& defaultResourceWriteDelegate() const { return defaultWrite_; }
     void beginResourceGroup(const std::string& name, const std::string& description, uint64_t startSubRscId,
                             const std::string& cname = {});
-    // A register of type "string", taking the default delegates set so far.
-    ResourceInfo& addStringRegister(const std::string& name, const std::string& description);
+    ResourceInfo& addParameter(const std::string& name, uint64_t bitWidth, const std::string& description);
+    ResourceInfo& addStringParameter(const std::string& name, const std::string& description);
+    // addressOffset and canonicalRn all ones: not given.
+    RegisterBuilder addRegister(const std::string& name, uint64_t bitWidth, const std::string& description,
+                                uint64_t addressOffset = kNoId, uint64_t canonicalRn = kNoId);
+    RegisterBuilder addStringRegister(const std::string& name, const std::string& description);
+
+    // Register events: registers added while an event is current are covered by it; finalizing
+    // publishes the events that cover at least one register.
+    RegisterEventRecord& registerReadEvent(const std::string& name, OstrelEventEmitter* emitter);
+    RegisterEventRecord& registerUpdateEvent(const std::string& name, OstrelEventEmitter* emitter);
+    void finalizeReadEvents();
+    void finalizeUpdateEvents();
+    // The published register event sources with their field descriptions.
+    const std::vector<RegisterEventRecord>& registerEventSources() const { return publishedEvents_; }
+
+    // Hooks of the breakpoint add-on.
+    int32_t setRegisterBreakpoint(OstrelBreakpointRecord& breakpoint);
+    int32_t deleteRegisterBreakpoint(OstrelBreakpointRecord& breakpoint);
+    void setFallbackBreakpointSetDelegate(OstrelInstanceBreakpoint::Delegate delegate) {
+        fallbackSet_ = std::move(delegate);
+    }
+    void setFallbackBreakpointDeleteDelegate(OstrelInstanceBreakpoint::Delegate delegate) {
+        fallbackDelete_ = std::move(delegate);
+    }
 
 private:
+    struct Emitters {
+        OstrelEventEmitter* read = nullptr;
+        OstrelEventEmitter* update = nullptr;
+    };
+    ResourceInfo& addResource(const std::string& type, const std::string& name, const std::string& description);
+    RegisterEventRecord& registerEvent(std::vector<std::unique_ptr<RegisterEventRecord>>& pending,
+                                       RegisterEventRecord*& current, const std::string& name,
+                                       OstrelEventEmitter* emitter, bool update);
+    void finalizeEvents(std::vector<std::unique_ptr<RegisterEventRecord>>& pending, RegisterEventRecord*& current,
+                        bool update);
+    void finalizeEvent(RegisterEventRecord* record, bool update);
+
     OstrelInstance* instance_;
     ResourceReadDelegate defaultRead_;
     ResourceWriteDelegate defaultWrite_;
+    std::vector<std::unique_ptr<RegisterEventRecord>> pendingReadEvents_;
+    std::vector<std::unique_ptr<RegisterEventRecord>> pendingUpdateEvents_;
+    RegisterEventRecord* currentReadEvent_ = nullptr;
+    RegisterEventRecord* currentUpdateEvent_ = nullptr;
+    std::map<uint64_t, Emitters> registerEventMap_;
+    std::vector<RegisterEventRecord> publishedEvents_;
+    OstrelInstanceBreakpoint::Delegate fallbackSet_;
+    OstrelInstanceBreakpoint::Delegate fallbackDelete_;
     std::unique_ptr<OstrelInstanceResource> resource_;
     std::unique_ptr<OstrelInstanceEvent> event_;
+    std::unique_ptr<OstrelInstanceBreakpoint> breakpoint_;
+    std::unique_ptr<OstrelInstanceMemory> memory_;
     std::unique_ptr<OstrelInstanceCheckpoint> checkpoint_;
 };
 

@@ -154,6 +154,16 @@ void OstrelPendingRequest::startRequest(const std::string& method, uint64_t targ
     writer_->setNoResponse(!expectsResponse_);
 }
 
+void OstrelPendingRequest::setRequestWords(const uint64_t* words, size_t count, bool expectsResponse) {
+    writer_.reset();
+    request_.words().assign(words, words + count);
+    expectsResponse_ = expectsResponse;
+    if (count) {
+        const uint64_t type = expectsResponse ? message::kRequest : message::kNotification;
+        request_.words()[0] = (request_.words()[0] & ~(uint64_t(0xFF) << 56)) | (type << 56);
+    }
+}
+
 const std::vector<uint64_t>& OstrelPendingRequest::finish(uint64_t requestId) {
     requestId_ = requestId;
     if (writer_)

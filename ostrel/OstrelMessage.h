@@ -140,6 +140,8 @@ public:
             writer_->setNoResponse(!on);
     }
     bool expectsResponse() const { return expectsResponse_; }
+    // An already encoded request (its id word is replaced when it is sent).
+    void setRequestWords(const uint64_t* words, size_t count, bool expectsResponse);
     // Finishes the message with `requestId` in its id word; returns the words to send.
     const std::vector<uint64_t>& finish(uint64_t requestId);
     uint64_t getRequestId() const { return requestId_; }

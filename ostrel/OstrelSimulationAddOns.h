@@ -4,8 +4,10 @@
 
 #include "ostrel/OstrelInstanceAddOns.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel::r0main {
@@ -14,7 +16,19 @@ class OstrelInstanceSimulationTime {
 public:
     using RunDelegate = OstrelDelegate<>;
     using GetDelegate = OstrelDelegate<uint64_t&, uint64_t&, bool&>;
-    enum StopReason : uint64_t { UNKNOWN = 1, STOP = 2, BREAKPOINT = 4 };
+    enum StopReason : uint64_t {
+        UNKNOWN = 1,
+        STOP = 2,
+        BREAKPOINT = 4,
+        EVENT_COUNTER_OVERFLOW = 8,
+        STEPPING_COMPLETED = 16,
+        REACHED_DEBUGGABLE_STATE = 32,
+        EVENT = 64,
+        STATE_CHANGED = 128,
+    };
+    // Fields of one event in their order, with its time stamp.
+    using EventFields = std::vector<std::pair<std::string, OstrelValue>>;
+    using EventSink = std::function<void(uint64_t time, const EventFields& fields)>;
 
     explicit OstrelInstanceSimulationTime(OstrelInstance* instance = nullptr, OstrelInstanceEvent* events = nullptr);
     void attachTo(OstrelInstance* instance);
@@ -22,13 +36,26 @@ public:
     void setRunDelegate(RunDelegate delegate) { run_ = std::move(delegate); }
     void setStopDelegate(RunDelegate delegate) { stop_ = std::move(delegate); }
     void setGetDelegate(GetDelegate delegate) { get_ = std::move(delegate); }
-    // Publishes "OSTREL_SIMULATION_TIME_EVENT" on every attached stream.
+    // Registers the event source as a proxy at the global instance (attach and set the event
+    // handler first).
+    void announceToGlobalInstance();
+    // Publishes "OSTREL_SIMULATION_TIME_EVENT" on every attached stream and to the sink.
     void emitSimulationTimeEvent(uint64_t reason);
+    // What "simulationTime_notifyStateChanged" runs; by default the event with STATE_CHANGED.
+    void setStateChangedNotifier(std::function<void()> notifier) { stateChangedNotifier_ = std::move(notifier); }
+    // Where events go besides the source's streams (one consumer; empty: none).
+    void setEventSink(EventSink sink) { sink_ = std::move(sink); }
+    // The description of the event source's fields.
+    const std::vector<EventFieldInfo>& eventFields() const { return fields_; }
+    uint64_t eventSourceId() const { return evSrcId_; }
 
 private:
     OstrelInstance* instance_ = nullptr;
     OstrelInstanceEvent* events_ = nullptr;
     uint64_t evSrcId_ = kNoId;
+    std::vector<EventFieldInfo> fields_;
+    std::function<void()> stateChangedNotifier_;
+    EventSink sink_;
     RunDelegate run_;
     RunDelegate stop_;
     GetDelegate get_;
@@ -58,8 +85,9 @@ enum OstrelSimPhase : int {
     OSTREL_SIM_PHASE_NUM,
 };
 
-// The phase's event source name, or "Invalid simulation phase".
+// The phase's event source name and description, or "Invalid simulation phase".
 const char* getSimPhaseName(int phase);
+const char* getSimPhaseDescription(int phase);
 
 struct InstantiationParameterValue {
     std::string name;
@@ -68,9 +96,20 @@ struct InstantiationParameterValue {
 struct ResetOptions {
     bool allowPartialReset = false;
 };
+struct InstantiationError {
+    std::string severity;
+    std::string code;
+    std::string message;
+    std::string parameterName;
+};
+struct InstantiationResult {
+    bool success = true;
+    std::vector<InstantiationError> errors;
+};
 
 class OstrelInstanceSimulation {
 public:
+    using InstantiateDelegate = OstrelDelegate<InstantiationResult&>;
     using ResetDelegate = OstrelDelegate<const ResetOptions&>;
     using ShutdownDelegate = OstrelDelegate<>;
     using GetParameterInfoDelegate = OstrelDelegate<std::vector<ResourceInfo>&>;
@@ -81,12 +120,15 @@ public:
     explicit OstrelInstanceSimulation(OstrelInstance* instance = nullptr);
     void attachTo(OstrelInstance* instance);
     void setEventHandler(OstrelInstanceEvent* events);
+    // Registers the twenty phase sources as proxies at the global instance.
+    void announceToGlobalInstance();
     // Phase 0..19; other numbers raise "Invalid simulation phase". Phase 11 answers the
     // callers waiting for instantiation.
     void notifySimPhase(uint64_t ticks, int phase);
     // Withdraws the instantiation-time functions and offers simulation_reset.
     void enterInstantiatedState();
 
+    void setInstantiateDelegate(InstantiateDelegate delegate) { instantiate_ = std::move(delegate); }
     void setResetDelegate(ResetDelegate delegate) { reset_ = std::move(delegate); }
     void setRequestShutdownDelegate(ShutdownDelegate delegate) { shutdown_ = std::move(delegate); }
     void setGetInstantiationParameterInfoDelegate(GetParameterInfoDelegate delegate) {
@@ -106,6 +148,7 @@ private:
     void resetSimulation(OstrelU64JsonRequestReader& request);
 
     OstrelInstance* instance_ = nullptr;
+    InstantiateDelegate instantiate_;
     ResetDelegate reset_;
     ShutdownDelegate shutdown_;
     GetParameterInfoDelegate getParameterInfo_;

@@ -53,10 +53,13 @@ void optionalTrue(OstrelU64JsonObjectWriter& object, const OstrelU64JsonKey& key
         object.writeMember(key, true);
 }
 
-void writeEnums(OstrelU64JsonObjectWriter& object, const std::vector<EnumElementInfo>& enums) {
-    if (enums.empty())
+} // namespace
+
+void writeEnumsMember(OstrelU64JsonObjectWriter& object, const std::string& name,
+                      const std::vector<EnumElementInfo>& enums, bool present) {
+    if (!present)
         return;
-    object.member(kEnums, [&](OstrelU64JsonWriter& w) {
+    object.member(name, [&](OstrelU64JsonWriter& w) {
         OstrelU64JsonArrayWriter array = w.openArray();
         for (const EnumElementInfo& element : enums) {
             OstrelU64JsonObjectWriter item = w.openObject();
@@ -69,8 +72,6 @@ void writeEnums(OstrelU64JsonObjectWriter& object, const std::vector<EnumElement
     });
 }
 
-} // namespace
-
 void writeResourceInfo(OstrelU64JsonWriter& writer, const ResourceInfo& info) {
     OstrelU64JsonObjectWriter object = writer.openObject();
     if (!(info.isParameter && info.rscId == kNoId))
@@ -81,7 +82,7 @@ void writeResourceInfo(OstrelU64JsonWriter& writer, const ResourceInfo& info) {
     optional(object, kFormat, info.format);
     object.writeMember(kBitWidth, info.bitWidth);
     optional(object, kType, info.type);
-    writeEnums(object, info.enums);
+    writeEnumsMember(object, kEnums.name(), info.enums, !info.enums.empty());
     optional(object, kRwMode, info.rwMode);
     optionalId(object, kSubRscId, info.subRscId);
     if (!info.tags.empty())

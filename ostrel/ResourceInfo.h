@@ -60,6 +60,11 @@ struct ResourceInfo {
 void writeResourceInfo(OstrelU64JsonWriter& writer, const ResourceInfo& info);
 void writeResourceInfoList(OstrelU64JsonWriter& writer, const std::vector<ResourceInfo>& infos);
 
+// The optional "enums" member of a field or option description: nothing unless `present`,
+// otherwise the member holding an array of the elements.
+void writeEnumsMember(OstrelU64JsonObjectWriter& object, const std::string& name,
+                      const std::vector<EnumElementInfo>& enums, bool present);
+
 // An identifier form of a name: every character that is no letter, digit or '_' becomes '_'.
 std::string makeCName(const std::string& name);
 

@@ -34,53 +34,154 @@ const char* const kCallbackCallIds[13] = {"AppliOpen", "AppliInput", "AppliOutpu
 
 namespace {
 
-// Operations whose switch key or element name differs from the operation's own name.
-struct Renaming {
+// Every logged operation: its switch key and call element where they differ from its name
+// (nullptr: the name), and its items in argument order, each {label, writer, count argument,
+// actual-count argument, names}.
+using W = ItemWriter;
+struct OperationItems {
     const char* operation;
     const char* key;
     const char* element;
+    std::vector<ItemSpec> items;
 };
-const Renaming kRenamings[] = {
-    {"ObtainInterface", "Dovi_ObtainInterface", "Dovi.CAInterface.ObtainInterface"},
-    {"DoviXfaceGetFeatures", "DoviXfaceGetFeature", "DoviXfaceGetFeatures"},
-    {"DoviGetTargetInfo", "Dovi_GetTargetInfo", "DoviGetTargetInfo"},
-    {"DoviExecGetExceptions", "DoviExecGetExeptions", "DoviExecGetExceptions"},
-    {"DoviExecGetLoadedApplications", "DoviExecGetLoadedApplication", "DoviExecGetLoadedApplications"},
-    {"DoviGetCommitedPCs", "DoviGetCommitedPCs", "DoviCommitedPCs"},
-    {"DoviMemGetOverlays", "DoviMemGetOverlays", "DoviGetOverlays"},
-    {"DoviVirtualToPhysical", "DoviVirtualToPhysical", "Dovi.VirtualToPhysical"},
-    {"DoviPhysicalToVirtual", "DoviPhysicalToVirtual", "Dovi.PhysicalToVirtual"},
-};
-
-// The log's item names of operations whose argument names differ, in argument order.
-struct ItemLabels {
-    const char* operation;
-    const char* labels;
-};
-const ItemLabels kItemLabels[] = {
-    {"DoviBptGetList", "(startIndex, desiredNumOfBpts, actualNumOfBpts, breakpoints)"},
-    {"DoviBptRead", "(breakpointId, requestOut)"},
-    {"DoviBptSet", "(request, breakpoint)"},
-    {"DoviBptClear", "(breakpointId)"},
-    {"DoviBptConfigure", "(breakpointId, configuration)"},
-    {"DoviExecGetModes", "(startModeIndex, desiredNumOfModes, actualNumOfModes, execModes)"},
-    {"DoviExecGetResetLevels", "(startResetLevelIndex, desiredNumOfResetLevels, actualNumOfResetLevels, resetLevels)"},
-    {"DoviExecSetMode", "(execMode)"},
-    {"DoviExecGetMode", "(execMode)"},
-    {"DoviExecSingleStep", "(instructionCount, stepCycle, stepOver)"},
-    {"DoviExecReset", "(resetLevel0)"},
-    {"DoviExecGetExceptions", "(startExceptionIndex, desiredNumOfExceptions, actualNumOfExceptions, exceptions)"},
-    {"DoviExecAssertException", "(exception, action)"},
-    {"DoviExecGetPipeStages", "(startPipeStageIndex, desiredNumOfPipeStages, actualNumOfPipeStages, pipeStages)"},
-    {"DoviExecGetPipeStageFields",
-     "(startPipeStageFieldIndex, desiredNumOfPipeStageFields, actualNumOfPipeStageFields, pipeStageFields)"},
-    {"DoviExecLoadApplication", "(filename, loadData, verbose, parameters)"},
-    {"DoviExecUnloadApplication", "(filename)"},
-    {"DoviExecGetLoadedApplications",
-     "(startIndex, desiredNumberOfApplications, actualNumberOfApplicatiosReturneWriteut, filenamesOut, filenameLength, "
-     "parametersOut, parametersLength)"},
-    {"DoviCacheRead", "(addr, linesToRead, data, tags, is_dirty, is_valid, numLinesRead, doSideEffects)"},
-    {"DoviCacheWrite", "(addr, linesToWrite, data, tags, is_dirty, is_valid, numLinesWritten, doSideEffects)"},
+const OperationItems kOperationItems[] = {
+    {"ObtainInterface", "Dovi_ObtainInterface", "Dovi.CAInterface.ObtainInterface",
+     {{"ifName[in]"}, {"minRev[in]"}, {"actualRev[out]"}}},
+    {"DoviXfaceGetFeatures", "DoviXfaceGetFeature", nullptr, {{"features[out]"}}},
+    {"DoviXfaceGetError", nullptr, nullptr, {{"maxMessageLength[in]"}, {"actualMessageLength[out]"}, {"errorMessage[out]", W::Text, 0}}},
+    {"DoviXfaceAddCallback", nullptr, nullptr, {{"callback[in]"}, {"enable[in]", W::CharList}}},
+    {"DoviXfaceRemoveCallback", nullptr, nullptr, {{"callback[in]"}}},
+    {"DoviXfaceBypass", nullptr, nullptr,
+     {{"commandLength[in]"}, {"command[in]", W::Text, 0}, {"maxResponseLength[in]"}, {"response[out]", W::Text, 2}}},
+    {"DoviGetTargetInfo", "Dovi_GetTargetInfo", nullptr, {{"targetInfo[out]"}}},
+    {"DoviGetParameters", nullptr, nullptr, {{"startIndex"}, {"desiredNumOfParams"}, {"actualNumOfParams"}, {"params", W::List, 1, 2}}},
+    {"DoviGetParameterInfo", nullptr, nullptr, {{"parameterName[in]"}, {"param[out]"}}},
+    {"DoviGetParameterValues", nullptr, nullptr,
+     {{"parameterCount[in]"}, {"actualNumOfParamsRead[out]"}, {"paramValuesOut[out]", W::List, 0, 1}}},
+    {"DoviSetParameters", nullptr, nullptr, {{"parameterCount[in]"}, {"parameters", W::List, 0}, {"error"}}},
+    {"DoviExecGetModes", nullptr, nullptr,
+     {{"startModeIndex[in]"}, {"desiredNumOfModes[in]"}, {"actualNumOfModes[out]"}, {"execModes[out]", W::List, 1, 2}}},
+    {"DoviExecGetResetLevels", nullptr, nullptr,
+     {{"startResetLevelIndex[in]"},
+      {"desiredNumOfResetLevels[in]"},
+      {"actualNumOfResetLevels[out]"},
+      {"resetLevels[out]", W::List, 1, 2}}},
+    {"DoviExecSetMode", nullptr, nullptr, {{"execMode[in]", W::Enum, -1, -1, &Enums::execModes}}},
+    {"DoviExecGetMode", nullptr, nullptr, {{"execMode[out]", W::Enum, -1, -1, &Enums::execModes}}},
+    {"DoviExecSingleStep", nullptr, nullptr, {{"instructionCount[in]"}, {"stepCycle[in]", W::UInt}, {"stepOver[in]", W::UInt}}},
+    {"DoviExecReset", nullptr, nullptr, {{"resetLevel0[in]"}}},
+    {"DoviExecContinue", nullptr, nullptr, {}},
+    {"DoviExecStop", nullptr, nullptr, {}},
+    {"DoviExecGetExceptions", "DoviExecGetExeptions", nullptr,
+     {{"startExceptionIndex[in]"},
+      {"desiredNumOfExceptions[in]"},
+      {"actualNumOfExceptions[out]"},
+      {"exceptions[out]", W::List, 1, 2}}},
+    {"DoviExecAssertException", nullptr, nullptr, {{"exception[in]"}, {"action[in]", W::Enum, -1, -1, &Enums::exceptionActions}}},
+    {"DoviExecGetPipeStages", nullptr, nullptr,
+     {{"startPipeStageIndex[in]"},
+      {"desiredNumOfPipeStages[in]"},
+      {"actualNumOfPipeStages[out]"},
+      {"pipeStages[out]", W::List, 1, 2}}},
+    {"DoviExecGetPipeStageFields", nullptr, nullptr,
+     {{"startPipeStageFieldIndex[in]"},
+      {"desiredNumOfPipeStageFields[in]"},
+      {"actualNumOfPipeStageFields[out]"},
+      {"pipeStageFields[out]", W::List, 1, 2}}},
+    {"DoviExecLoadApplication", nullptr, nullptr, {{"filename[in]"}, {"loadData[in]"}, {"verbose[in]"}, {"parameters[in]"}}},
+    {"DoviExecUnloadApplication", nullptr, nullptr, {{"filename[in]"}}},
+    {"DoviExecGetLoadedApplications", "DoviExecGetLoadedApplication", nullptr,
+     {{"startIndex[in]"},
+      {"desiredNumberOfApplications[in]"},
+      {"actualNumberOfApplicatiosReturneWriteut[out]"},
+      {"filenamesOut[out]", W::Text, 4},
+      {"filenameLength[in]"},
+      {"parametersOut[out]", W::Text, 6},
+      {"parametersLength[in]"}}},
+    {"DoviGetInstructionCount", nullptr, nullptr, {{"instructionCount[out]"}}},
+    {"DoviGetCycleCount", nullptr, nullptr, {{"cycleCount[out]"}, {"systemCycles[in]"}}},
+    {"DoviRegGetGroups", nullptr, nullptr,
+     {{"groupIndex[in]"}, {"desiredNumOfRegGroups[in]"}, {"actualNumOfRegGroups[out]"}, {"reg[out]", W::List, 1, 2}}},
+    {"DoviRegGetMap", nullptr, nullptr,
+     {{"groupID[in]"},
+      {"startRegisterIndex[in]"},
+      {"desiredNumOfRegisters[in]"},
+      {"actualNumOfRegisters[out]"},
+      {"reg[out]", W::List, 2, 3}}},
+    {"DoviRegGetCompound", nullptr, nullptr,
+     {{"reg[in]"},
+      {"componentIndex[in]"},
+      {"desiredNumOfComponents[in]"},
+      {"actualNumOfcomponents[out]"},
+      {"components[out]", W::List, 2, 3}}},
+    {"DoviRegWrite", nullptr, nullptr,
+     {{"regCount[in]"}, {"reg[in/out]", W::List, 0, 2}, {"numOfRegsWritten[out]"}, {"doSideEffects[in]", W::UInt}}},
+    {"DoviRegRead", nullptr, nullptr,
+     {{"regCount[in]"}, {"reg[in/out]", W::List, 0, 2}, {"numRegsRead[out]"}, {"doSideEffects[in]", W::UInt}}},
+    // Both overloads: the one without arguments has no items.
+    {"DoviGetPC", nullptr, nullptr, {{"is_virtual[out]"}}},
+    {"DoviGetCommitedPCs", nullptr, "DoviCommitedPCs",
+     {{"startIndex[in]"}, {"desiredCount[in]"}, {"actualCount[out]"}, {"pcs[out]", W::List, 1, 2}}},
+    {"DoviMemGetSpaces", nullptr, nullptr,
+     {{"startMemSpaceIndex[in]"},
+      {"desiredNumOfMemSpaces[in]"},
+      {"actualNumOfMemSpaces[out]"},
+      {"memSpaces[out]", W::List, 1, 2}}},
+    {"DoviMemGetBlocks", nullptr, nullptr,
+     {{"memorySpace[in]"},
+      {"memBlockIndex[in]"},
+      {"desiredNumOfMemBlocks[in]"},
+      {"actualNumOfMemBlocks[out]"},
+      {"memBlocks[out]", W::List, 2, 3}}},
+    // Data by units, not bytes: one byte per unit from the start of the buffer.
+    {"DoviMemWrite", nullptr, nullptr,
+     {{"startAddress[in]"},
+      {"unitsToWrite[in]"},
+      {"unitSizeInBytes[in]"},
+      {"data[in]", W::List, 1},
+      {"actualNumOfUnitsWritten[out]"},
+      {"doSideEffects[in]", W::UInt}}},
+    {"DoviMemRead", nullptr, nullptr,
+     {{"startAddress[in]"},
+      {"unitsToRead[in]"},
+      {"unitSizeInBytes[in]"},
+      {"data[out]", W::List, 1, 4},
+      {"actualNumOfUnitsRead[out]"},
+      {"doSideEffects[in]", W::UInt}}},
+    {"DoviMemGetOverlays", nullptr, "DoviGetOverlays",
+     {{"activeOverlayIndex[in]"},
+      {"desiredNumOfActiveOverlays[in]"},
+      {"actualNumOfActiveOverlays[out]"},
+      {"overlays[out]", W::OverlayIds, 1, 2}}},
+    {"DoviBptGetList", nullptr, nullptr,
+     {{"startIndex[in]"}, {"desiredNumOfBpts[in]"}, {"actualNumOfBpts[out]"}, {"breakpoints[out]", W::List, 1, 2}}},
+    {"DoviBptRead", nullptr, nullptr, {{"breakpointId[in]"}, {"requestOut[out]"}}},
+    {"DoviBptSet", nullptr, nullptr, {{"request[in]"}, {"breakpoint[out]"}}},
+    {"DoviBptClear", nullptr, nullptr, {{"breakpointId[in]"}}},
+    {"DoviBptConfigure", nullptr, nullptr, {{"breakpointId[in]"}, {"configuration[in]", W::Enum, -1, -1, &Enums::bptConfigure}}},
+    {"DoviGetCacheInfo", nullptr, nullptr, {{"memSpaceID[in]"}, {"cacheInfo[out]"}}},
+    // The cache bytes never reach the log.
+    {"DoviCacheRead", nullptr, nullptr,
+     {{"addr[in]", W::Location},
+      {"linesToRead[in]"},
+      {"data[out]", W::CacheBytes, -1, 6},
+      {"tags[out]", W::CacheBytes, -1, 6},
+      {"is_dirty[out]", W::CacheLines, 1, 6},
+      {"is_valid[out]", W::CacheLines, 1, 6},
+      {"numLinesRead[out]"},
+      {"doSideEffects[in]"}}},
+    {"DoviCacheWrite", nullptr, nullptr,
+     {{"addr[in]", W::Location},
+      {"linesToWrite[in]"},
+      {"data[in]", W::CacheBytes, -1, 6},
+      {"tags[in]", W::CacheBytes, -1, 6},
+      {"is_dirty[in]", W::CacheLines, 1, 6},
+      {"is_valid[in]", W::CacheLines, 1, 6},
+      {"numLinesWritten[out]"},
+      {"doSideEffects[in]"}}},
+    {"DoviGetDisassembler", nullptr, nullptr, {}},
+    {"DoviVirtualToPhysical", nullptr, "Dovi.VirtualToPhysical", {{"vaddr[in]"}}},
+    {"DoviPhysicalToVirtual", nullptr, "Dovi.PhysicalToVirtual", {{"paddr[in]"}}},
 };
 
 template <size_t N> int idOf(const char* const (&table)[N], const std::string& name) {
@@ -102,20 +203,27 @@ uint32_t toUnsigned(const std::string& text) {
 OperationRow DoviLogger::makeRow(const char* operation, const char* params, const char* args) {
     std::string key = operation;
     std::string element = operation;
-    for (const Renaming& renaming : kRenamings)
-        if (key == renaming.operation) {
-            key = renaming.key;
-            element = renaming.element;
-            break;
+    std::vector<ItemSpec> items;
+    for (const OperationItems& row : kOperationItems)
+        if (std::strcmp(operation, row.operation) == 0) {
+            key = row.key ? row.key : operation;
+            element = row.element ? row.element : operation;
+            items = row.items;
         }
     // The two DoviGetPC overloads share an element and differ in their switch.
     if (key == "DoviGetPC" && std::strstr(params, "bool"))
         key = "DoviGetPC_bool";
     const int id = idOf(kCallIds, key);
-    OperationRow row{element, static_cast<uint32_t>(id < 0 ? 0 : id), argumentNames(args), {}};
-    for (const ItemLabels& labels : kItemLabels)
-        if (std::strcmp(operation, labels.operation) == 0)
-            row.labels = argumentNames(labels.labels);
+    OperationRow row{element, static_cast<uint32_t>(id < 0 ? 0 : id), std::move(items)};
+    // One item per argument: the DoviGetPC overload without arguments has none.
+    size_t arguments = 0;
+    bool inName = false;
+    for (const char* p = args; *p; ++p) {
+        const bool nameChar = *p != '(' && *p != ')' && *p != ' ' && *p != ',';
+        arguments += nameChar && !inName;
+        inName = nameChar;
+    }
+    row.items.resize(std::min(row.items.size(), arguments));
     return row;
 }
 
@@ -220,10 +328,8 @@ R DoviLogger::logCall(const OperationRow& row, Forward&& forward, const ArgView*
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string name = generator_->resumeCall(number, row.element);
     if (callEnabled_[row.id] && isInCallWindow()) {
-        if (row.id == 38 || row.id == 39)
-            writeCacheItems(row, views, count);
-        else
-            writeItems(*generator_, row.names, views, count, row.labels.empty() ? nullptr : &row.labels);
+        writeItems(*generator_, row.items, views, count,
+                   [this](uint32_t spaceId) { return cacheInfos_.count(spaceId) != 0; });
         writeResult(row.id, result);
     }
     generator_->writeTag(name, false, true);
@@ -231,39 +337,18 @@ R DoviLogger::logCall(const OperationRow& row, Forward&& forward, const ArgView*
     return result;
 }
 
-// The cache calls never write the cache bytes: a space whose cache information no call has
-// fetched says so instead, and without a line count nothing of the lines is written.
-void DoviLogger::writeCacheItems(const OperationRow& row, const ArgView* views, size_t count) {
-    static const char kUnknown[] = "unknown ChacheInfo";
-    std::vector<ArgView> adjusted(views, views + count);
-    if (count == 8) {
-        const auto& address = *static_cast<const vuruvi::DoviAddrComplete_t*>(adjusted[0].at);
-        const bool lines = adjusted[6].at != nullptr;
-        const bool known = cacheInfos_.count(address.location.spaceId) != 0;
-        for (size_t i : {2u, 3u}) {
-            if (lines && !known) {
-                adjusted[i].kind = ArgKind::Text;
-                adjusted[i].at = kUnknown;
-            } else {
-                adjusted[i].kind = ArgKind::Omitted;
-            }
-        }
-        if (!lines)
-            adjusted[4].kind = adjusted[5].kind = ArgKind::Omitted;
-        generator_->writeAddr(row.labels.empty() ? "address[in]" : row.labels[0] + "[in]", address.location);
-        adjusted[0].kind = ArgKind::Omitted;
-    }
-    writeItems(*generator_, row.names, adjusted.data(), adjusted.size(), row.labels.empty() ? nullptr : &row.labels);
-}
-
 void DoviLogger::writeResult(uint32_t, vuruvi::DoviReturn_t result) { generator_->writeReturnCode("return", result); }
 void DoviLogger::writeResult(uint32_t, uint64_t result) { generator_->writeHex("return", result, 16); }
+// The target's disassembler, not the logger handed out in its place.
 void DoviLogger::writeResult(uint32_t, vuruvi::DoviDisassembler* result) {
-    generator_->writePointer("return", reinterpret_cast<uint64_t>(result));
+    vuruvi::DoviDisassembler* target = result;
+    for (const auto& [disassembler, logger] : disassemblerLoggers_)
+        if (logger.get() == result)
+            target = disassembler;
+    generator_->writePointer("return", reinterpret_cast<uint64_t>(target));
 }
-void DoviLogger::writeResult(uint32_t, vuruvi::CAInterface* result) {
-    generator_->writePointer("return", reinterpret_cast<uint64_t>(result));
-}
+// The interface asked for is not written.
+void DoviLogger::writeResult(uint32_t, vuruvi::CAInterface*) {}
 void DoviLogger::writeResult(uint32_t, const vuruvi::DoviAddrComplete_t& result) {
     generator_->writeAddrComplete("return", result);
 }
@@ -324,8 +409,9 @@ vuruvi::DoviReturn_t DoviLogger::forward_DoviXfaceAddCallback(vuruvi::DoviCallba
     return wrapped_->DoviXfaceAddCallback(logger, enable);
 }
 
+// A callback object that was never added through the proxy is passed on as null.
 vuruvi::DoviReturn_t DoviLogger::forward_DoviXfaceRemoveCallback(vuruvi::DoviCallbackObj* callback) {
-    vuruvi::DoviCallbackObj* passed = callback;
+    vuruvi::DoviCallbackObj* passed = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         for (auto it = callbackLoggers_.begin(); it != callbackLoggers_.end(); ++it)
@@ -363,7 +449,8 @@ vuruvi::DoviReturn_t DoviLogger::forward_DoviRegGetMap(uint32_t groupId, uint32_
                                                        uint32_t* actualNumber, vuruvi::DoviRegInfo_t* registers) {
     const vuruvi::DoviReturn_t status =
         wrapped_->DoviRegGetMap(groupId, startIndex, desiredNumber, actualNumber, registers);
-    if (status == vuruvi::DOVI_STATUS_OK && actualNumber && registers) {
+    // Whatever the result: a target may fill what it has and still report an error.
+    if (actualNumber && registers) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         for (uint32_t i = 0; i < std::min(*actualNumber, desiredNumber); ++i)
             registerNames_[registers[i].regNumber] =
@@ -375,7 +462,7 @@ vuruvi::DoviReturn_t DoviLogger::forward_DoviRegGetMap(uint32_t groupId, uint32_
 vuruvi::DoviReturn_t DoviLogger::forward_DoviMemGetSpaces(uint32_t startIndex, uint32_t desiredNumber,
                                                           uint32_t* actualNumber, vuruvi::DoviMemSpaceInfo_t* spaces) {
     const vuruvi::DoviReturn_t status = wrapped_->DoviMemGetSpaces(startIndex, desiredNumber, actualNumber, spaces);
-    if (status == vuruvi::DOVI_STATUS_OK && actualNumber && spaces) {
+    if (actualNumber && spaces) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         for (uint32_t i = 0; i < std::min(*actualNumber, desiredNumber); ++i)
             memSpaceNames_[spaces[i].memSpaceId] =

@@ -27,13 +27,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One logged operation: the element its calls are written as and its switch.
+// One logged operation: the element its calls are written as, its switch, and its items in
+// argument order.
 struct OperationRow {
     std::string element;
     uint32_t id;
-    std::vector<std::string> names;
-    // The items' names where the log's own differ from the argument names.
-    std::vector<std::string> labels;
+    std::vector<ItemSpec> items;
 };
 
 // The three id tables, in id order.
@@ -101,7 +100,6 @@ private:
     void writeResult(uint32_t id, vuruvi::CAInterface* result);
     void writeResult(uint32_t id, const vuruvi::DoviAddrComplete_t& result);
     void readParameterFile(const std::string& fileName);
-    void writeCacheItems(const OperationRow& row, const ArgView* views, size_t count);
 
     vuruvi::DoviReturn_t forward_DoviXfaceAddCallback(vuruvi::DoviCallbackObj* callback, const char* enable);
     vuruvi::DoviReturn_t forward_DoviXfaceRemoveCallback(vuruvi::DoviCallbackObj* callback);

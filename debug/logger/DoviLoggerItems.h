@@ -1,10 +1,11 @@
 #pragma once
-// A call's items, derived from its declaration: each argument becomes a view {kind, address,
-// direction} and one interpreter writes them after the call, labelled by the argument's name with
-// "[in]" or "[out]". Out-buffers of unknown length are written by address, never read.
+// A call's items: each argument becomes a view {kind, address, direction}, and one interpreter
+// writes them after the call as the operation's item rows say. Buffers are read only within the
+// lengths given beside them.
 
 #include "debug/logger/DoviLoggerRecords.h"
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace Dovi2Logger {
 
 enum class ArgKind { Number, Bool, Text, Buffer, U32Ptr, U64Ptr, BoolPtr, BytePtr, AddrPtr, Addr, AddrComplete,
-                     Record, Opaque, Omitted };
+                     Record, Opaque };
 
 struct ArgView {
     ArgKind kind = ArgKind::Opaque;
@@ -71,20 +72,43 @@ template <typename T> ArgView viewOf(const T& value) {
     return view;
 }
 
-// An operation without arguments: a view that no name labels, so nothing is written.
+// An operation without arguments: a view that no item names, so nothing is written.
 inline ArgView viewOf() { return ArgView(); }
 
-// The argument names of a declaration's argument list text, "(a, b, c)".
-std::vector<std::string> argumentNames(const char* argsText);
+// How one item is written. Auto follows the argument's type: numbers in decimal, flags as
+// true/false, texts, pointed-to values and records or NULL, addresses, other pointers by value.
+enum class ItemWriter {
+    Auto,
+    UInt,        // a flag as the number 0 or 1
+    Enum,        // a number, or the number a pointer designates, by its enumeration's names
+    Text,        // a character buffer read as one text, never past the length in argument `count`
+    CharList,    // the 16 callback switches, one element per byte
+    List,        // `count` entries, or a counted list when `actual` is given
+    OverlayIds,  // the same, with "overlayId" entries
+    Location,    // the location of an address with overlay
+    CacheBytes,  // cache data and tags: never written, "unknown ChacheInfo" while the space's
+                 // cache information is unknown; nothing without the line count in `actual`
+    CacheLines,  // per-line flags, as many as the smaller of `count` and what `actual` holds
+};
+
+// One item of a logged operation: its label as the log shows it (direction suffix included),
+// its writer, and where its counts come from (argument positions, -1 for none). The item's
+// argument is its position in the operation's argument list.
+struct ItemSpec {
+    const char* label;
+    ItemWriter writer = ItemWriter::Auto;
+    int count = -1;
+    int actual = -1;
+    const EnumTable* names = nullptr;
+};
 
 // Element name of a logged output array: the name, then "[actualNumber]" or "[desiredNumber]"
 // as the reported count fits the desired one; unchanged without a count.
 std::string countedArrayName(const std::string& name, const uint32_t* actual, uint32_t desired);
 
-// Writes every argument as one item. Arrays with a reported count (actualNumber, returned, ...) or
-// a desired count (desiredNumber, count, lines) are written as lists of that many entries.
-// `labels`, when given, name the items in place of the argument names.
-void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names, const ArgView* views, size_t count,
-                const std::vector<std::string>* labels = nullptr);
+// Writes the items of one call. `cacheInfoKnown` tells whether a memory space's cache
+// information was fetched through the proxy.
+void writeItems(Dovi2LoggerXmlGenRun& gen, const std::vector<ItemSpec>& items, const ArgView* views, size_t count,
+                const std::function<bool(uint32_t)>& cacheInfoKnown = nullptr);
 
 } // namespace Dovi2Logger

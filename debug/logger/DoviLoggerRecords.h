@@ -8,7 +8,9 @@
 
 namespace Dovi2Logger {
 
-enum class FieldKind { U8, U16, U32, U64, Hex64, Bool, BoolU32, Text, Enum32, Flags8, Flags16, Addr, AddrComplete, Record };
+// Name: a text field that names the record's element and is not written as a child.
+enum class FieldKind { U8, U16, U32, I32, U64, Hex64, Bool, BoolU32, Text, Name, Enum32, Flags8, Flags16, Addr,
+                       AddrComplete, Record, RegBytes, U32Array, Symbols };
 
 struct RecordChild;
 struct RecordTable {
@@ -64,16 +66,33 @@ extern const RecordTable pipeStage;
 extern const RecordTable pipeStageField;
 extern const RecordTable regGroup;
 extern const RecordTable memSpaceInfo;
+extern const RecordTable memBlockInfo;
 extern const RecordTable targetInfo;
+extern const RecordTable targetFeatures;
+extern const RecordTable factoryErrorMessage;
+extern const RecordTable regDetails;
+extern const RecordTable regInfo;
+extern const RecordTable reg;
 // Values and defaults of the platform's secret parameters are masked.
 extern const RecordTable parameterInfo;
 extern const RecordTable parameterValue;
 } // namespace Records
 
+// The element a list serialiser writes for a null array: {serialiser, placeholder}; a null
+// placeholder stands for the list's own name.
+struct NullPlaceholder {
+    const char* serialiser;
+    const char* element;
+};
+extern const NullPlaceholder kNullPlaceholders[18];
+// The placeholder of `serialiser` for a list named `listName`.
+std::string nullPlaceholder(const char* serialiser, const std::string& listName);
+
 void writeRecord(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record);
 // A null record is a NULL value element.
 void writeRecordPtr(Dovi2LoggerXmlGenRun& gen, const std::string& name, const RecordTable& table, const void* record);
-// `count` records of `stride` bytes as items named `item`; a null array holds one `item` placeholder.
+// `count` records of `stride` bytes as items named by the table (or `item`); a null array holds
+// the table's null placeholder.
 void writeRecordList(Dovi2LoggerXmlGenRun& gen, const std::string& name, const std::string& item,
                      const RecordTable& table, const void* records, size_t stride, uint32_t count);
 
@@ -99,6 +118,11 @@ DOVI_LOGGER_RECORD_OF(DoviPipeStageField_t, pipeStageField)
 DOVI_LOGGER_RECORD_OF(DoviRegGroup_t, regGroup)
 DOVI_LOGGER_RECORD_OF(DoviMemSpaceInfo_t, memSpaceInfo)
 DOVI_LOGGER_RECORD_OF(DoviTargetInfo_t, targetInfo)
+DOVI_LOGGER_RECORD_OF(DoviMemBlockInfo_t, memBlockInfo)
+DOVI_LOGGER_RECORD_OF(DoviTargetFeatures_t, targetFeatures)
+DOVI_LOGGER_RECORD_OF(DoviFactoryErrorMessage_t, factoryErrorMessage)
+DOVI_LOGGER_RECORD_OF(DoviRegInfo_t, regInfo)
+DOVI_LOGGER_RECORD_OF(DoviReg_t, reg)
 DOVI_LOGGER_RECORD_OF(DoviParameterInfo_t, parameterInfo)
 DOVI_LOGGER_RECORD_OF(DoviParameterValue_t, parameterValue)
 #undef DOVI_LOGGER_RECORD_OF

@@ -77,27 +77,47 @@ void Dovi2LoggerXmlGenRun::writeBoolPtr(std::string name, const bool* value) {
 void Dovi2LoggerXmlGenRun::writeBoolArray(std::string name, const bool* values, uint32_t count) {
     writeTag(name, true, true);
     if (!values)
-        writeNull("bool_array");
+        writeNull(nullPlaceholder("writeBoolArray", name));
     else
         for (uint32_t i = 0; i < count; ++i)
             writeBool("bool_array", values[i]);
     writeTag(name, false, true);
 }
 
+void Dovi2LoggerXmlGenRun::writeCharArray(std::string name, const char* chars, uint32_t count) {
+    writeTag(name, true, true);
+    if (!chars)
+        writeNull(nullPlaceholder("writeCharArray", name));
+    else
+        for (uint32_t i = 0; i < count; ++i)
+            writeText(name, std::string(1, chars[i]));
+    writeTag(name, false, true);
+}
+
 void Dovi2LoggerXmlGenRun::writeU32Array(std::string name, const uint32_t* values, uint32_t count, bool hex) {
     writeTag(name, true, true);
     if (!values)
-        writeNull(name);
+        writeNull(nullPlaceholder("writeU32Array", name));
     else
         for (uint32_t i = 0; i < count; ++i)
             hex ? writeHex("value", values[i], 8) : writeUInt("value", values[i]);
     writeTag(name, false, true);
 }
 
+void Dovi2LoggerXmlGenRun::writeOverlayIdList(std::string name, const uint32_t* values, uint32_t count) {
+    writeTag(name, true, true);
+    if (!values)
+        writeNull(nullPlaceholder("writeOverlayIdList", name));
+    else
+        for (uint32_t i = 0; i < count; ++i)
+            writeUInt("overlayId", values[i]);
+    writeTag(name, false, true);
+}
+
 void Dovi2LoggerXmlGenRun::writeU64Array(std::string name, const uint64_t* values, uint32_t count, bool hex) {
     writeTag(name, true, true);
     if (!values)
-        writeNull("int");
+        writeNull(nullPlaceholder("writeU64Array", name));
     else
         for (uint32_t i = 0; i < count; ++i)
             hex ? writeHex("int", values[i], 16) : writeUInt("int", values[i]);
@@ -107,7 +127,7 @@ void Dovi2LoggerXmlGenRun::writeU64Array(std::string name, const uint64_t* value
 void Dovi2LoggerXmlGenRun::writeByteArray(std::string name, const uint8_t* values, uint32_t count, bool hex) {
     writeTag(name, true, true);
     if (!values)
-        writeNull(name);
+        writeNull(nullPlaceholder("writeByteArray", name));
     else
         for (uint32_t i = 0; i < count; ++i)
             hex ? writeHex("value", values[i], 2) : writeUInt("value", values[i]);
@@ -147,12 +167,12 @@ void Dovi2LoggerXmlGenRun::writeAddrComplete(std::string name, const vuruvi::Dov
 }
 
 void Dovi2LoggerXmlGenRun::writeEnum(std::string name, const EnumTable& table, uint32_t value) {
-    if (value < table.count) {
-        writeText(name, table.names[value]);
+    if (value < table.count || (table.extraName && value == table.extraValue)) {
+        writeText(name, value < table.count ? table.names[value] : table.extraName);
         return;
     }
     std::string text = table.invalidMessage;
-    text += table.decimal ? std::to_string(value) : hexDigits(value, 1);
+    text += table.decimal ? std::to_string(value) : hexDigits(value, table.width);
     if (table.newline)
         text += '\n';
     writeText(name, text);
@@ -160,12 +180,28 @@ void Dovi2LoggerXmlGenRun::writeEnum(std::string name, const EnumTable& table, u
 
 void Dovi2LoggerXmlGenRun::writeReturnCode(std::string name, uint32_t value) { writeEnum(name, returnCodes(), value); }
 
+// One text: the prefix, the names of the set bits, the bits above the named ones as a number,
+// in braces when more than one bit is set.
 void Dovi2LoggerXmlGenRun::writeFlags(std::string name, const EnumTable& flags, uint32_t value) {
-    writeTag(name, true, true);
-    for (uint32_t bit = 0; bit < flags.count; ++bit)
-        if (value & (1u << bit))
-            writeText("flag", flags.names[bit]);
-    writeTag(name, false, true);
+    std::string text;
+    if (value != 0) {
+        const bool several = (value & (value - 1)) != 0;
+        text = flags.invalidMessage;
+        if (several)
+            text += '{';
+        bool first = true;
+        for (uint32_t bit = 0; bit < flags.count; ++bit)
+            if (value & (1u << bit)) {
+                text += first ? "" : ", ";
+                text += flags.names[bit];
+                first = false;
+            }
+        if (const uint32_t rest = value >> flags.count; rest != 0)
+            text += (first ? "0x" : ", 0x") + hexDigits(rest, 1);
+        if (several)
+            text += '}';
+    }
+    writeText(name, text);
 }
 
 } // namespace Dovi2Logger

@@ -14,13 +14,17 @@
 
 namespace Dovi2Logger {
 
-// One enumeration's names by value and the text written for a value without a name.
+// One enumeration's names by value and the text written for a value without a name. A flag set
+// uses the same row: its names by bit, and the prefix of its text in place of the message.
 struct EnumTable {
     const char* const* names;
     uint32_t count;
     const char* invalidMessage;
     bool decimal;      // the invalid value in decimal instead of hexadecimal
     bool newline;      // the invalid text ends with a line feed
+    uint32_t width = 1;              // digits of an invalid value in hexadecimal, zero-padded
+    uint32_t extraValue = 0;         // one value past the run of names that has a name of its own
+    const char* extraName = nullptr;
 };
 
 // A name that may stand as an element name: letters, '_', '-', '.', digits past the first byte.
@@ -120,6 +124,9 @@ public:
     void writeU64Ptr(std::string name, const uint64_t* value);
     void writeBoolPtr(std::string name, const bool* value);
     void writeBoolArray(std::string name, const bool* values, uint32_t count);
+    // One element per character, named like the list.
+    void writeCharArray(std::string name, const char* chars, uint32_t count);
+    void writeOverlayIdList(std::string name, const uint32_t* values, uint32_t count);
     void writeU32Array(std::string name, const uint32_t* values, uint32_t count, bool hex);
     void writeU64Array(std::string name, const uint64_t* values, uint32_t count, bool hex);
     void writeByteArray(std::string name, const uint8_t* values, uint32_t count, bool hex);

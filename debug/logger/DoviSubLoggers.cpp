@@ -46,20 +46,49 @@ void SubCall::finish(const std::function<void(Dovi2LoggerXmlGenRun&)>& items) {
 
 namespace {
 
-// "viewOf(a), viewOf(b)" names its arguments a and b.
-std::vector<std::string> viewNames(const char* text) {
-    std::vector<std::string> names;
+// "viewOf(a), viewOf(b)" names its arguments a and b; each becomes an item labelled with its
+// name and direction, a text after a "...Length" argument read only within that length.
+struct NamedItems {
+    NamedItems(const char* text, const ArgView* views);
+    NamedItems(const NamedItems&) = delete;  // the items point into the labels
+    std::vector<std::string> labels;
+    std::vector<ItemSpec> items;
+};
+
+NamedItems::NamedItems(const char* text, const ArgView* views) {
+    NamedItems& named = *this;
     for (const char* p = text; (p = std::strstr(p, "viewOf(")) != nullptr;) {
         p += 7;
         const char* end = std::strchr(p, ')');
-        names.emplace_back(p, end);
+        named.labels.emplace_back(p, end);
         p = end;
     }
-    return names;
+    for (size_t i = 0; i < named.labels.size(); ++i) {
+        const bool afterLength = i > 0 && named.labels[i - 1].size() > 6 &&
+                                 named.labels[i - 1].find("Length") == named.labels[i - 1].size() - 6;
+        ItemSpec item{nullptr};
+        if (views[i].kind == ArgKind::Text && afterLength) {
+            item.writer = ItemWriter::Text;
+            item.count = static_cast<int>(i) - 1;
+        }
+        named.items.push_back(item);
+    }
+    for (size_t i = 0; i < named.labels.size(); ++i) {
+        named.labels[i] += views[i].out ? "[out]" : "[in]";
+        named.items[i].label = named.labels[i].c_str();
+    }
 }
 
-void writeViews(Dovi2LoggerXmlGenRun& gen, const std::vector<std::string>& names, const ArgView* views, size_t count) {
-    writeItems(gen, names, views + 1, count - 1);
+void writeViews(Dovi2LoggerXmlGenRun& gen, const NamedItems& named, const ArgView* views, size_t count) {
+    writeItems(gen, named.items, views + 1, count - 1);
+}
+
+// "buffer[out]": up to its first NUL, never past its `count` characters.
+void writeBuffer(Dovi2LoggerXmlGenRun& gen, const char* buffer, uint32_t count) {
+    if (buffer)
+        gen.writeText("buffer[out]", std::string(buffer, strnlen(buffer, count)));
+    else
+        gen.writeNull("buffer[out]");
 }
 
 // "response[out]": what the debugger wrote, never past the buffer; null without a buffer.
@@ -76,18 +105,16 @@ void writeResponse(Dovi2LoggerXmlGenRun& gen, const char* response, uint32_t max
 #define DOVI_SUB_CALL(element, enabled, onlyWhenLogged, address, ...)                                  \
     SubCall call(proxy_, element, enabled, onlyWhenLogged, address);                                   \
     const ArgView views[] = {ArgView(), ##__VA_ARGS__};                                                 \
-    static const std::vector<std::string> names = viewNames(#__VA_ARGS__);                             \
+    static const NamedItems names(#__VA_ARGS__, views + 1);                                           \
     const size_t viewCount = sizeof views / sizeof views[0];
 
 vuruvi::CAInterface* DoviCallbackLogger::ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                                          vuruvi::if_rev_t* actualRev) {
+    // The interface handed out is not written.
     DOVI_SUB_CALL("Dovi.CAInterface.ObtainInterface", proxy_.callbackCallEnabled(callbackId("DOVICALLBACK_ObtainInterface")),
                   false, 0, viewOf(ifName), viewOf(minRev), viewOf(actualRev))
     vuruvi::CAInterface* result = wrapped_->ObtainInterface(ifName, minRev, actualRev);
-    call.finish([&](Dovi2LoggerXmlGenRun& gen) {
-        writeViews(gen, names, views, viewCount);
-        gen.writePointer("return", reinterpret_cast<uint64_t>(result));
-    });
+    call.finish([&](Dovi2LoggerXmlGenRun& gen) { writeViews(gen, names, views, viewCount); });
     return result;
 }
 
@@ -95,10 +122,12 @@ vuruvi::CAInterface* DoviCallbackLogger::ObtainInterface(const char* ifName, vur
     DOVI_SUB_CALL("DoviCallbackObj." element, proxy_.callbackCallEnabled(callbackId(key)), false, 0, ##__VA_ARGS__)
 
 uint32_t DoviCallbackLogger::appliOpen(const char* fileName, const char* mode) {
-    DOVI_CALLBACK("appliOpen", "AppliOpen", viewOf(fileName), viewOf(mode))
+    DOVI_CALLBACK("appliOpen", "AppliOpen")
     const uint32_t result = wrapped_->appliOpen(fileName, mode);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
+        gen.writeCString("sFileName[in]", fileName);
+        gen.writeCString("mode[in]", mode);
         gen.writeUInt("return", result);
     });
     return result;
@@ -109,11 +138,7 @@ void DoviCallbackLogger::appliInput(uint32_t streamId, uint32_t count, uint32_t*
     wrapped_->appliInput(streamId, count, actualCount, buffer);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
-        // Only the characters the debugger delivered, never past the buffer.
-        if (buffer && actualCount)
-            gen.writeText("buffer[out]", std::string(buffer, std::min(*actualCount, count)));
-        else
-            gen.writeNull("buffer[out]");
+        writeBuffer(gen, buffer, count);
     });
 }
 
@@ -122,27 +147,28 @@ void DoviCallbackLogger::appliOutput(uint32_t streamId, uint32_t count, uint32_t
     wrapped_->appliOutput(streamId, count, actualCount, buffer);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
-        if (buffer)
-            gen.writeText("buffer[out]", std::string(buffer, count));
-        else
-            gen.writeNull("buffer[out]");
+        writeBuffer(gen, buffer, count);
     });
 }
 
 uint32_t DoviCallbackLogger::appliClose(uint32_t streamId) {
-    DOVI_CALLBACK("appliClose", "AppliClose", viewOf(streamId))
+    DOVI_CALLBACK("appliClose", "AppliClose")
     const uint32_t result = wrapped_->appliClose(streamId);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
+        gen.writeUInt("streamID[in]", streamId);
         gen.writeUInt("return", result);
     });
     return result;
 }
 
 void DoviCallbackLogger::doString(const char* text) {
-    DOVI_CALLBACK("doString", "DoString", viewOf(text))
+    DOVI_CALLBACK("doString", "DoString")
     wrapped_->doString(text);
-    call.finish([&](Dovi2LoggerXmlGenRun& gen) { writeViews(gen, names, views, viewCount); });
+    call.finish([&](Dovi2LoggerXmlGenRun& gen) {
+        writeViews(gen, names, views, viewCount);
+        gen.writeCString("stringArg[in]", text);
+    });
 }
 
 void DoviCallbackLogger::modeChange(uint32_t newMode, uint32_t breakpointId) {
@@ -199,9 +225,12 @@ uint32_t DoviCallbackLogger::lookupSymbol(uint32_t symbolLength, const char* sym
 }
 
 void DoviCallbackLogger::refresh(uint32_t reason) {
-    DOVI_CALLBACK("refresh", "Refresh", viewOf(reason))
+    DOVI_CALLBACK("refresh", "Refresh")
     wrapped_->refresh(reason);
-    call.finish([&](Dovi2LoggerXmlGenRun& gen) { writeViews(gen, names, views, viewCount); });
+    call.finish([&](Dovi2LoggerXmlGenRun& gen) {
+        writeViews(gen, names, views, viewCount);
+        gen.writeUInt("refreshReason[in]", reason);
+    });
 }
 
 #define DOVI_DISASSEMBLER(element, key, onlyWhenLogged, ...)                                                  \
@@ -210,12 +239,14 @@ void DoviCallbackLogger::refresh(uint32_t reason) {
 
 vuruvi::CAInterface* DoviDisassemblerLogger::ObtainInterface(const char* ifName, vuruvi::if_rev_t minRev,
                                                              vuruvi::if_rev_t* actualRev) {
-    DOVI_DISASSEMBLER("Dovi.CAInterface.ObtainInterface", "DOVIDISASSEMBLER_ObtainInterface", false, viewOf(ifName),
-                      viewOf(minRev), viewOf(actualRev))
+    // Labels without direction, and the interface handed out is not written.
+    DOVI_DISASSEMBLER("Dovi.CAInterface.ObtainInterface", "DOVIDISASSEMBLER_ObtainInterface", false)
     vuruvi::CAInterface* result = wrapped_->ObtainInterface(ifName, minRev, actualRev);
     call.finish([&](Dovi2LoggerXmlGenRun& gen) {
         writeViews(gen, names, views, viewCount);
-        gen.writePointer("return", reinterpret_cast<uint64_t>(result));
+        gen.writeCString("ifName", ifName);
+        gen.writeUInt("minRev", minRev);
+        gen.writeUIntPtr("actualRev", actualRev);
     });
     return result;
 }

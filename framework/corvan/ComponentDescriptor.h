@@ -138,9 +138,9 @@ struct ComponentDescriptor {
     bool hasDovi = true;
     const char* description = "";
     const ComponentBehaviours* behaviours = nullptr;
-    std::vector<MemberRow> members = {};
     // The integer write function only checks its pointer and reports every id as undefined.
     bool errorOnlyWrites = false;
+    std::vector<MemberRow> members = {};
 };
 
 template <class P>

@@ -202,21 +202,31 @@ void* DescriptorComponent::member(const std::string& name) const {
     return nullptr;
 }
 
-std::string DescriptorComponent::boundSettingText(const char* ownParameter) const {
+std::string DescriptorComponent::boundSettingText(const char* ownParameter) {
     for (const ParameterRow& row : descriptor_.parameters) {
         if (std::string(ownParameter) != row.name)
             continue;
         const char* defaultText = row.defaultText ? row.defaultText : "";
+        ParameterSlot scratch{&row, 0, 0, std::string(), storageOf(row)};
         if (row.type == vuruvi::DOVI_PARAM_STRING) {
-            std::string text;
-            getStringParameter(text, params, row.name, defaultText);
-            return text;
+            getStringParameter(scratch.text, params, row.name, defaultText);
+            return scratch.text;
         }
+        uint64_t value = 0;
         if (row.type == vuruvi::DOVI_PARAM_BOOL) {
             bool fallback = *defaultText ? parseBool(defaultText) : row.defaultValue != 0;
-            return getBoolParameter(params, row.name, fallback) ? "1" : "0";
+            value = getBoolParameter(params, row.name, fallback) ? 1 : 0;
+        } else {
+            // Text that is no integer is reported once, when the own values are applied.
+            const std::string& text = params.getValue(row.name);
+            value = static_cast<uint64_t>(row.defaultValue);
+            uint64_t parsed = 0;
+            if (!text.empty() && parseParameterInteger(text, parsed))
+                value = parsed;
         }
-        return std::to_string(getIntParameter(params, row.name, row.defaultValue, row.minimum, row.maximum));
+        transfer(scratch, &value, true);
+        return scratch.storage == ParameterStorage::U64 ? std::to_string(static_cast<uint64_t>(scratch.number))
+                                                        : std::to_string(scratch.number);
     }
     return std::string();
 }

@@ -103,8 +103,9 @@ private:
     void connectPorts(const ConnectionRow& row);
     void connectRange(const ConnectionRow& row);
     void connectArrays(const ConnectionRow& row);
-    // A bound child setting as the component's own parameter reads from the map.
-    std::string boundSettingText(const char* ownParameter) const;
+    // A bound child setting: the value the own parameter takes from the map, stored as its
+    // write function stores it, before the own values themselves are applied.
+    std::string boundSettingText(const char* ownParameter);
     Port* resolvePort(const std::string& path);
     bool namesMissingChild(const std::string& path, bool wholeNameIsChild) const;
     ParameterSlot* findParameter(uint32_t id, bool wantString);

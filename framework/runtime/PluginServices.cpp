@@ -293,6 +293,29 @@ EngineServices::ServerResult PluginServices::ostrelTcpServerPort() {
     return result;
 }
 
+vuruvi::CAInterface* PluginServices::createTraceManager(const TargetTable& targets) {
+    traceManager_ = std::make_unique<zt::ZTTraceManager>(targets);
+    return traceManager_.get();
+}
+
+void PluginServices::deleteTraceManager() { traceManager_.reset(); }
+
+void PluginServices::createAdapterManager(SimulationContext& context) {
+    try {
+        adapterManager_ = ostrel::r0main::DoviOstrelAdapterManager::create(context);
+    } catch (const ostrel::r0main::OstrelErrorException& error) {
+        // The components stay reachable through Dovi; only their Ostrel instances are missing.
+        std::fprintf(stderr, "Warning: components are not Ostrel instances: %s\n", error.toString().c_str());
+    }
+}
+
+void PluginServices::endAdapterManager() { adapterManager_.reset(); }
+
+void PluginServices::logMessage(const std::string& text, const std::string& severity) {
+    if (ostrel::r0main::OstrelGlobalInstance* global = ostrel::impl::latestOstrelTcpGlobalInstance())
+        global->emitLogMessage(text, severity);
+}
+
 PluginServices& pluginServices() {
     static PluginServices services;
     return services;

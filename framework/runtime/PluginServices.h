@@ -2,8 +2,10 @@
 // The engine's plug-in services over the trace plug-in host: the plug-in lists are read once,
 // before the first component exists, and the instances live until the end of simulation.
 
+#include "framework/trace/ComponentTrace.h"
 #include "framework/trace/plugins/TracePluginHost.h"
 #include "framework/viz/EngineServices.h"
+#include "ostrel/adapter/DoviOstrelAdapterManager.h"
 
 #include <map>
 #include <memory>
@@ -52,6 +54,15 @@ public:
     // The Ostrel TCP server of instance 0, asked by the engine's instance.
     ServerResult startOstrelTcpServer(const std::string& specification, uint16_t minPort, uint16_t maxPort) override;
     ServerResult ostrelTcpServerPort() override;
+    // Every framework and component message becomes an OSTREL_LOG_MESSAGE event of instance 0.
+    void logMessage(const std::string& text, const std::string& severity) override;
+
+    // The system trace interface over the targets' trace sources, kept until deleteTraceManager.
+    vuruvi::CAInterface* createTraceManager(const TargetTable& targets) override;
+    void deleteTraceManager() override;
+    // Every component's Ostrel instance, served through its Dovi interface until endAdapterManager.
+    void createAdapterManager(SimulationContext& context) override;
+    void endAdapterManager() override;
 
 private:
     void offerTargets(SimulationEngine& engine);
@@ -65,6 +76,8 @@ private:
     std::vector<std::unique_ptr<vuruvi::DoviTargetInfo_t>> targetRecords_;
     std::vector<std::unique_ptr<vuruvi::Dovi>> targetViews_;
     std::vector<vuruvi::Dovi*> callLoggers_;
+    std::unique_ptr<ostrel::r0main::DoviOstrelAdapterManager> adapterManager_;
+    std::unique_ptr<zt::ZTTraceManager> traceManager_;
 };
 
 // The process's plug-in services, installed by the library before the engine exists.

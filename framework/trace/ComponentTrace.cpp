@@ -7,6 +7,9 @@
 
 #include "framework/component/EnvironmentVariables.h"
 #include "framework/trace/BypassTrace.h"
+#include "framework/trace/OstrelTrace.h"
+#include "ostrel/OstrelInstance.h"
+#include "ostrel/OstrelInstanceAddOns.h"
 
 namespace zt {
 
@@ -81,6 +84,7 @@ void ZTComponentTrace::registerEventSource(EventSourceBase* source) {
     source->setOwner(this, false);
     visible_.sources.push_back(source);
     visible_.sorted = false;
+    if (ostrelAddOns_) createOstrelEventSource(*source, ostrelAddOns_->createEventAddOn());
 }
 
 void ZTComponentTrace::registerHiddenEventSource(EventSourceBase* source) {
@@ -89,6 +93,18 @@ void ZTComponentTrace::registerHiddenEventSource(EventSourceBase* source) {
     source->setOwner(this, true);
     hidden_.sources.push_back(source);
     hidden_.sorted = false;
+    if (ostrelAddOns_) createOstrelEventSource(*source, ostrelAddOns_->createEventAddOn());
+}
+
+void ZTComponentTrace::attachOstrelInstance(ostrel::r0main::OstrelInstance* instance) {
+    if (ostrelInstance_ || !instance) return;
+    ostrelInstance_ = instance;
+    ostrelAddOns_ = &instance->getAddOns();
+    ostrel::r0main::OstrelInstanceEvent& events = ostrelAddOns_->createEventAddOn();
+    for (List* list : {&visible_, &hidden_}) {
+        list->sort();
+        for (EventSourceBase* source : list->sources) createOstrelEventSource(*source, events);
+    }
 }
 
 void ZTComponentTrace::adoptEventSource(EventSourceBase* source) {

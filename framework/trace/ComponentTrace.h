@@ -10,6 +10,11 @@
 #include "framework/component/EventSource.h"
 #include "vuruvi/CAInterfaceRegistry.h"
 
+namespace ostrel::r0main {
+class OstrelInstance;
+class OstrelInstanceAddOns;
+}  // namespace ostrel::r0main
+
 namespace zt {
 
 // Every component's Dovi base embeds one and registers it as "ComponentTraceInterface1"
@@ -39,6 +44,10 @@ public:
     std::string getInstanceName() override { return instanceName_; }
     void detachAllSources() override;
 
+    // Every source, visible ones first, and every one registered later becomes an event source of
+    // the instance (createOstrelEventSource); a second attach is ignored.
+    void attachOstrelInstance(ostrel::r0main::OstrelInstance* instance);
+
     // Set by the owning Dovi base: the interfaces it answers, its instance name, and the type
     // name and version of its feature record.
     void setOwner(vuruvi::CAInterface* owner) { owner_ = owner; }
@@ -64,6 +73,8 @@ private:
     List hidden_;
     std::vector<EventSourceBase*> owned_;
     bool showHidden_ = false;
+    ostrel::r0main::OstrelInstance* ostrelInstance_ = nullptr;
+    ostrel::r0main::OstrelInstanceAddOns* ostrelAddOns_ = nullptr;
 };
 
 // Built once by the engine at the end of elaboration from its registered debug targets.

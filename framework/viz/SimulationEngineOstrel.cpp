@@ -61,6 +61,7 @@ void SimulationEngine::createOstrelInstance() {
     OstrelInstanceEvent& events = addOns.createEventAddOn();
 
     ostrelSimulationTime_ = std::make_unique<OstrelInstanceSimulationTime>(ostrelInstance_.get(), &events);
+    ostrelSimulationTime_->announceToGlobalInstance();
     ostrelSimulationTime_->setRunDelegate([this] {
         controller_->run();
         return E_ok;
@@ -74,6 +75,7 @@ void SimulationEngine::createOstrelInstance() {
 
     ostrelSimulation_ = std::make_unique<OstrelInstanceSimulation>(ostrelInstance_.get());
     ostrelSimulation_->setEventHandler(&events);
+    ostrelSimulation_->announceToGlobalInstance();
     ostrelSimulation_->setRequestShutdownDelegate([this] {
         quit();
         return E_ok;
@@ -93,10 +95,12 @@ void SimulationEngine::createOstrelInstance() {
     addOns.beginResourceGroup("Simulation", kResourceGroupDescription, kNoId);
     addOns.addStringRegister("ThreadIdSimulation",
                              "Thread id (as in std::this_thread::get_id() of the simulation thread.")
+        .resource()
         .rwMode = "r";
     addOns.addStringRegister("ThreadIdResourceRd",
                              "Thread id (as in std::this_thread::get_id() of the thread which read this register. "
                              "This should be identical to ThreadIdSimulation.")
+        .resource()
         .rwMode = "r";
 
     startOstrelServerIfAsked();

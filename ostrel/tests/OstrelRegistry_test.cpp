@@ -56,9 +56,14 @@ TEST(OstrelRegistryLog, EveryRoutedMessageIsSummarisedWhenAsked) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("OstrelGlobalInstance: registered new instance 'client.tool' with instId=2\n"), std::string::npos);
-    EXPECT_NE(log.find("OstrelGI:REQ:1: client.tool -> framework.GlobalInstance instance_ping(instId:0)\n"),
+    // Requests 1 and 2 of the tool make its stream on OSTREL_SHUTDOWN_LEAVE.
+    EXPECT_NE(log.find("OstrelGI:REQ:1: client.tool -> framework.GlobalInstance event_getEventSource(instId:0, "
+                       "name:\"OSTREL_SHUTDOWN_LEAVE\")\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("OstrelGI:REQ:3: client.tool -> framework.GlobalInstance instance_ping(instId:0)\n"),
               std::string::npos);
-    EXPECT_NE(log.find("OstrelGI:RES:1: client.tool <- result=null\n"), std::string::npos);
+    EXPECT_NE(log.find("OstrelGI:RES:3: client.tool <- result=null\n"), std::string::npos);
 }
 
 int32_t plugInHandler(void* context, const uint64_t* words) {

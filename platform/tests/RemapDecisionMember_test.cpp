@@ -14,7 +14,7 @@ using Tovo4_RD_Halvard_NMS::remapDecisionGroup;
 using Tovo4_RD_Halvard_NMS::remapDecisionGroupMember;
 
 const zt::ComponentDescriptor kMapper{"Mapper", nullptr, {}, {}, {}, {}, false, "", nullptr,
-                                      {{"decisions", &remapDecisionGroupMember()}}};
+                                      false, {{"decisions", &remapDecisionGroupMember()}}};
 
 bool staleAfter(pv::RemapDecisionGroup& group, const std::function<void()>& step) {
     const pv::RemapRequest::token_t token = group.beginRequest();

@@ -97,6 +97,13 @@ void callBoth(vuruvi::Dovi& proxy, RecordingTarget& target, R (vuruvi::Dovi::*op
     EXPECT_EQ(describe(result), describe(distinctResult<R>())) << name;
 }
 
+std::vector<std::string> leafTexts(const pugi::xml_node list) {
+    std::vector<std::string> texts;
+    for (const pugi::xml_node entry : list.children())
+        texts.push_back(entry.text().get());
+    return texts;
+}
+
 class Proxy : public LogDirectory {
 protected:
     std::string log() { return readFile(logFile("Dovilog-t")); }
@@ -143,6 +150,216 @@ TEST_F(Proxy, EveryOperationForwardsUnchangedAndLogsItsElement) {
     EXPECT_NE(text_.find("<DoviGetTargetInfo call_num"), std::string::npos);
     EXPECT_NE(text_.find("<Dovi.VirtualToPhysical call_num"), std::string::npos);
     EXPECT_NE(text_.find("<DoviCommitedPCs call_num"), std::string::npos);
+}
+
+TEST_F(Proxy, EveryOperationWritesItsItemsUnderTheLogsOwnLabels) {
+    // In slot order; counts read back as 0, so counted lists end in "[actualNumber]".
+    const std::vector<std::string> expected[] = {
+        {"features[out]", "return"},
+        {"maxMessageLength[in]", "actualMessageLength[out]", "errorMessage[out]", "return"},
+        {"callback[in]", "enable[in]", "return"},
+        {"callback[in]", "return"},
+        {"commandLength[in]", "command[in]", "maxResponseLength[in]", "response[out]", "return"},
+        {"targetInfo[out]", "return"},
+        {"startIndex", "desiredNumOfParams", "actualNumOfParams", "params[actualNumber]", "return"},
+        {"parameterName[in]", "param[out]", "return"},
+        {"parameterCount[in]", "actualNumOfParamsRead[out]", "paramValuesOut[out][actualNumber]", "return"},
+        {"parameterCount[in]", "parameters", "error", "return"},
+        {"startModeIndex[in]", "desiredNumOfModes[in]", "actualNumOfModes[out]", "execModes[out][actualNumber]", "return"},
+        {"startResetLevelIndex[in]", "desiredNumOfResetLevels[in]", "actualNumOfResetLevels[out]",
+         "resetLevels[out][actualNumber]", "return"},
+        {"execMode[in]", "return"},
+        {"execMode[out]", "return"},
+        {"instructionCount[in]", "stepCycle[in]", "stepOver[in]", "return"},
+        {"resetLevel0[in]", "return"},
+        {"return"},
+        {"return"},
+        {"startExceptionIndex[in]", "desiredNumOfExceptions[in]", "actualNumOfExceptions[out]",
+         "exceptions[out][actualNumber]", "return"},
+        {"exception[in]", "action[in]", "return"},
+        {"startPipeStageIndex[in]", "desiredNumOfPipeStages[in]", "actualNumOfPipeStages[out]",
+         "pipeStages[out][actualNumber]", "return"},
+        {"startPipeStageFieldIndex[in]", "desiredNumOfPipeStageFields[in]", "actualNumOfPipeStageFields[out]",
+         "pipeStageFields[out][actualNumber]", "return"},
+        {"filename[in]", "loadData[in]", "verbose[in]", "parameters[in]", "return"},
+        {"filename[in]", "return"},
+        {"startIndex[in]", "desiredNumberOfApplications[in]", "actualNumberOfApplicatiosReturneWriteut[out]",
+         "filenamesOut[out]", "filenameLength[in]", "parametersOut[out]", "parametersLength[in]", "return"},
+        {"instructionCount[out]", "return"},
+        {"cycleCount[out]", "systemCycles[in]", "return"},
+        {"groupIndex[in]", "desiredNumOfRegGroups[in]", "actualNumOfRegGroups[out]", "reg[out][actualNumber]", "return"},
+        {"groupID[in]", "startRegisterIndex[in]", "desiredNumOfRegisters[in]", "actualNumOfRegisters[out]",
+         "reg[out][actualNumber]", "return"},
+        {"reg[in]", "componentIndex[in]", "desiredNumOfComponents[in]", "actualNumOfcomponents[out]",
+         "components[out][actualNumber]", "return"},
+        {"regCount[in]", "reg[in/out][actualNumber]", "numOfRegsWritten[out]", "doSideEffects[in]", "return"},
+        {"regCount[in]", "reg[in/out][actualNumber]", "numRegsRead[out]", "doSideEffects[in]", "return"},
+        {"is_virtual[out]", "return"},
+        {"return"},
+        {"startIndex[in]", "desiredCount[in]", "actualCount[out]", "pcs[out][actualNumber]", "return"},
+        {"startMemSpaceIndex[in]", "desiredNumOfMemSpaces[in]", "actualNumOfMemSpaces[out]",
+         "memSpaces[out][actualNumber]", "return"},
+        {"memorySpace[in]", "memBlockIndex[in]", "desiredNumOfMemBlocks[in]", "actualNumOfMemBlocks[out]",
+         "memBlocks[out][actualNumber]", "return"},
+        {"startAddress[in]", "unitsToWrite[in]", "unitSizeInBytes[in]", "data[in]", "actualNumOfUnitsWritten[out]",
+         "doSideEffects[in]", "return"},
+        {"startAddress[in]", "unitsToRead[in]", "unitSizeInBytes[in]", "data[out][actualNumber]",
+         "actualNumOfUnitsRead[out]", "doSideEffects[in]", "return"},
+        {"activeOverlayIndex[in]", "desiredNumOfActiveOverlays[in]", "actualNumOfActiveOverlays[out]",
+         "overlays[out][actualNumber]", "return"},
+        {"startIndex[in]", "desiredNumOfBpts[in]", "actualNumOfBpts[out]", "breakpoints[out][actualNumber]", "return"},
+        {"breakpointId[in]", "requestOut[out]", "return"},
+        {"request[in]", "breakpoint[out]", "return"},
+        {"breakpointId[in]", "return"},
+        {"breakpointId[in]", "configuration[in]", "return"},
+        {"memSpaceID[in]", "cacheInfo[out]", "return"},
+        // The space of the address has no cache information: the bytes say so.
+        {"addr[in]", "linesToRead[in]", "data[out]", "tags[out]", "is_dirty[out]", "is_valid[out]", "numLinesRead[out]",
+         "doSideEffects[in]", "return"},
+        {"addr[in]", "linesToWrite[in]", "data[in]", "tags[in]", "is_dirty[in]", "is_valid[in]", "numLinesWritten[out]",
+         "doSideEffects[in]", "return"},
+        {"return"},
+        {"vaddr[in]", "return"},
+        {"paddr[in]", "return"},
+        {"ifName[in]", "minRev[in]", "actualRev[out]"},
+    };
+    {
+        DoviLogger proxy(&target_, "Dovilog-t", "");
+#define CALL_BOTH(R, name, params, args, unsupported) \
+    callBoth<R>(proxy, target_, static_cast<R(vuruvi::Dovi::*) params>(&vuruvi::Dovi::name), #name);
+        VURUVI_DOVI_OPERATIONS(CALL_BOTH)
+#undef CALL_BOTH
+        proxy.ObtainInterface("vuruvi.Other", 0, nullptr);
+    }
+    size_t at = 0;
+    for (const pugi::xml_node call : root().children()) {
+        ASSERT_LT(at, std::size(expected));
+        std::vector<std::string> items;
+        for (const pugi::xml_node item : call.children())
+            if (std::string(item.name()) != "return_time")
+                items.push_back(item.name());
+        std::vector<std::string> labels;
+        for (const std::string& label : expected[at])
+            labels.push_back(cleanName(label));
+        EXPECT_EQ(items, labels) << call.name();
+        ++at;
+    }
+    EXPECT_EQ(at, std::size(expected));
+}
+
+TEST_F(Proxy, ItemsFollowTheExamples) {
+    DoviLogger proxy(&target_, "Dovilog-t", "");
+    vuruvi::DoviBptDescription_t breakpoints[4];
+    uint32_t reported = 6;
+    target_.hooks["DoviBptGetList"] = [] { return vuruvi::DOVI_STATUS_OK; };
+    proxy.DoviBptGetList(0, 4, &reported, breakpoints);
+    reported = 2;
+    proxy.DoviBptGetList(0, 4, &reported, breakpoints);
+    proxy.DoviBptGetList(0, 4, nullptr, breakpoints);
+    uint64_t pcs[4] = {1, 2, 3, 0x100000000ull};
+    reported = 6;
+    proxy.DoviGetCommitedPCs(0, 4, &reported, pcs);
+    uint8_t data[8] = {0xa1, 0xb2, 0xc3, 0xd4, 0xe5};
+    reported = 2;
+    proxy.DoviMemRead({0, {1, 0x10}}, 2, 4, data, &reported, true);
+    proxy.DoviMemWrite({0, {1, 0x10}}, 3, 4, data, nullptr, false);
+    const char response[4] = {'a', 'b', 'c', 'd'};  // no NUL within the length
+    proxy.DoviXfaceBypass(2, "help", 4, const_cast<char*>(response));
+    proxy.DoviExecSingleStep(3, true, false);
+    vuruvi::DoviCacheInfo_t* noInfo = nullptr;
+    proxy.DoviGetCacheInfo(1, noInfo);
+    const char enable[16] = {1, 0, '<'};
+    proxy.DoviXfaceAddCallback(nullptr, enable);
+    EXPECT_EQ(target_.last.substr(0, target_.last.find(',')), "DoviXfaceAddCallback(0");
+    proxy.DoviXfaceRemoveCallback(reinterpret_cast<vuruvi::DoviCallbackObj*>(&reported));
+    EXPECT_EQ(target_.last, "DoviXfaceRemoveCallback(0,)") << "a callback never added is not passed on";
+    // One logger per callback object, however often it is added.
+    auto* object = reinterpret_cast<vuruvi::DoviCallbackObj*>(&pcs);
+    proxy.DoviXfaceAddCallback(object, enable);
+    const std::string first = target_.last;
+    proxy.DoviXfaceAddCallback(object, enable);
+    EXPECT_EQ(target_.last, first);
+    EXPECT_EQ(first.find(describe(static_cast<void*>(object))), std::string::npos);
+    // Only revision 0 of the Dovi interface is the proxy; otherwise the target answers.
+    vuruvi::if_rev_t revision = 9;
+    EXPECT_EQ(proxy.ObtainInterface("vuruvi.Dovi2", 1, &revision), nullptr);
+
+    const pugi::xml_node log = root();
+    auto entries = [](const pugi::xml_node node) { return std::distance(node.children().begin(), node.children().end()); };
+    const pugi::xml_node many = log.child("DoviBptGetList");
+    EXPECT_EQ(entries(many.child("breakpoints_out__desiredNumber_")), 4);
+    const pugi::xml_node few = many.next_sibling("DoviBptGetList");
+    EXPECT_EQ(entries(few.child("breakpoints_out__actualNumber_")), 2);
+    const pugi::xml_node none = few.next_sibling("DoviBptGetList");
+    EXPECT_EQ(entries(none.child("breakpoints_out_")), 0);
+    EXPECT_STREQ(none.child_value("actualNumOfBpts_out_"), "NULL");
+    const pugi::xml_node pcList = log.child("DoviCommitedPCs").child("pcs_out__desiredNumber_");
+    EXPECT_EQ(entries(pcList), 4);
+    EXPECT_STREQ(pcList.last_child().text().get(), "4294967296");
+    const pugi::xml_node read = log.child("DoviMemRead");
+    EXPECT_EQ(leafTexts(read.child("data_out__actualNumber_")), (std::vector<std::string>{"0xa1", "0xb2"}));
+    EXPECT_STREQ(read.child_value("doSideEffects_in_"), "1");
+    EXPECT_EQ(leafTexts(log.child("DoviMemWrite").child("data_in_")), (std::vector<std::string>{"0xa1", "0xb2", "0xc3"}));
+    EXPECT_STREQ(log.child("DoviMemWrite").child_value("actualNumOfUnitsWritten_out_"), "NULL");
+    const pugi::xml_node bypass = log.child("DoviXfaceBypass");
+    EXPECT_STREQ(bypass.child_value("command_in_"), "he");
+    EXPECT_STREQ(bypass.child_value("response_out_"), "abcd");
+    const pugi::xml_node step = log.child("DoviExecSingleStep");
+    EXPECT_STREQ(step.child_value("stepCycle_in_"), "1");
+    EXPECT_STREQ(step.child_value("stepOver_in_"), "0");
+    EXPECT_STREQ(log.child("DoviGetCacheInfo").child_value("cacheInfo_out_"), "NULL");
+    const pugi::xml_node add = log.child("DoviXfaceAddCallback");
+    EXPECT_STREQ(add.child_value("callback_in_"), "NULL");
+    const std::vector<std::string> switches = leafTexts(add.child("enable_in_"));
+    ASSERT_EQ(switches.size(), 16u);
+    EXPECT_EQ(switches[0], "\\x01");
+    EXPECT_EQ(switches[2], "<");
+}
+
+TEST_F(Proxy, NameMapsFromSpacesAndRegisterMaps) {
+    DoviLogger proxy(&target_, "Dovilog-t", "");
+    const vuruvi::DoviAddrComplete_t address{0, {3, 0x40}};
+    uint8_t data[4] = {};
+    uint32_t units = 0;
+    proxy.DoviMemRead(address, 1, 1, data, &units, false);
+    vuruvi::DoviMemSpaceInfo_t spaces[2];
+    uint32_t actual = 1;
+    target_.hooks["DoviMemGetSpaces"] = [&] {
+        spaces[0].memSpaceId = 3;
+        std::strcpy(spaces[0].memSpaceName, "Data");
+        spaces[1].memSpaceId = 4;  // past the reported count: not learnt
+        std::strcpy(spaces[1].memSpaceName, "Code");
+        return vuruvi::DOVI_STATUS_GeneralError;  // learnt whatever the result
+    };
+    proxy.DoviMemGetSpaces(0, 2, nullptr, spaces);  // no count: nothing learnt
+    proxy.DoviMemRead(address, 1, 1, data, &units, false);
+    proxy.DoviMemGetSpaces(0, 2, &actual, spaces);
+    proxy.DoviMemRead(address, 1, 1, data, &units, false);
+    proxy.DoviMemRead({0, {4, 0}}, 1, 1, data, &units, false);
+    vuruvi::DoviRegInfo_t registers[1];
+    target_.hooks["DoviRegGetMap"] = [&] {
+        registers[0].regNumber = 15;
+        std::strcpy(registers[0].name, "PC");
+        return vuruvi::DOVI_STATUS_OK;
+    };
+    proxy.DoviRegGetMap(0, 0, 1, &actual, registers);
+    vuruvi::DoviReg_t values[2];
+    values[0].regNumber = 15;
+    values[1].regNumber = 16;
+    uint32_t read = 2;
+    target_.hooks["DoviRegRead"] = [] { return vuruvi::DOVI_STATUS_OK; };
+    proxy.DoviRegRead(2, values, &read, false);
+
+    std::vector<std::string> spaceNames;
+    for (const pugi::xml_node call : root().children("DoviMemRead"))
+        spaceNames.push_back(call.child("startAddress_in_").child("location").child_value("spaceName"));
+    EXPECT_EQ(spaceNames, (std::vector<std::string>{"unknown memSpaceInfo", "unknown memSpaceInfo", "Data",
+                                                    "unknown memSpaceInfo"}));
+    std::vector<std::string> registerElements;
+    for (const pugi::xml_node reg : root().child("DoviRegRead").child("reg_in_out__actualNumber_").children())
+        registerElements.push_back(reg.name());
+    EXPECT_EQ(registerElements, (std::vector<std::string>{"PC", "reg"}));
+    EXPECT_TRUE(root().child("DoviRegGetMap").child("reg_out__actualNumber_").child("PC"));
 }
 
 TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
@@ -192,12 +409,12 @@ TEST_F(Proxy, ItemsCountedListsAndNullPointers) {
     EXPECT_STREQ(first.child_value("return"), "DOVI_STATUS_OK");
     const pugi::xml_node second = first.next_sibling("DoviExecGetModes");
     EXPECT_STREQ(second.child_value("actualNumOfModes_out_"), "NULL");
-    EXPECT_STREQ(second.child_value("execModes_out_"), "NULL");
+    EXPECT_STREQ(second.child("execModes_out_").child_value("execMode"), "NULL");
     EXPECT_STREQ(log.child("DoviExecStop").child_value("return"), "Invalid return type: 0x63");
     EXPECT_EQ(text_.find("abcd"), std::string::npos);
     EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("filenamesOut_out_"), "abc");
     EXPECT_STREQ(log.child("DoviExecGetLoadedApplications").child_value("parametersOut_out_"), "NULL");
-    EXPECT_STREQ(log.child("DoviRegWrite").child_value("written_out_"), "2");
+    EXPECT_STREQ(log.child("DoviRegWrite").child_value("numOfRegsWritten_out_"), "2");
     std::vector<std::string> cacheItems[3];
     int read = 0;
     for (pugi::xml_node call = log.child("DoviCacheRead"); call && read < 3; call = call.next_sibling("DoviCacheRead"), ++read)
@@ -249,6 +466,7 @@ TEST_F(Proxy, ParameterRecordsShowKeyParametersMasked) {
     EXPECT_EQ(value("DoviGetParameters//public_key/defaultString"), "4455") << "only the key material is masked";
     EXPECT_EQ(value("DoviGetParameters//private_key/name"), "private_key");
     EXPECT_EQ(value("DoviGetParameterInfo//defaultString"), "********");
+    EXPECT_EQ(value("DoviGetParameterInfo/param_out_/name"), "private_key") << "one record goes by its item's label";
     EXPECT_EQ(value("DoviGetParameterValues//parameterValue[1]/stringValue"), "********");
     EXPECT_EQ(value("DoviGetParameterValues//parameterValue[2]/intValue"), "3");
     EXPECT_EQ(value("DoviGetParameterValues//parameterValue[2]/dataType"), "DOVI_PARAM_INT");
@@ -394,6 +612,74 @@ TEST_F(Proxy, CallbackRaisedDuringACallIsLoggedInsideItsOwnElement) {
     EXPECT_NE(text_.find("Continuing call 2 (\"DoviExecSingleStep\")"), std::string::npos);
 }
 
+TEST_F(Proxy, CallbackItemsUnderTheirOwnLabels) {
+    Callback callback;
+    const struct {
+        const char* element;
+        std::function<void(vuruvi::DoviCallbackObj&)> call;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"Dovi.CAInterface.ObtainInterface", [](vuruvi::DoviCallbackObj& cb) { cb.ObtainInterface("x", 0, nullptr); },
+         {"ifName[in]=x", "minRev[in]=0", "actualRev[out]=NULL"}},
+        {"DoviCallbackObj.appliOpen", [](vuruvi::DoviCallbackObj& cb) { cb.appliOpen("f", nullptr); },
+         {"sFileName[in]=f", "mode[in]=NULL", "return=0"}},
+        {"DoviCallbackObj.appliInput",
+         [](vuruvi::DoviCallbackObj& cb) {
+             char buffer[3] = {'a', 'b', 'c'};
+             cb.appliInput(1, 2, nullptr, buffer);
+         },
+         {"streamId[in]=1", "count[in]=2", "actualCount[out]=NULL", "buffer[out]=ab"}},
+        {"DoviCallbackObj.appliOutput",
+         [](vuruvi::DoviCallbackObj& cb) {
+             const char buffer[4] = {'x', 'y', 'z', 'w'};  // no NUL: never read past count
+             uint32_t written = 3;
+             cb.appliOutput(1, 3, &written, buffer);
+         },
+         {"streamId[in]=1", "count[in]=3", "actualCount[out]=3", "buffer[out]=xyz"}},
+        {"DoviCallbackObj.appliClose", [](vuruvi::DoviCallbackObj& cb) { cb.appliClose(4); },
+         {"streamID[in]=4", "return=0"}},
+        {"DoviCallbackObj.doString", [](vuruvi::DoviCallbackObj& cb) { cb.doString("go"); }, {"stringArg[in]=go"}},
+        {"DoviCallbackObj.modeChange", [](vuruvi::DoviCallbackObj& cb) { cb.modeChange(6, 2); },
+         {"newMode[in]=Unknown execution mode: 6", "bptNumber[in]=2"}},
+        {"DoviCallbackObj.reset", [](vuruvi::DoviCallbackObj& cb) { cb.reset(1); }, {"resetLevel[in]=1"}},
+        {"DoviCallbackObj.cycleTick", [](vuruvi::DoviCallbackObj& cb) { cb.cycleTick(); }, {}},
+        {"DoviCallbackObj.killInterface", [](vuruvi::DoviCallbackObj& cb) { cb.killInterface(); }, {}},
+        {"DoviCallbackObj.bypass",
+         [](vuruvi::DoviCallbackObj& cb) {
+             char response[2] = {'o', 'k'};
+             cb.bypass(3, "helpme", 2, response);
+         },
+         {"commandLength[in]=3", "command[in]=hel", "maxResponseLength[in]=2", "response[out]=ok", "return=0"}},
+        {"DoviCallbackObj.lookupSymbol",
+         [](vuruvi::DoviCallbackObj& cb) { cb.lookupSymbol(4, "main", 0, nullptr); },
+         {"symbolLength[in]=4", "symbol[in]=main", "maxResponseLength[in]=0", "response[out]=NULL", "return=0"}},
+        {"DoviCallbackObj.refresh", [](vuruvi::DoviCallbackObj& cb) { cb.refresh(8); }, {"refreshReason[in]=8"}},
+    };
+    {
+        DoviLogger proxy(&target_, "Dovilog-t", "");
+        const char enable[16] = {};
+        proxy.DoviXfaceAddCallback(&callback, enable);
+        vuruvi::DoviCallbackObj* registered = nullptr;
+        std::sscanf(target_.last.c_str(), "DoviXfaceAddCallback(%p", reinterpret_cast<void**>(&registered));
+        ASSERT_NE(registered, nullptr);
+        for (const auto& c : cases)
+            c.call(*registered);
+    }
+    pugi::xml_node call = root().first_child().next_sibling();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(call) << c.element;
+        EXPECT_STREQ(call.name(), c.element);
+        std::vector<std::string> items, expected;
+        for (const pugi::xml_node item : call.children())
+            if (std::string(item.name()) != "return_time")
+                items.push_back(std::string(item.name()) + "=" + item.text().get());
+        for (const std::string& item : c.items)
+            expected.push_back(cleanName(item.substr(0, item.find('='))) + item.substr(item.find('=')));
+        EXPECT_EQ(items, expected) << c.element;
+        call = call.next_sibling();
+    }
+}
+
 namespace {
 
 class Lines : public vuruvi::DoviDisassemblerCB {
@@ -468,6 +754,13 @@ TEST_F(Proxy, DisassemblerDeliveringThreeLines) {
         const pugi::xml_node type = root().child("DoviDisassembler.GetType");
         EXPECT_STREQ(type.child_value("return"), "Invalid disassembler type: 0x4\\x0a");
         EXPECT_STREQ(root().child("DoviDisassembler.GetAddressForSourceReference").child_value("address_out_"), "NULL");
+        if (const pugi::xml_node handedOut = root().child("DoviGetDisassembler")) {
+            // The target's disassembler, not the logger the caller received.
+            char pointer[32];
+            std::snprintf(pointer, sizeof pointer, "0x%016llx",
+                          static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&disassembler)));
+            EXPECT_STREQ(handedOut.child_value("return"), pointer);
+        }
     }
     // The continued GetDisassembly holds the items and its number; a delivery with no caller
     // callback is logged and goes nowhere.
@@ -477,12 +770,19 @@ TEST_F(Proxy, DisassemblerDeliveringThreeLines) {
         Lines lines;
         proxy.DoviGetDisassembler()->GetModeNames(nullptr);
         proxy.DoviGetDisassembler()->GetDisassembly(&lines, {1, 0x100}, nullptr, 0, 3);
+        proxy.DoviGetDisassembler()->ObtainInterface("x", 2, nullptr);
     }
+    // The disassembler's interface query: labels without direction, no result.
+    std::vector<std::string> query;
+    for (const pugi::xml_node item : root().child("Dovi.CAInterface.ObtainInterface").children())
+        query.push_back(std::string(item.name()) + "=" + item.text().get());
+    query.erase(query.begin());
+    EXPECT_EQ(query, (std::vector<std::string>{"ifName=x", "minRev=2", "actualRev=NULL"}));
     EXPECT_STREQ(root().child("DoviDisassemblerCB.ReceiveModeName").child_value("modename_out_"), "arm");
     const pugi::xml_node modeNames = root().child("DoviDisassemblerCB.ReceiveModeName").next_sibling();
     EXPECT_STREQ(modeNames.name(), "DoviDisassembler.GetModeNames");
     EXPECT_STREQ(modeNames.child_value("callback_out_"), "NULL");
-    const pugi::xml_node continued = root().last_child();
+    const pugi::xml_node continued = root().child("Dovi.CAInterface.ObtainInterface").previous_sibling().previous_sibling();
     EXPECT_STREQ(continued.name(), "DoviDisassembler.GetDisassembly");
     EXPECT_EQ(continued.attribute("call_num").as_int(), 5);
     EXPECT_STREQ(continued.child_value("nextAddr_out_"), "NULL");

@@ -243,7 +243,7 @@ TEST_F(LifecycleTest, DeclaredMembersAreRevokedAfterThePrologueOfEveryResetAndDe
     const zt::ComponentDescriptor d{"Members", nullptr, {}, {{"q", &zt::makePort<RecordingPort>, 2},
                                                              {"p", &zt::makePort<RecordingPort>}},
                                     {{"a", &recordingChildFactory, {}}}, {}, false, "", &kResetLog,
-                                    {{"group", &kCountedMember}}};
+                                    false, {{"group", &kCountedMember}}};
     membersAlive = 0;
     {
         zt::DescriptorComponent top(d, "top", nullptr, {});
@@ -264,7 +264,7 @@ TEST_F(LifecycleTest, DeclaredMembersAreRevokedAfterThePrologueOfEveryResetAndDe
 
 TEST_F(LifecycleTest, DeletingThroughTheSerializableBaseDestroysOnce) {
     const zt::ComponentDescriptor d{"Members", nullptr, {}, {}, {{"a", &recordingChildFactory, {}}}, {}, false, "",
-                                    nullptr, {{"group", &kCountedMember}}};
+                                    nullptr, false, {{"group", &kCountedMember}}};
     membersAlive = 0;
     cp::Serializable* serializable = new zt::DescriptorComponent(d, "top", nullptr, {});
     eventLog().clear();
@@ -506,6 +506,27 @@ TEST_F(LifecycleTest, TheResetPrologueComesBeforeAnOwnResetRoutine) {
     eventLog().clear();
     engine.reset(0);
     EXPECT_THAT(eventLog(), ElementsAre("-2 Shutting down due to prior errors.", "own reset:top", "reset:top.a"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, ABoundSettingCarriesTheValueAsTheOwnParameterStoresIt) {
+    const zt::ComponentDescriptor d{
+        "Narrow", nullptr,
+        {{"narrow", vuruvi::DOVI_PARAM_INT, 1, 0, 4, "", "Narrow", false, true, 0x30000002}},
+        {}, {{"x", &zt::descriptorFactory<kTreeLeaf>, {{"level", nullptr, "narrow"}}}}, {}, false, "", nullptr};
+    struct Case {
+        const char* given;
+        int64_t childLevel;
+    };
+    for (const Case& c : {Case{"9", 4}, Case{"3", 3}, Case{"", 1}, Case{"many", 1}}) {
+        SCOPED_TRACE(c.given);
+        zt::DescriptorComponent top(d, "top", nullptr, {{"narrow", c.given}});
+        EXPECT_EQ(described(top.child("x"))->intParameter("level"), c.childLevel);
+        EXPECT_EQ(top.intParameter("narrow"), c.childLevel);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "framework/runtime/PluginServices.h"
 #include "framework/runtime/SimulationThread.h"
 #include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
+#include "ostrel/OstrelGlobalInstance.h"
 
 #include "framework/component/OSServices.h"
 #include "framework/trace/plugins/tests/TestTracePlugin.h"
@@ -106,6 +107,35 @@ TEST_F(PluginServices, RequestsJoinTheListAfterWhatTheUserSet) {
         EXPECT_STREQ(std::getenv("QZ_PLUGINS"), c.after) << (c.before ? c.before : "(unset)");
     }
     viz::joinSimulationThread();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PluginServicesLog, MessagesBecomeLogEventsOfTheGlobalInstance) {
+    using namespace ostrel::r0main;
+    viz::PluginServices& services = viz::pluginServices();
+    services.logMessage("before any global instance", "INFO");  // nothing to tell, nothing fails
+    OstrelGlobalInstance global;
+    OstrelInstance tool(&global, "client.tool", 0);
+    std::vector<std::string> heard;
+    tool.registerEventCallback(
+        [&heard](uint64_t, const std::map<std::string, OstrelValue>& fields, uint64_t, uint64_t, bool, std::string&) {
+            heard.push_back(fields.at("SEVERITY_LEVEL").asString() + ": " + fields.at("MESSAGE").asString());
+            return int32_t(E_ok);
+        },
+        "ec_log", "test");
+    EventSourceInfo info;
+    ASSERT_EQ(tool.nonThrowingCaller().event_getEventSource(0, "OSTREL_LOG_MESSAGE", info), E_ok);
+    EventStreamRequest stream;
+    stream.evSrcId = info.evSrcId;
+    stream.ecInstId = tool.getInstId();
+    stream.ecFunc = "ec_log";
+    uint64_t esId = kNoId;
+    ASSERT_EQ(tool.nonThrowingCaller().eventStream_create(0, stream, esId), E_ok);
+    services.logMessage("disk full", "ERROR");
+    EXPECT_EQ(heard, std::vector<std::string>{"ERROR: disk full"});
 }
 
 } // namespace
