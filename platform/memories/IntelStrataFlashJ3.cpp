@@ -202,7 +202,9 @@ Flash::Component__IntelStrataFlashJ3(const std::string& instanceName, zt::Simula
 
 Flash::~Component__IntelStrataFlashJ3() = default;
 
-DEVudSlaveControl_93& Flash::slaveControl() { return *static_cast<DEVudSlaveControl_93*>(internalPort("slave_control")); }
+DEVudSlaveControl_93& Flash::slaveControl() {
+    return *static_cast<DEVudSlaveControl_93*>(internalPort("slave_control"));
+}
 
 pv::RemapDecisionGroup& Flash::decisions() const { return *remapDecisionGroup(*this, "decisions"); }
 
@@ -529,7 +531,10 @@ void Flash::bufferedData(uint64_t address, uint32_t width, uint32_t data) {
 }
 
 void Flash::lockCommand(uint64_t address, uint32_t block, uint32_t command) {
-    const char* instruction = command == 0x01 ? "lock" : command == 0x2F ? "lockdown" : command == 0xD0 ? "unlock" : "unknown";
+    const char* instruction = command == 0x01   ? "lock"
+                              : command == 0x2F ? "lockdown"
+                              : command == 0xD0 ? "unlock"
+                                                : "unknown";
     if (diagnostics_ > 2)
         say(kInfo, std::string(": second cycle of lock command; instruction is ") + instruction + " (0x" +
                        hex(command) + ")\n");
