@@ -164,7 +164,7 @@ template <class Connector, class... Args>
 void DescriptorComponent::walk(Connector ZTControlProtocol::*behaviour, const Args&... args) {
     for (ChildSlot& slot : children_) {
         Connector& connector = (*slot.control).*behaviour;
-        if (connector.isBound())
+        if (connector.reachesBehaviour())
             connector(args...);
     }
 }
