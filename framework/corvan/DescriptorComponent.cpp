@@ -471,6 +471,11 @@ const ComponentBehaviours kNoBehaviours;
 
 // Children first, so their adaptors exist when this component builds its own map from them;
 // the component's own statements then find its adaptor set up but not yet complete.
+DebugMemoryBehaviours DescriptorComponent::debugMemory(uint64_t* size) {
+    *size = 0;
+    return {};
+}
+
 void DescriptorComponent::onConfigure(const Params& config) {
     for (ChildSlot& slot : children_) {
         if (slot.control->configure.isBound())
@@ -480,8 +485,9 @@ void DescriptorComponent::onConfigure(const Params& config) {
         ComponentWithPorts* engine = simulationContext ? simulationContext->getSimulationEngine() : nullptr;
         const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
         if (const GeneratedAdaptorRow* row = findGeneratedAdaptorRow(descriptor_.type)) {
-            const DebugMemoryBehaviours memory = b.debugMemory ? b.debugMemory(*this) : DebugMemoryBehaviours{};
-            dovi = new GeneratedDoviAdaptor(*row, this, engine, memory);
+            uint64_t memorySize = 0;
+            const DebugMemoryBehaviours memory = b.debugMemory ? b.debugMemory(*this) : debugMemory(&memorySize);
+            dovi = new GeneratedDoviAdaptor(*row, this, engine, memory, memorySize);
         } else {
             dovi = new DoviBase(fullName, engine);
             dovi->setTargetName(descriptor_.type);

@@ -15,8 +15,6 @@ namespace {
 // as children.
 
 const CompositeRow kPlatformUnit[] = {
-    {"IntelStrataFlashJ3",
-     "mbs:pv::BusSlave rmbs:pv::BusSlave map:pv::DEVudMapper "},
     {"MMC",
      "timer:ClockTimerThread "},
     {"MemoryMappedGenericTimer",
@@ -39,8 +37,6 @@ const CompositeRow kPlatformUnit[] = {
      "ps2_clocktimer:ClockTimerThread "},
     {"PS2Mouse",
      "ps2_clocktimer:ClockTimerThread "},
-    {"RAMDevice",
-     "bus_slave:pv::BusSlave "},
     {"DX860_Timer",
      "clk_div1:zt::ClockDivider clk_div0:zt::ClockDivider busslave:pv::BusSlave "
      "counter0:CounterModule counter1:CounterModule "},
@@ -292,8 +288,6 @@ const PortTable kPortTables[] = {
       "sys_stat:ValueState wd_en:Signal sys_mode:ValueState remap_stat:StateSignal "
       "timer_clk_en:ClockRateControl[4] remap_clear:StateSignal wd_clk_en:Signal "
       "hclkdivsel:ValueState sleep_mode:Signal pll_en:Signal "},
-    {"IntelStrataFlashJ3",
-      "devud:DEVud mem_port:PVDevice flashloader:FlashLoaderPort "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
     {"MemoryMappedGenericTimer",
@@ -303,8 +297,6 @@ const PortTable kPortTables[] = {
       "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
     {"PS2Mouse",
       "clk_in:ClockSignal ps2:PS2Data mouse:MouseStatus "},
-    {"RAMDevice",
-      "devud:DEVud "},
     {"RD_Halvard_CSS",
       "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal PLLCLK:ClockSignal[8] "
       "SYSPLLCLK_IN:ClockSignal MEMVARPLLCLK_IN:ClockSignal INTPLLCLK_IN:ClockSignal "
@@ -441,10 +433,6 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 "},
     {"WideOrGate_12x4",
      "num_cores=0x1000005A:u32 diagnostics=0x10000001:u32 max_cores_per_cluster=0x100000D5:u32 "},
-    {"IntelStrataFlashJ3",
-     "diagnostics=0x10000001:u32 size=0x1000001D:u64 trapwrite=0x10000029:b "
-     "model_blocklock=0x1000002A:b unphysical_writes=0x1000002B:b "
-     "enable_read_status_logic=0x1000002C:b "},
     {"MMC",
      "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
@@ -460,9 +448,6 @@ const ParameterTable kParameterTables[] = {
      "shutdown_on_eot=0x10000042:b shutdown_tag=0x10000043:s halt=0x10000044:b "
      "enable_dc4=0x10000045:b revision=0x10000046:s flow_ctrl_mask_en=0x10000047:b "
      "toggle_zub=0x10000048:s "},
-    {"RAMDevice",
-     "size=0x1000001D:u64 fill1=0x10000025:u32 fill2=0x10000026:u32 "
-     "enable_atomic_ops=0x10000027:b "},
     {"RD_Halvard_CSS",
      "diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 CPU_affinities=0x10000004:s "
      "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "

@@ -27,6 +27,8 @@
 #include "platform/dma/DX630Component.h"
 #include "platform/dma/DX630x4.h"
 #include "platform/glue/PortRegistry.h"
+#include "platform/memories/IntelStrataFlashJ3.h"
+#include "platform/memories/RAMDevice.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -62,6 +64,8 @@ const RealType kRealTypes[] = {
     {"ClockTimerThread64", &ClockTimerThread64_ComponentFactoryClass_new},
     {"CounterModule", &CounterModule_ComponentFactoryClass_new},
     {"FrequencyProbe", &FrequencyProbe_ComponentFactoryClass_new},
+    {"IntelStrataFlashJ3", &IntelStrataFlashJ3_ComponentFactoryClass_new},
+    {"RAMDevice", &RAMDevice_ComponentFactoryClass_new},
     {"ScalableClockControl", &ScalableClockControl_ComponentFactoryClass_new},
     {"SchedulerThread", &SchedulerThread_ComponentFactoryClass_new},
     {"SchedulerThreadEvent", &SchedulerThreadEvent_ComponentFactoryClass_new},
