@@ -1,5 +1,7 @@
 #include "platform/top/TopComponent.h"
 
+#include "platform/board/Board.h"
+
 #include "framework/corvan/ComponentTypes.h"
 #include "framework/corvan/DescriptorComponent.h"
 #include "framework/corvan/DescriptorFactory.h"
@@ -243,7 +245,7 @@ zt::ComponentFactory* Tovo4_RD_Halvard_ComponentFactoryClass_new() {
 void registerTopType() {
     static std::once_flag once;
     std::call_once(once, [] {
-        units::registerUnitTypes();
+        registerBoardTypes();  // the unit tables' types, then the real board over its placeholder
         zt::registerComponentType("Tovo4_RD_Halvard", zt::descriptorFactoryMaker(topDescriptor()));
     });
 }

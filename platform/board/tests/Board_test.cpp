@@ -1,4 +1,5 @@
 #include "platform/board/Board.h"
+#include "platform/glue/PortRegistry.h"
 
 #include "framework/corvan/ComponentTypes.h"
 #include "framework/corvan/DescriptorComponent.h"
@@ -104,8 +105,19 @@ void record(const std::string& type, const char* busPort, std::vector<zt::PortRo
     zt::registerComponentType(type, [descriptor] { return new RecorderFactory(*descriptor); });
 }
 
+// The ports the board connects on its memories, which are models rather than placeholders.
+std::vector<zt::PortRow> protocolPorts(std::initializer_list<std::pair<const char*, const char*>> rows) {
+    std::vector<zt::PortRow> ports;
+    for (const auto& [name, protocol] : rows)
+        ports.push_back({name, glue::findProtocol(protocol)->make});
+    return ports;
+}
+
 void recordBusDevices() {
-    for (const char* type : {"IntelStrataFlashJ3", "RAMDevice", "SMSC_91C111", "DX880_SysCtrl", "DX520_MCI",
+    record("IntelStrataFlashJ3", "devud",
+           protocolPorts({{"devud", "DEVud"}, {"mem_port", "PVDevice"}, {"flashloader", "FlashLoaderPort"}}));
+    record("RAMDevice", "devud", protocolPorts({{"devud", "DEVud"}}));
+    for (const char* type : {"SMSC_91C111", "DX880_SysCtrl", "DX520_MCI",
                              "DX310_KMI", "DX140_Uart", "DX860_Timer", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");
