@@ -1,5 +1,7 @@
 #include "components/visualisation/VisualisationComponent.h"
 
+#include <cstdlib>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -227,8 +229,10 @@ void Component__Visualisation_sdl2::initDashboard() {
     disabledLayout_->displayDisabled = 1;
     return;
   }
-  window_.reset(visualisation::createVisualisation(stringParameter("css_spec").c_str(),
-                                                   stringParameter("window_title").c_str()));
+  // Without a display no window can open; SDL would still probe (and load) every video back end.
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER"))
+    window_.reset(visualisation::createVisualisation(stringParameter("css_spec").c_str(),
+                                                     stringParameter("window_title").c_str()));
   if (!window_ || !window_->isAvailable()) {
     message(zt::getInstancePathBelowTop(*this) +
                 ":: Visualisation setup failed - the model will run with the Visualisation window disabled\n",
