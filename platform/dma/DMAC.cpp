@@ -1,6 +1,7 @@
 #include "platform/dma/DMAC.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qz_dx630 {
 
@@ -267,6 +268,55 @@ void DMAC::undefinedInstruction() {
         abortThread(kManagerUndefined);
 }
 
+namespace {
+
+// How an instruction's operands sit in its bytes.
+enum class Form : uint8_t { None, Loop, Peripheral, Event, LoopEnd, AddHalf, Go, Move };
+
+struct Opcode {
+    Kind kind = Kind::Undefined;
+    Form form = Form::None;
+    bool managerToo = false;  // also legal on the manager thread
+};
+
+// First bytes by value and the bits that do not choose the instruction.
+struct OpcodeRow {
+    uint8_t value, dontCare;
+    Kind kind;
+    Form form;
+    bool managerToo;
+};
+
+constexpr OpcodeRow kOpcodeRows[] = {
+    {0x00, 0x02, Kind::DMAEND, Form::None, true},       {0x01, 0x02, Kind::DMAKILL, Form::None, true},
+    {0x04, 0x03, Kind::DMALD, Form::None, false},       {0x08, 0x03, Kind::DMAST, Form::None, false},
+    {0x0C, 0x01, Kind::DMASTZ, Form::None, false},      {0x10, 0x01, Kind::Invalid12, Form::None, true},
+    {0x12, 0x00, Kind::DMARMB, Form::None, false},      {0x13, 0x00, Kind::DMAWMB, Form::None, false},
+    {0x18, 0x03, Kind::DMANOP, Form::None, true},       {0x20, 0x02, Kind::DMALP, Form::Loop, false},
+    {0x25, 0x02, Kind::DMALDP, Form::Peripheral, false}, {0x29, 0x02, Kind::DMASTP, Form::Peripheral, false},
+    {0x2C, 0x01, Kind::DMALPEND, Form::LoopEnd, false}, {0x2F, 0x00, Kind::DMALPEND, Form::LoopEnd, false},
+    {0x38, 0x01, Kind::DMALPEND, Form::LoopEnd, false}, {0x3B, 0x00, Kind::DMALPEND, Form::LoopEnd, false},
+    {0x3C, 0x01, Kind::DMALPEND, Form::LoopEnd, false}, {0x3F, 0x00, Kind::DMALPEND, Form::LoopEnd, false},
+    {0x30, 0x03, Kind::DMAWFP, Form::Event, false}, {0x34, 0x00, Kind::DMASEV, Form::Event, true},
+    {0x35, 0x00, Kind::DMAFLUSHP, Form::Event, false},  {0x36, 0x00, Kind::DMAWFE, Form::Event, true},
+    {0x54, 0x03, Kind::DMAADDH, Form::AddHalf, false},  {0x5C, 0x03, Kind::DMAADNH, Form::AddHalf, false},
+    {0xA0, 0x03, Kind::DMAGO, Form::Go, true},          {0xBC, 0x03, Kind::DMAMOV, Form::Move, false},
+};
+
+const std::array<Opcode, 256>& opcodeTable() {
+    static const std::array<Opcode, 256> table = [] {
+        std::array<Opcode, 256> t{};
+        for (const OpcodeRow& row : kOpcodeRows)
+            for (unsigned b = 0; b < 256; ++b)
+                if ((b & ~unsigned(row.dontCare)) == row.value)
+                    t[b] = {row.kind, row.form, row.managerToo};
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 void DMAC::decode(bool ns, uint8_t* bytes, uint32_t address, Instruction& inst, bool supplied) {
     inst = Instruction();
     inst.address = address;
@@ -280,64 +330,31 @@ void DMAC::decode(bool ns, uint8_t* bytes, uint32_t address, Instruction& inst, 
     const uint8_t b1 = bytes[1];
     const uint32_t imm16 = bytes[1] | uint32_t(bytes[2]) << 8;
     const uint32_t imm32 = bytes[2] | uint32_t(bytes[3]) << 8 | uint32_t(bytes[4]) << 16 | uint32_t(bytes[5]) << 24;
-    bool channelOnly = true;
-    Kind k = Kind::Undefined;
-    switch (b0) {
-    case 0x00: case 0x02: k = Kind::DMAEND; channelOnly = false; break;
-    case 0x01: case 0x03: k = Kind::DMAKILL; channelOnly = false; break;
-    case 0x04: case 0x05: case 0x06: case 0x07: k = Kind::DMALD; break;
-    case 0x08: case 0x09: case 0x0A: case 0x0B: k = Kind::DMAST; break;
-    case 0x0C: case 0x0D: k = Kind::DMASTZ; break;
-    case 0x10: case 0x11: k = Kind::Invalid12; channelOnly = false; break;
-    case 0x12: k = Kind::DMARMB; break;
-    case 0x13: k = Kind::DMAWMB; break;
-    case 0x18: case 0x19: case 0x1A: case 0x1B: k = Kind::DMANOP; channelOnly = false; break;
-    case 0x20: case 0x22:
-        k = Kind::DMALP;
-        inst.lc1 = b0 & 2;
-        inst.operand = b1;
-        break;
-    case 0x25: case 0x27: k = Kind::DMALDP; inst.burst = b0 & 2; inst.operand = b1 >> 3; break;
-    case 0x29: case 0x2B: k = Kind::DMASTP; inst.burst = b0 & 2; inst.operand = b1 >> 3; break;
-    case 0x2C: case 0x2D: case 0x2F:
-    case 0x38: case 0x39: case 0x3B:
-    case 0x3C: case 0x3D: case 0x3F:
-        k = Kind::DMALPEND;
+    const Opcode& op = opcodeTable()[b0];
+    Kind k = op.kind;
+    const bool channelOnly = !op.managerToo;
+    switch (op.form) {
+    case Form::None: break;
+    case Form::Loop: inst.lc1 = b0 & 2; inst.operand = b1; break;
+    case Form::Peripheral: inst.burst = b0 & 2; inst.operand = b1 >> 3; break;
+    case Form::Event: inst.operand = b1 >> 3; break;
+    case Form::LoopEnd:
         inst.conditional = b0 & 1;
         inst.burst = b0 & 2;
         inst.lc1 = b0 & 4;
         inst.flag = !(b0 & 0x10);
         inst.operand = b1;
         break;
-    case 0x30: case 0x31: case 0x32: case 0x33: k = Kind::DMAWFP; inst.operand = b1 >> 3; break;
-    case 0x34: k = Kind::DMASEV; channelOnly = false; inst.operand = b1 >> 3; break;
-    case 0x35: k = Kind::DMAFLUSHP; inst.operand = b1 >> 3; break;
-    case 0x36: k = Kind::DMAWFE; channelOnly = false; inst.operand = b1 >> 3; break;
-    case 0x54: case 0x55: case 0x56: case 0x57:
-        k = Kind::DMAADDH;
-        inst.reg = (b0 & 2) ? 7 : 5;
-        inst.operand = imm16;
-        break;
-    case 0x5C: case 0x5D: case 0x5E: case 0x5F:
-        k = Kind::DMAADNH;
-        inst.reg = (b0 & 2) ? 7 : 5;
-        inst.operand = imm16;
-        break;
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3:
-        k = Kind::DMAGO;
-        channelOnly = false;
-        inst.flag = b0 & 2;
-        inst.operand = b1;
-        inst.start = imm32;
-        break;
-    case 0xBC: case 0xBD: case 0xBE: case 0xBF:
+    case Form::AddHalf: inst.reg = (b0 & 2) ? 7 : 5; inst.operand = imm16; break;
+    case Form::Go: inst.flag = b0 & 2; inst.operand = b1; inst.start = imm32; break;
+    case Form::Move:
         if ((b1 & 7) <= 2) {
-            k = Kind::DMAMOV;
             inst.reg = (b1 & 7) == 0 ? 5 : (b1 & 7) == 1 ? 6 : 7;
             inst.operand = imm32;
+        } else {
+            k = Kind::Undefined;
         }
         break;
-    default: break;
     }
     inst.kind = k;
     if (k == Kind::Undefined || (channelOnly && exStage_.thread == 0) || (k == Kind::DMAGO && exStage_.thread == 1)) {

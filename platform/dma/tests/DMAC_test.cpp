@@ -399,6 +399,25 @@ TEST(DMAC, FaultsAbortTheThreadWithTheirTexts) {
     }
 }
 
+// Every first byte on a channel thread: the instructions a channel may run, written out by
+// encoding, and nothing else is decoded.
+TEST(DMAC, ChannelThreadDecodesExactlyTheDefinedFirstBytes) {
+    const std::set<uint8_t> defined = {
+        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+        0x12, 0x13, 0x18, 0x19, 0x1A, 0x1B, 0x20, 0x22, 0x25, 0x27, 0x29, 0x2B,
+        0x2C, 0x2D, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x38, 0x39, 0x3B, 0x3C, 0x3D, 0x3F,
+        0x54, 0x55, 0x56, 0x57, 0x5C, 0x5D, 0x5E, 0x5F, 0xBC, 0xBD, 0xBE, 0xBF};
+    const std::string undefined =
+        "DX630: channel thread 0 undefined instruction. Thread set to faulting state ... needs to be killed.\n";
+    for (unsigned b = 0; b < 256; ++b) {
+        Engine e;
+        e.load(0x100, {Bytes{uint8_t(b), 0, 0, 0, 0, 0}, kEnd});
+        e.debug(go(0, 0x100));
+        e.run(20);
+        EXPECT_EQ(e.said(undefined), !defined.count(uint8_t(b))) << "first byte " << b;
+    }
+}
+
 TEST(DMAC, AFailedReadIsTracedAsAnError) {
     Engine e;
     e.memory.bad.insert(0x1004);
