@@ -37,9 +37,6 @@ const CompositeRow kPlatformUnit[] = {
      "ps2_clocktimer:ClockTimerThread "},
     {"PS2Mouse",
      "ps2_clocktimer:ClockTimerThread "},
-    {"DX860_Timer",
-     "clk_div1:zt::ClockDivider clk_div0:zt::ClockDivider busslave:pv::BusSlave "
-     "counter0:CounterModule counter1:CounterModule "},
     {"DX870_Watchdog",
      "busslave:pv::BusSlave clocktimer:ClockTimerThread "},
     {"DX880_SysCtrl",
@@ -278,9 +275,6 @@ const PortTable kPortTables[] = {
       "GPIO_In:Value devud:DEVud GPIO_Out:Value GPIO_Intr:Signal GPIO_MIS:Value "},
     {"DX520_MCI",
       "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
-    {"DX860_Timer",
-      "irq_out0:Signal irq_out1:Signal clock:ClockSignal timer_en:ClockRateControl[2] "
-      "devud:DEVud "},
     {"DX870_Watchdog",
       "irq_out:Signal reset_out:Signal clk_in:ClockSignal devud_s:DEVud reset_in:Signal "},
     {"DX880_SysCtrl",
@@ -568,7 +562,6 @@ const TargetDescription kDescriptions[] = {
     {"DX520_MCI", true, "SystemIP", "Vyx Corlet Multimedia Card Interface (DX520)"},
     {"PS2Keyboard", true, "Peripheral", kPs2Description},
     {"PS2Mouse", true, "Peripheral", kPs2Description},
-    {"DX860_Timer", true, "SystemIP", "Vyx Dual-Timer Module(DX860)"},
     {"DX870_Watchdog", true, "SystemIP", "Vyx Watchdog Module(DX870)"},
     {"TestbedGPIOConnector", false, "", "Tool for receiving GPIO signals and reporting test success/failure"},
 };

@@ -113,12 +113,23 @@ std::vector<zt::PortRow> protocolPorts(std::initializer_list<std::pair<const cha
     return ports;
 }
 
+// The same with a port array of count elements appended.
+std::vector<zt::PortRow> withArray(std::vector<zt::PortRow> ports, const char* name, const char* protocol,
+                                   uint32_t count) {
+    ports.push_back({name, glue::findProtocol(protocol)->make, count});
+    return ports;
+}
+
 void recordBusDevices() {
     record("IntelStrataFlashJ3", "devud",
            protocolPorts({{"devud", "DEVud"}, {"mem_port", "PVDevice"}, {"flashloader", "FlashLoaderPort"}}));
     record("RAMDevice", "devud", protocolPorts({{"devud", "DEVud"}}));
+    record("DX860_Timer", "devud",
+           withArray(protocolPorts({{"irq_out0", "Signal"}, {"irq_out1", "Signal"}, {"clock", "ClockSignal"},
+                                    {"devud", "DEVud"}}),
+                     "timer_en", "ClockRateControl", 2));
     for (const char* type : {"SMSC_91C111", "DX880_SysCtrl", "DX520_MCI",
-                             "DX310_KMI", "DX140_Uart", "DX860_Timer", "VirtioBlockDevice", "VirtioEntropyMMIO",
+                             "DX310_KMI", "DX140_Uart", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");
     record("DX870_Watchdog", "devud_s");
