@@ -39,9 +39,6 @@ const CompositeRow kPlatformUnit[] = {
      "ps2_clocktimer:ClockTimerThread "},
     {"DX870_Watchdog",
      "busslave:pv::BusSlave clocktimer:ClockTimerThread "},
-    {"DX880_SysCtrl",
-     "busslave:pv::BusSlave clkdiv_clk0:zt::ClockDivider clkdiv_clk1:zt::ClockDivider "
-     "clkdiv_clk2:zt::ClockDivider clkdiv_clk3:zt::ClockDivider "},
     {"TestbedGPIOConnector", ""},
 };
 
@@ -277,11 +274,6 @@ const PortTable kPortTables[] = {
       "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
     {"DX870_Watchdog",
       "irq_out:Signal reset_out:Signal clk_in:ClockSignal devud_s:DEVud reset_in:Signal "},
-    {"DX880_SysCtrl",
-      "devud:DEVud clk_in:ClockSignal ref_clk_in:ClockSignal npor:Signal sys_id:ValueState "
-      "sys_stat:ValueState wd_en:Signal sys_mode:ValueState remap_stat:StateSignal "
-      "timer_clk_en:ClockRateControl[4] remap_clear:StateSignal wd_clk_en:Signal "
-      "hclkdivsel:ValueState sleep_mode:Signal pll_en:Signal "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
     {"MemoryMappedGenericTimer",
@@ -447,8 +439,6 @@ const ParameterTable kParameterTables[] = {
      "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "
      "monitor_clocks=0x10000051:b trustedSRAM_config=0x10000052:u32 sid_node_id=0x10000053:u32 "
      "lattix_revision=0x10000054:s lattix_config_base=0x10000055:u64 GIC_IIDR=0x10000056:u32 "},
-    {"DX880_SysCtrl",
-     "sysid=0x1000004D:u32 use_s8=0x1000004E:b "},
     {"Hulmo_Watchdog",
      "simhalt=0x1000004C:b "},
     {"DummyAPB",

@@ -30,6 +30,7 @@
 #include "platform/memories/IntelStrataFlashJ3.h"
 #include "platform/memories/RAMDevice.h"
 #include "platform/peripherals/DX860Timer.h"
+#include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -91,6 +92,7 @@ const RealType kRealTypes[] = {
     {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
     {"DX630x4", &DX630x4_ComponentFactoryClass_new},
     {"DX860_Timer", &DX860_Timer_ComponentFactoryClass_new},
+    {"DX880_SysCtrl", &DX880_SysCtrl_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -128,7 +128,10 @@ void recordBusDevices() {
            withArray(protocolPorts({{"irq_out0", "Signal"}, {"irq_out1", "Signal"}, {"clock", "ClockSignal"},
                                     {"devud", "DEVud"}}),
                      "timer_en", "ClockRateControl", 2));
-    for (const char* type : {"SMSC_91C111", "DX880_SysCtrl", "DX520_MCI",
+    record("DX880_SysCtrl", "devud",
+           withArray(protocolPorts({{"devud", "DEVud"}, {"ref_clk_in", "ClockSignal"}}), "timer_clk_en",
+                     "ClockRateControl", 4));
+    for (const char* type : {"SMSC_91C111", "DX520_MCI",
                              "DX310_KMI", "DX140_Uart", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");
