@@ -135,7 +135,9 @@ void recordBusDevices() {
                              "DX310_KMI", "DX140_Uart", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");
-    record("DX870_Watchdog", "devud_s");
+    record("DX870_Watchdog", "devud_s",
+           protocolPorts({{"irq_out", "Signal"}, {"reset_out", "Signal"}, {"clk_in", "ClockSignal"},
+                          {"devud_s", "DEVud"}, {"reset_in", "Signal"}}));
 }
 
 // One per process: the time resolution can be set only once.
