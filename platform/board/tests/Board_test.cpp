@@ -403,6 +403,41 @@ TEST(Board, SystemRegisterInterruptsLeaveThroughTheBoardLines) {
     }
 }
 
+// The timing devices on the board: the system controller sets the dual timer's clock, the
+// timer and the watchdog raise their board lines, and the watchdog's reset request leaves the
+// board on watchdog_reset_out.
+TEST(Board, TimerAndWatchdogDriveTheBoardLines) {
+    Board b;
+    std::vector<std::unique_ptr<SignalLog>> logs;
+    for (int line : {166, 164}) {
+        logs.push_back(std::make_unique<SignalLog>());
+        b.made->element("interrupts", line).connect(logs.back()->port);
+    }
+    logs.push_back(std::make_unique<SignalLog>());
+    b.made->port("watchdog_reset_out").connect(logs.back()->port);
+    auto write = [&](uint64_t address, uint32_t value) {
+        pv::testing::TestMaster::Access a;
+        EXPECT_EQ(b.master.writeRaw(address, &value, a), Tx_Result::OK) << std::hex << address;
+    };
+    uint32_t value = 0;
+    b.sim.run([&] {
+        write(0x1C020000, 0x00010000); // SCCTRL: timer 0 at the undivided 1 MHz
+        write(0x1C110000, 5);          // Timer1Load
+        write(0x1C110008, 0xA1);       // one-shot, interrupt, enabled
+        write(0x1C0F0000, 2);          // watchdog load
+        write(0x1C0F0008, 3);          // interrupt and reset enabled
+        sc_core::wait(sc_core::sc_time(3.5, sc_core::SC_US));
+        EXPECT_EQ(b.read(0x1C110004, value), Tx_Result::OK);
+        sc_core::wait(sc_core::sc_time(10, sc_core::SC_US));
+    });
+    EXPECT_EQ(value, 2u) << "Timer1Value counts microseconds";
+    EXPECT_EQ(logs[0]->values, (std::vector<zt::Signal::State>{zt::Signal::Set}));
+    ASSERT_FALSE(logs[1]->values.empty());
+    EXPECT_EQ(logs[1]->values.back(), zt::Signal::Set);
+    ASSERT_FALSE(logs[2]->values.empty());
+    EXPECT_EQ(logs[2]->values.back(), zt::Signal::Set) << "the second expiry requests the reset";
+}
+
 TEST(Board, AddressesReachTheirDeviceAtTheDeviceOffset) {
     registerBoardTypes();
     recordBusDevices();
