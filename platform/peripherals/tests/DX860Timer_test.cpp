@@ -263,6 +263,19 @@ TEST(DX860Timer, TimerEnablePortsSetEachTimersClockRatio) {
     EXPECT_EQ(t.raised("irq_out1"), (std::vector<uint64_t>{40}));
 }
 
+// The timer has no parameter of its own: its write function only checks and reports.
+TEST(DX860Timer, ParameterWritesKnowNoId) {
+    Timers f;
+    Peripheral& t = f.add("dx860_timer");
+    auto* timer = dynamic_cast<zt::DescriptorComponent*>(t.made.component.get());
+    uint64_t value = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(timer, 0x1000004C, &value), 1);
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(timer, 0x1000004C, nullptr), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "error: Component__DX860_Timer::parameter_write_func: undefined parameter id '0x1000004c'\n");
+}
+
 TEST(DX860TimerFactory, PublishesTheTimerAndItsChildrenWithoutOwnParameters) {
     zt::ComponentFactory* factory = DX860_Timer_ComponentFactoryClass_new();
     const auto* own = factory->lookupTargetInfo("");

@@ -298,6 +298,34 @@ TEST(Watchdog, HulmoTestRegisters) {
     EXPECT_EQ(p.level("reset_out"), zt::Signal::Clear);
 }
 
+TEST(Watchdog, SimhaltParameterByIdAndUnknownIds) {
+    Watchdogs w;
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        SCOPED_TRACE(kTypes[i].name);
+        auto* component = dynamic_cast<zt::DescriptorComponent*>(w.all[i]->made.component.get());
+        uint64_t value = 7;
+        EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(component, 0x1000004C, &value), 0);
+        value = 0;
+        EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(component, 0x1000004C, &value), 0);
+        EXPECT_EQ(value, 1u);
+        EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(component, 0x1000004C, nullptr), 3);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(component, 0x1000004D, &value), 1);
+        EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(component, 0x1000004D, &value), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("error: Component__") + kTypes[i].name +
+                      "::parameter_read_func: undefined parameter id '0x1000004d'\n" + "error: Component__" +
+                      kTypes[i].name + "::parameter_write_func: undefined parameter id '0x1000004d'\n");
+        // Switched on while running: the next request is a stop.
+        w.all[i]->write(kLoad, 0);
+        w.all[i]->write(kControl, 2);
+        EXPECT_EQ(w.engineSide[i]->stops, 0);
+        w.all[i]->write(kTestControl, 1); // Hulmo: both stages at once
+        w.all[i]->write(kTestOutput, 0);
+        EXPECT_EQ(w.engineSide[i]->stops, kTypes[i].testRegisters ? 1 : 0);
+    }
+}
+
 TEST(Watchdog, DebugViewAndFactories) {
     Watchdogs w;
     const std::vector<std::string> dx870{"DX870_WDOG_Load",           "DX870_WDOG_VALUE",
