@@ -420,18 +420,27 @@ TEST(Board, TimerAndWatchdogDriveTheBoardLines) {
         EXPECT_EQ(b.master.writeRaw(address, &value, a), Tx_Result::OK) << std::hex << address;
     };
     uint32_t value = 0;
+    std::vector<uint32_t> timer2Raw;
     b.sim.run([&] {
         write(0x1C020000, 0x00010000); // SCCTRL: timer 0 at the undivided 1 MHz
         write(0x1C110000, 5);          // Timer1Load
         write(0x1C110008, 0xA1);       // one-shot, interrupt, enabled
+        write(0x1C110020, 10);         // Timer2Load, at the reset ratio 32768:35000000
+        write(0x1C110028, 0xA1);
         write(0x1C0F0000, 2);          // watchdog load
         write(0x1C0F0008, 3);          // interrupt and reset enabled
         sc_core::wait(sc_core::sc_time(3.5, sc_core::SC_US));
         EXPECT_EQ(b.read(0x1C110004, value), Tx_Result::OK);
-        sc_core::wait(sc_core::sc_time(10, sc_core::SC_US));
+        sc_core::wait(sc_core::sc_time(10, sc_core::SC_MS)); // 10 ticks of 936 Hz take 10.7 ms
+        timer2Raw.push_back(0);
+        EXPECT_EQ(b.read(0x1C110030, timer2Raw.back()), Tx_Result::OK);
+        sc_core::wait(sc_core::sc_time(1, sc_core::SC_MS));
+        timer2Raw.push_back(0);
+        EXPECT_EQ(b.read(0x1C110030, timer2Raw.back()), Tx_Result::OK);
     });
     EXPECT_EQ(value, 2u) << "Timer1Value counts microseconds";
-    EXPECT_EQ(logs[0]->values, (std::vector<zt::Signal::State>{zt::Signal::Set}));
+    EXPECT_EQ(timer2Raw, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(logs[0]->values, (std::vector<zt::Signal::State>{zt::Signal::Set, zt::Signal::Set}));
     ASSERT_FALSE(logs[1]->values.empty());
     EXPECT_EQ(logs[1]->values.back(), zt::Signal::Set);
     ASSERT_FALSE(logs[2]->values.empty());
