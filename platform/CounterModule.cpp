@@ -15,6 +15,8 @@ const zt::ComponentBehaviours kBehaviours = [] {
     zt::ComponentBehaviours b;
     b.init = [](zt::DescriptorComponent& c) { counter(c).onInit(); };
     b.reset = [](zt::DescriptorComponent& c, int32_t) { counter(c).onReset(); };
+    // The timer child is reset first, so the replayed writes arm a timer that stays armed.
+    b.resetPlacement = zt::Placement::AfterWalk;
     return b;
 }();
 
@@ -80,10 +82,24 @@ void Component__CounterModule::setLoad(uint32_t value) {
 
 void Component__CounterModule::setEnable(uint8_t value) {
     enabled = value;
-    preReset_.run([this, value] {
-        enabled = value;
-        restartCount();
-    });
+    restartCount();
+}
+
+void Component__CounterModule::setControl(uint32_t value) {
+    periodic = (value >> 6) & 1;
+    enabled = (value >> 7) & 1;
+    interruptEnabled = (value >> 5) & 1;
+    prescale = (value >> 2) & 3;
+    size32 = (value >> 1) & 1;
+    oneShot = value & 1;
+    // The reserved prescale 3 divides like 2.
+    prescaleShift = prescale == 0 ? 0 : prescale == 1 ? 4 : 8;
+    restartCount();
+}
+
+uint32_t Component__CounterModule::control() const {
+    return uint32_t(periodic == 1) << 6 | uint32_t(enabled != 0) << 7 | uint32_t(interruptEnabled != 0) << 5 |
+           uint32_t(prescale & 3) << 2 | uint32_t(size32 & 1) << 1 | uint32_t(oneShot != 0);
 }
 
 void Component__CounterModule::clearInterrupt() {
@@ -139,6 +155,8 @@ void Component__CounterModule::onReset() {
     prescaleShift = 0;
     interruptEnabled = 1;
     remainingTicks = 0xFFFFFFFF;
+    // A count from before the reset would otherwise go on expiring in a disabled counter.
+    timerControl()[proto::TimerControl::cancel]();
     sendInterrupt(zt::Signal::Clear);
     // The owner's programming from before the first reset wins over the reset values.
     preReset_.reset();

@@ -15,9 +15,16 @@ public:
                              const zt::Params& params);
     ~Component__CounterModule() override;
 
-    // Before the first reset these are queued and replayed after the reset values are set.
+    // Before the first reset a load is queued and replayed after the reset values are set.
     void setLoad(uint32_t value);
+    // Acts at once, also before the first reset.
     void setEnable(uint8_t value);
+    // The fields of a control word, then a restart from the load; acts at once, also before
+    // the first reset.
+    void setControl(uint32_t value);
+    uint32_t control() const;
+    // The load for the next reload or restart; the running count is left alone.
+    void setBackgroundLoad(uint32_t value) { load = value; }
     void clearInterrupt();
     void restartCount();
     // The current count in counted units.

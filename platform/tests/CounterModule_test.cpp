@@ -58,7 +58,7 @@ struct Fixture {
     std::vector<std::unique_ptr<Counter>> counters;
 };
 
-TEST(CounterModule, ProgrammingBeforeTheFirstResetIsAppliedAfterIt) {
+TEST(CounterModule, OnlyALoadWaitsForTheFirstReset) {
     Fixture f;
     Counter& c = f.add("top:counter");
     c.module.setLoad(100);
@@ -66,18 +66,63 @@ TEST(CounterModule, ProgrammingBeforeTheFirstResetIsAppliedAfterIt) {
     c.module.oneShot = 1;
     f.sim.run([&] {
         waitTicks(200);
-        EXPECT_TRUE(c.raisedAt().empty());
-        f.start(); // the reset values, then the queued calls
+        EXPECT_TRUE(c.raisedAt().empty()) << "no clock yet";
+        f.start(); // the reset values, then the queued load
         EXPECT_EQ(c.module.load, 100u);
-        EXPECT_EQ(c.module.enabled, 1);
+        EXPECT_EQ(c.module.enabled, 0) << "an enable is not queued";
         EXPECT_EQ(c.module.oneShot, 0) << "a mode field is reset, not queued";
+        EXPECT_EQ(c.module.currentValue(), 100u);
+        waitTicks(150);
+        EXPECT_TRUE(c.raisedAt().empty()) << "the enable from before the reset is gone";
         c.module.oneShot = 1;
+        c.module.setEnable(1);
         waitTicks(150);
         c.made.engine->port.reset(0); // nothing is replayed a second time
         EXPECT_EQ(c.module.load, 0u);
         waitTicks(300);
     });
-    EXPECT_EQ(c.raisedAt(), (std::vector<uint64_t>{300}));
+    EXPECT_EQ(c.raisedAt(), (std::vector<uint64_t>{450}));
+}
+
+// A control write acts at once, before the first reset too; the reset then stops that count.
+TEST(CounterModule, ControlWriteActsAtOnceAndResetStopsTheCount) {
+    Fixture f;
+    Counter& c = f.add("top:counter");
+    f.clock.announce();
+    f.sim.run([&] {
+        c.module.setLoad(5);
+        c.module.setControl(0xE0); // enabled, periodic, interrupt enabled
+        EXPECT_EQ(c.module.control(), 0xE0u);
+        waitTicks(12);
+        EXPECT_EQ(c.raisedAt(), (std::vector<uint64_t>{5, 10}));
+        std::vector<std::unique_ptr<Clock>> none;
+        c.made.start(none);
+        EXPECT_EQ(c.module.control(), 0x20u);
+        EXPECT_EQ(c.module.currentValue(), 5u) << "the replayed load, disabled";
+        waitTicks(100);
+    });
+    EXPECT_EQ(c.raisedAt(), (std::vector<uint64_t>{5, 10})) << "nothing expires after the reset";
+    ASSERT_FALSE(c.edges.empty());
+    EXPECT_EQ(c.edges.back().second, zt::Signal::Clear);
+}
+
+TEST(CounterModule, ControlWordFieldsAndPrescale) {
+    struct Case {
+        uint32_t written;
+        uint32_t readBack;
+        uint32_t shift;
+    } cases[] = {
+        {0x00, 0x00, 0}, {0x04, 0x04, 4}, {0x08, 0x08, 8}, {0x0C, 0x0C, 8}, // prescale 3 divides like 2
+        {0xFF, 0xEF, 8}, {0xFFFFFF17, 0x07, 4},                              // bit 4 and 31:8 read 0
+    };
+    Fixture f;
+    Counter& c = f.add("top:counter");
+    f.start();
+    for (const Case& k : cases) {
+        c.module.setControl(k.written);
+        EXPECT_EQ(c.module.control(), k.readBack) << std::hex << k.written;
+        EXPECT_EQ(c.module.prescaleShift, k.shift) << std::hex << k.written;
+    }
 }
 
 TEST(CounterModule, CountsInOneShotPeriodicAndFreeRunningModesWithPrescaling) {

@@ -37,21 +37,11 @@ const CompositeRow kPlatformUnit[] = {
      "ps2_clocktimer:ClockTimerThread "},
     {"PS2Mouse",
      "ps2_clocktimer:ClockTimerThread "},
-    {"DX860_Timer",
-     "clk_div1:zt::ClockDivider clk_div0:zt::ClockDivider busslave:pv::BusSlave "
-     "counter0:CounterModule counter1:CounterModule "},
-    {"DX870_Watchdog",
-     "busslave:pv::BusSlave clocktimer:ClockTimerThread "},
-    {"DX880_SysCtrl",
-     "busslave:pv::BusSlave clkdiv_clk0:zt::ClockDivider clkdiv_clk1:zt::ClockDivider "
-     "clkdiv_clk2:zt::ClockDivider clkdiv_clk3:zt::ClockDivider "},
     {"TestbedGPIOConnector", ""},
 };
 
 const CompositeRow kDebugWatchdogUnit[] = {
     {"Merrow_DebugUnit", ""},
-    {"Hulmo_Watchdog",
-     "busslave:pv::BusSlave clocktimer:ClockTimerThread "},
     {"DummyAPB",
      "pvbusslave:pv::BusSlave "},
     {"Rided4_MCP", ""},
@@ -278,16 +268,6 @@ const PortTable kPortTables[] = {
       "GPIO_In:Value devud:DEVud GPIO_Out:Value GPIO_Intr:Signal GPIO_MIS:Value "},
     {"DX520_MCI",
       "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
-    {"DX860_Timer",
-      "irq_out0:Signal irq_out1:Signal clock:ClockSignal timer_en:ClockRateControl[2] "
-      "devud:DEVud "},
-    {"DX870_Watchdog",
-      "irq_out:Signal reset_out:Signal clk_in:ClockSignal devud_s:DEVud reset_in:Signal "},
-    {"DX880_SysCtrl",
-      "devud:DEVud clk_in:ClockSignal ref_clk_in:ClockSignal npor:Signal sys_id:ValueState "
-      "sys_stat:ValueState wd_en:Signal sys_mode:ValueState remap_stat:StateSignal "
-      "timer_clk_en:ClockRateControl[4] remap_clear:StateSignal wd_clk_en:Signal "
-      "hclkdivsel:ValueState sleep_mode:Signal pll_en:Signal "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
     {"MemoryMappedGenericTimer",
@@ -453,10 +433,6 @@ const ParameterTable kParameterTables[] = {
      "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "
      "monitor_clocks=0x10000051:b trustedSRAM_config=0x10000052:u32 sid_node_id=0x10000053:u32 "
      "lattix_revision=0x10000054:s lattix_config_base=0x10000055:u64 GIC_IIDR=0x10000056:u32 "},
-    {"DX880_SysCtrl",
-     "sysid=0x1000004D:u32 use_s8=0x1000004E:b "},
-    {"Hulmo_Watchdog",
-     "simhalt=0x1000004C:b "},
     {"DummyAPB",
      "periph_framesize=0x1000009F:s32 periphid_24=0x100000A0:s fail=0x100000A1:b "
      "failmsg=0x100000A2:s periphid_generic=0x100000A3:s ram_generic=0x100000A4:s "
@@ -547,8 +523,6 @@ const std::pair<const char*, zt::ParameterRow> kFullRows[] = {
                     false, false, 0x10000028}},
     {"DX520_MCI", {"dx520_fifo_depth", vuruvi::DOVI_PARAM_INT, 16, 16, 512, "16", "DX520 FIFO Depth", false, true,
                    0x1000004b}},
-    {"DX870_Watchdog", {"simhalt", vuruvi::DOVI_PARAM_BOOL, 0, kLowest, kHighest, "false", "Halt on reset.", true,
-                        false, 0x1000004c}},
     {"TestbedGPIOConnector", {"diagnostics", vuruvi::DOVI_PARAM_INT, 0, 0, 4, "0", "Diagnostic level", false, false,
                               0x10000001}},
     {"TestbedGPIOConnector",
@@ -568,8 +542,6 @@ const TargetDescription kDescriptions[] = {
     {"DX520_MCI", true, "SystemIP", "Vyx Corlet Multimedia Card Interface (DX520)"},
     {"PS2Keyboard", true, "Peripheral", kPs2Description},
     {"PS2Mouse", true, "Peripheral", kPs2Description},
-    {"DX860_Timer", true, "SystemIP", "Vyx Dual-Timer Module(DX860)"},
-    {"DX870_Watchdog", true, "SystemIP", "Vyx Watchdog Module(DX870)"},
     {"TestbedGPIOConnector", false, "", "Tool for receiving GPIO signals and reporting test success/failure"},
 };
 

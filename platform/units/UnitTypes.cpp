@@ -29,6 +29,9 @@
 #include "platform/glue/PortRegistry.h"
 #include "platform/memories/IntelStrataFlashJ3.h"
 #include "platform/memories/RAMDevice.h"
+#include "platform/peripherals/DX860Timer.h"
+#include "platform/peripherals/DX880SysCtrl.h"
+#include "platform/peripherals/Watchdog.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -89,6 +92,10 @@ const RealType kRealTypes[] = {
     {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
     {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
     {"DX630x4", &DX630x4_ComponentFactoryClass_new},
+    {"DX860_Timer", &DX860_Timer_ComponentFactoryClass_new},
+    {"DX880_SysCtrl", &DX880_SysCtrl_ComponentFactoryClass_new},
+    {"DX870_Watchdog", &DX870_Watchdog_ComponentFactoryClass_new},
+    {"Hulmo_Watchdog", &Hulmo_Watchdog_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

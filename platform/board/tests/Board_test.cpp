@@ -113,15 +113,31 @@ std::vector<zt::PortRow> protocolPorts(std::initializer_list<std::pair<const cha
     return ports;
 }
 
+// The same with a port array of count elements appended.
+std::vector<zt::PortRow> withArray(std::vector<zt::PortRow> ports, const char* name, const char* protocol,
+                                   uint32_t count) {
+    ports.push_back({name, glue::findProtocol(protocol)->make, count});
+    return ports;
+}
+
 void recordBusDevices() {
     record("IntelStrataFlashJ3", "devud",
            protocolPorts({{"devud", "DEVud"}, {"mem_port", "PVDevice"}, {"flashloader", "FlashLoaderPort"}}));
     record("RAMDevice", "devud", protocolPorts({{"devud", "DEVud"}}));
-    for (const char* type : {"SMSC_91C111", "DX880_SysCtrl", "DX520_MCI",
-                             "DX310_KMI", "DX140_Uart", "DX860_Timer", "VirtioBlockDevice", "VirtioEntropyMMIO",
+    record("DX860_Timer", "devud",
+           withArray(protocolPorts({{"irq_out0", "Signal"}, {"irq_out1", "Signal"}, {"clock", "ClockSignal"},
+                                    {"devud", "DEVud"}}),
+                     "timer_en", "ClockRateControl", 2));
+    record("DX880_SysCtrl", "devud",
+           withArray(protocolPorts({{"devud", "DEVud"}, {"ref_clk_in", "ClockSignal"}}), "timer_clk_en",
+                     "ClockRateControl", 4));
+    for (const char* type : {"SMSC_91C111", "DX520_MCI",
+                             "DX310_KMI", "DX140_Uart", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");
-    record("DX870_Watchdog", "devud_s");
+    record("DX870_Watchdog", "devud_s",
+           protocolPorts({{"irq_out", "Signal"}, {"reset_out", "Signal"}, {"clk_in", "ClockSignal"},
+                          {"devud_s", "DEVud"}, {"reset_in", "Signal"}}));
 }
 
 // One per process: the time resolution can be set only once.
@@ -385,6 +401,50 @@ TEST(Board, SystemRegisterInterruptsLeaveThroughTheBoardLines) {
         const bool driven = i < std::size(expectedSet);
         EXPECT_EQ(logs[i]->values.size(), driven ? 1u : 0u) << i;
     }
+}
+
+// The timing devices on the board: the system controller sets the dual timer's clock, the
+// timer and the watchdog raise their board lines, and the watchdog's reset request leaves the
+// board on watchdog_reset_out.
+TEST(Board, TimerAndWatchdogDriveTheBoardLines) {
+    Board b;
+    std::vector<std::unique_ptr<SignalLog>> logs;
+    for (int line : {166, 164}) {
+        logs.push_back(std::make_unique<SignalLog>());
+        b.made->element("interrupts", line).connect(logs.back()->port);
+    }
+    logs.push_back(std::make_unique<SignalLog>());
+    b.made->port("watchdog_reset_out").connect(logs.back()->port);
+    auto write = [&](uint64_t address, uint32_t value) {
+        pv::testing::TestMaster::Access a;
+        EXPECT_EQ(b.master.writeRaw(address, &value, a), Tx_Result::OK) << std::hex << address;
+    };
+    uint32_t value = 0;
+    std::vector<uint32_t> timer2Raw;
+    b.sim.run([&] {
+        write(0x1C020000, 0x00010000); // SCCTRL: timer 0 at the undivided 1 MHz
+        write(0x1C110000, 5);          // Timer1Load
+        write(0x1C110008, 0xA1);       // one-shot, interrupt, enabled
+        write(0x1C110020, 10);         // Timer2Load, at the reset ratio 32768:35000000
+        write(0x1C110028, 0xA1);
+        write(0x1C0F0000, 2);          // watchdog load
+        write(0x1C0F0008, 3);          // interrupt and reset enabled
+        sc_core::wait(sc_core::sc_time(3.5, sc_core::SC_US));
+        EXPECT_EQ(b.read(0x1C110004, value), Tx_Result::OK);
+        sc_core::wait(sc_core::sc_time(10, sc_core::SC_MS)); // 10 ticks of 936 Hz take 10.7 ms
+        timer2Raw.push_back(0);
+        EXPECT_EQ(b.read(0x1C110030, timer2Raw.back()), Tx_Result::OK);
+        sc_core::wait(sc_core::sc_time(1, sc_core::SC_MS));
+        timer2Raw.push_back(0);
+        EXPECT_EQ(b.read(0x1C110030, timer2Raw.back()), Tx_Result::OK);
+    });
+    EXPECT_EQ(value, 2u) << "Timer1Value counts microseconds";
+    EXPECT_EQ(timer2Raw, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(logs[0]->values, (std::vector<zt::Signal::State>{zt::Signal::Set, zt::Signal::Set}));
+    ASSERT_FALSE(logs[1]->values.empty());
+    EXPECT_EQ(logs[1]->values.back(), zt::Signal::Set);
+    ASSERT_FALSE(logs[2]->values.empty());
+    EXPECT_EQ(logs[2]->values.back(), zt::Signal::Set) << "the second expiry requests the reset";
 }
 
 TEST(Board, AddressesReachTheirDeviceAtTheDeviceOffset) {

@@ -150,7 +150,6 @@ TEST(UnitTypes, CompositeTablesHoldTheChildCountsOfTheirUnits) {
         {"Kaltor_BASE", 100, "mapper0", "devud_master"},
         {"DX640_SMC", 19, "apb_slave", "exclusive_monitor1_3"},
         {"MemoryMappedGenericTimer", 17, "busctlbase", "busbase15"},
-        {"DX860_Timer", 5, "clk_div1", "counter1"},
     };
     for (const Case& c : cases) {
         auto children = childrenOf(c.type);
