@@ -144,7 +144,8 @@ FrameSecurity parseFrameSecurity(const std::string& text, uint32_t frames) {
         s.writable = frames >= 32 ? ~0u : (1u << frames) - 1;
         return s;
     }
-    const size_t end = std::min<size_t>(text.size(), frames);
+    // One bit per frame in a 32-bit mask.
+    const size_t end = std::min<size_t>({text.size(), frames, 32});
     for (size_t n = 0; n < end; ++n) {
         switch (text[n]) {
         case 'N': s.forced |= 1u << n; break;
