@@ -1,5 +1,7 @@
 #include "components/counter/MemoryMappedGenericTimer.h"
 
+#include "components/counter/WindowFilter.h"
+
 #include "framework/component/Component.h"
 #include "framework/devud/BusSlave.h"
 #include "vuruvi/DoviParameterInfo.h"
@@ -7,9 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <mutex>
 
 namespace Tovo4_RD_Halvard_NMS {
 
@@ -62,16 +62,6 @@ const char* childName(uint32_t index) {
     return names[index];
 }
 
-const ParameterFilter* windowFilter(const char* parent, const char* child) {
-    static std::mutex lock;
-    static std::deque<ParameterFilter> filters;
-    const vuruvi::DoviParameterInfo_t size{0x1000001D, "size", vuruvi::DOVI_PARAM_INT,
-                                           "Addressable range of device (0 means 2^64)", 0, kMin64, kMax64, 0, "0"};
-    std::lock_guard<std::mutex> guard(lock);
-    filters.emplace_back(ParameterFilterRow{parent, child, {{"size", ParameterFilterEntry::Kind::Fixed, size, "4096"}}});
-    return &filters.back();
-}
-
 zt::ComponentFactory* busSlaveFactory() { return pv::createBusSlaveFactory(); }
 
 const zt::ComponentBehaviours kBehaviours = [] {
@@ -119,7 +109,7 @@ zt::ComponentDescriptor describe() {
     for (uint32_t n = 0; n < kFrames; ++n)
         d.ports.push_back({keepText("el0_device" + std::to_string(n)), &zt::makePort<PVDevice_93>, 0, true});
     for (uint32_t i = 0; i < 17; ++i)
-        d.children.push_back({childName(i), &busSlaveFactory, {{"size", "4096", nullptr}}, windowFilter(kType, childName(i))});
+        d.children.push_back({childName(i), &busSlaveFactory, windowSettings(), windowFilter(kType, childName(i))});
     d.connections.push_back({"devud_ctlbase_s", "busctlbase.devud_s"});
     d.connections.push_back({"busctlbase.device", "ctl_device"});
     for (uint32_t n = 0; n < kFrames; ++n) {
