@@ -1,5 +1,8 @@
 #include "platform/units/UnitTypes.h"
 
+#include "components/counter/MemoryMappedCounterModule.h"
+#include "components/counter/MemoryMappedGenericTimer.h"
+#include "components/counter/MemoryMappedGenericWatchdog.h"
 #include "components/mhu/MessageHandlingUnitV2.h"
 #include "components/visualisation/GUIPoll.h"
 #include "components/visualisation/VisEventRecorder.h"
@@ -89,6 +92,9 @@ const RealType kRealTypes[] = {
     {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
     {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
     {"DX630x4", &DX630x4_ComponentFactoryClass_new},
+    {"MemoryMappedCounterModule", &MemoryMappedCounterModule_ComponentFactoryClass_new},
+    {"MemoryMappedGenericTimer", &MemoryMappedGenericTimer_ComponentFactoryClass_new},
+    {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
