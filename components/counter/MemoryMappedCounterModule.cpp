@@ -198,7 +198,8 @@ uint64_t MemoryMappedCounterModule::rawCount() {
         return saved_;
     if (cache_ != 0)
         return cache_;
-    const uint64_t r = ~countTimer_->remaining();
+    const uint64_t left = countTimer_->remaining();
+    const uint64_t r = p_.useRealTime ? realTimeBase_ + (realTimePeriod_ - std::min(left, realTimePeriod_)) : ~left;
     if (p_.hasScaling && (cntcr_ & 4) && scale_ != kScaleOne)
         return static_cast<uint64_t>((static_cast<unsigned __int128>(r) * scale_) >> 24);
     return r;
@@ -287,7 +288,29 @@ uint64_t MemoryMappedCounterModule::expire(Requests& r) {
 
 uint64_t MemoryMappedCounterModule::countTimerExpired() {
     lowWatermark_ = 0;
+    if (p_.useRealTime) {
+        realTimeBase_ += realTimePeriod_;
+        return realTimePeriod_;
+    }
     return ~uint64_t(0);
+}
+
+// About 2^52 ns of host time, where the timer's double deadline still resolves nanoseconds.
+uint64_t MemoryMappedCounterModule::realTimePeriod() const {
+    const double hz = realTimeFrequency_ != 0 ? realTimeFrequency_ : 100000000.0;
+    return std::max<uint64_t>(1, static_cast<uint64_t>(4503599627370496.0 * hz / 1e9));
+}
+
+// The count timer runs for the complement of the stored count, so its remaining ticks give the
+// count; in host time it runs in periods from the stored count instead.
+void MemoryMappedCounterModule::startCounting() {
+    if (p_.useRealTime) {
+        realTimeBase_ = saved_;
+        realTimePeriod_ = realTimePeriod();
+        countTimer_->set(realTimePeriod_);
+    } else {
+        countTimer_->set(~saved_);
+    }
 }
 
 void MemoryMappedCounterModule::setClients(bool enabled) {
@@ -313,7 +336,7 @@ void MemoryMappedCounterModule::writeControl(uint32_t value) {
     if (cntcr_ & 1) {
         setClients(true);
         if (!running()) {
-            countTimer_->set(~saved_);
+            startCounting();
             saved_ = 0;
             arm(signals_);
             arm(events_);
@@ -334,7 +357,8 @@ void MemoryMappedCounterModule::writeControl(uint32_t value) {
 }
 
 void MemoryMappedCounterModule::setRealTimeFrequency(uint32_t frequency) {
-    const uint64_t rate = p_.fixedFrequency != 0 ? p_.fixedFrequency : frequency;
+    const uint32_t rate = p_.fixedFrequency != 0 ? p_.fixedFrequency : frequency;
+    realTimeFrequency_ = rate;
     for (size_t role : {kCount, kEvent, kSignal})
         realFrequency_[role].setValue(rate);
 }
@@ -485,6 +509,9 @@ void MemoryMappedCounterModule::reset() {
     cntsr_ = 0;
     setRealTimeFrequency(p_.baseFrequency);
     writeControl(0);
+    // Stopping stored the running count; a reset starts again from 0.
+    saved_ = 0;
+    lowWatermark_ = 0;
     if (p_.startAtDefault)
         writeControl(0x101);
     cache_ = 0;

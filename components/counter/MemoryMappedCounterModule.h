@@ -110,6 +110,8 @@ private:
     void arm(Requests& r);
     uint64_t expire(Requests& r);
     uint64_t countTimerExpired();
+    void startCounting();
+    uint64_t realTimePeriod() const;
     void writeControl(uint32_t value);
     void setRealTimeFrequency(uint32_t frequency);
     void raiseUnknown(const char* reason) { traceUnknown_.fire(reason); }
@@ -150,6 +152,11 @@ private:
     uint64_t saved_ = 0;
     uint64_t lowWatermark_ = 0;
     uint64_t cache_ = 0;
+    // Host-time counting: the real-time timer cannot hold 2^64 ticks, so it runs in periods
+    // and the count is the periods' base plus the ticks elapsed in the current one.
+    uint64_t realTimeBase_ = 0;
+    uint64_t realTimePeriod_ = 0;
+    uint32_t realTimeFrequency_ = 0;
     Requests signals_;
     Requests events_;
 

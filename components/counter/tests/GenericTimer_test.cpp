@@ -289,6 +289,71 @@ TEST(MemoryMappedGenericTimer, ReadOnlyAndInvalidWritesWarn) {
                                                  "0 timer: CNTBase0 access(read) error: invalid address 0x18\n"));
 }
 
+// Diagnostics lines go to standard output by level.
+TEST(MemoryMappedGenericTimer, DiagnosticsLinesByLevel) {
+    struct Case {
+        const char* level;
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        {"0", {}, {"timer0:"}},
+        {"1",
+         {"timer1: CNTBase0: compare value updated to 0x14\n", "timer1: CNTBase0 timer firing\n",
+          "timer1: CNTBase0 timer is enabled, unmasked\n"},
+         {"timer1: CounterInterface::signalUpdate", "timer1: CNTBase0 interrupt fired", "timer1: CNTBase0 8-byte"}},
+        {"2", {"timer2: CounterInterface::signalUpdate: counter value 0x14\n"}, {"timer2: CNTBase0 interrupt"}},
+        {"3", {"==> CNTBase0 compare value 0x14\n"}, {"timer3: CNTBase0 interrupt fired"}},
+        {"4",
+         {"timer4: CNTBase0 interrupt fired\n", "timer4: CNTBase0 8-byte write of 0x14 at offset 0x20\n",
+          "timer4: CNTCTLBase 4-byte Secure write of 0x3f at offset 0x40\n"},
+         {}},
+    };
+    SimulationAndClock s;
+    CounterUnit counter(s, {});
+    std::vector<std::unique_ptr<Made>> timers;
+    std::vector<std::unique_ptr<Engine>> engines;
+    std::vector<std::unique_ptr<pv::testing::TestMaster>> masters;
+    std::vector<std::unique_ptr<SignalLog>> irqs;
+    for (const Case& c : cases) {
+        timers.push_back(std::make_unique<Made>(s.sim, Tovo4_RD_Halvard_NMS::MemoryMappedGenericTimer_ComponentFactoryClass_new,
+                                                std::string("top:timer") + c.level,
+                                                zt::Params{{"diagnostics", c.level}}));
+        Made& t = *timers.back();
+        counter.module->findPort("cntvalueb").connect(t.port("cntvalueb"));
+        irqs.push_back(std::make_unique<SignalLog>());
+        t.element("cntpsirq", 0).connect(irqs.back()->port);
+        engines.push_back(std::make_unique<Engine>(*t.component));
+        engines.back()->port.configure(t.params);
+        engines.back()->port.init();
+        engines.back()->port.reset(0);
+        for (const char* port : {"devud_ctlbase_s", "devud_base_s"}) {
+            masters.push_back(std::make_unique<pv::testing::TestMaster>());
+            masters.back()->port.connect(std::string(port) == "devud_base_s" ? t.element(port, 0) : t.port(port));
+        }
+    }
+    s.sim.run([&] {
+        counter.writeControl(0x000, 1);
+        for (size_t i = 0; i < timers.size(); ++i) {
+            SCOPED_TRACE(cases[i].level);
+            pv::testing::TestMaster& control = *masters[2 * i];
+            pv::testing::TestMaster& frame = *masters[2 * i + 1];
+            testing::internal::CaptureStdout();
+            control.write<uint32_t>(0x040, 0x3F);
+            frame.write<uint32_t>(0x024, 1);
+            frame.write<uint32_t>(0x02C, 1);
+            frame.write<uint64_t>(0x020, 20);
+            waitTicks(20);
+            const std::string out = testing::internal::GetCapturedStdout();
+            for (const char* line : cases[i].present)
+                EXPECT_THAT(out, HasSubstr(line));
+            for (const char* text : cases[i].absent)
+                EXPECT_THAT(out, testing::Not(HasSubstr(text)));
+            counter.writeControl(0x000, 0);
+            counter.control.write<uint64_t>(0x008, 0);
+            counter.writeControl(0x000, 1);
+        }
+    });
+}
+
 TEST(MemoryMappedGenericTimer, TimerResetClearsFramesAndOutputs) {
     TimerBench b;
     b.sim.run([&] {

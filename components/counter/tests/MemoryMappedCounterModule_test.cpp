@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <iterator>
 
 #include <sysc/kernel/sc_simcontext.h>
@@ -261,14 +263,39 @@ TEST(MemoryMappedCounterModule, FrameAccessRules) {
     });
 }
 
-TEST(MemoryMappedCounterModule, ScaleAndRegistersSurviveAReset) {
+// The reset of "$control" and a Set at counter_reset are one reset; it keeps CNTSCR.
+TEST(MemoryMappedCounterModule, ResetKeepsTheScaleRegister) {
     CounterBench b({{"has_counter_scaling", "true"}});
+    zt::Signal counterReset;
+    counterReset.connect(b.module->findPort("counter_reset"));
     b.sim.run([&] {
         b.writeControl(0x010, 0x03000000);
         b.writeControl(0x020, 24000000);
-        b.engine->port.reset(0);
+        b.writeControl(0x000, 0x105);
+        waitTicks(4);
+        counterReset.setValue(zt::Signal::Clear);
+        EXPECT_EQ(b.count(), 12u);
+        counterReset.setValue(zt::Signal::Set);
+        EXPECT_EQ(b.readControl(0x000), 0u);
+        EXPECT_EQ(b.readControl(0x004), 0u);
+        EXPECT_EQ(b.count(), 0u);
         EXPECT_EQ(b.readControl(0x010), 0x03000000u);
         EXPECT_EQ(b.readControl(0x020), 100000000u);
+        b.writeControl(0x020, 5);
+        b.engine->port.reset(0);
+        EXPECT_EQ(b.readControl(0x020), 100000000u);
+    });
+}
+
+// In host time the count moves while simulated time stands still.
+TEST(MemoryMappedCounterModule, RealTimeCountsInHostTime) {
+    CounterBench b({{"use_real_time", "true"}, {"base_frequency", "1000"}});
+    b.sim.run([&] {
+        b.writeControl(0x000, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const uint64_t count = b.count();
+        EXPECT_GE(count, 20u);
+        EXPECT_LT(count, 5000u);
     });
 }
 
