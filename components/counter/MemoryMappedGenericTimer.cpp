@@ -40,9 +40,12 @@ uint32_t accessBytes(const pv::TransactionPayload& payload) {
 
 bool nonSecure(const pv::Transaction& tx) { return tx.attributes && tx.attributes->has(pv::TransactionAttributes::kNonSecure); }
 
-// A read returns the register cut to the access width from its least significant end.
+// A read returns the register cut to the access width from its least significant end; bytes
+// past the register read as 0 (a gated access of any width answers 0).
 Tx_Result answer(pv::ReadTransaction tx, uint64_t value) {
-    std::memcpy(tx.payload->data, &value, accessBytes(*tx.payload));
+    const uint32_t bytes = accessBytes(*tx.payload);
+    std::memset(tx.payload->data, 0, bytes);
+    std::memcpy(tx.payload->data, &value, std::min<uint32_t>(bytes, sizeof value));
     return Tx_Result::OK;
 }
 

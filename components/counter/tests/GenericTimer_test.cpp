@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 int sc_main(int, char**) { return 0; }
 
@@ -154,6 +156,17 @@ TEST(MemoryMappedGenericTimer, FrameAccessControls) {
             EXPECT_EQ(m.write<uint32_t>(0x020, 0x77, a), Tx_Result::OK);
             EXPECT_EQ(b.readFrame(c.frame, 0x020), c.writesCompare ? 0x77u : 0u);
         }
+        // The non-secure gate comes before the width check: a wide access to a closed frame
+        // answers 0 and OK.
+        uint8_t wide[16];
+        std::memset(wide, 0xEE, sizeof wide);
+        pv::testing::TestMasterAccess a = nonSecure();
+        a.width = 16;
+        EXPECT_EQ(b.base[2].readRaw(0x000, wide, a), Tx_Result::OK);
+        EXPECT_EQ(std::count(wide, wide + 16, 0), 16);
+        a = pv::testing::TestMasterAccess();
+        a.width = 16;
+        EXPECT_EQ(b.base[0].readRaw(0x000, wide, a), Tx_Result::SLVERR);
         // The EL0 view never reaches CNTEL0ACR; bits outside the mask are not kept.
         b.el0[4].write<uint32_t>(0x014, 0x303);
         EXPECT_EQ(b.readFrame(4, 0x014), 0u);
