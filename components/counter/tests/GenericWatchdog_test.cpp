@@ -199,6 +199,25 @@ TEST(MemoryMappedGenericWatchdog, NonSecureAccessesOnlyReachANonSecureWatchdog) 
     });
 }
 
+TEST(MemoryMappedGenericWatchdog, DiagnosticsReportAccessesAndNotifications) {
+    WatchdogBench b;
+    Watchdog& w = b.add("wd", {{"diagnostics", "1"}});
+    b.sim.run([&] {
+        w.write(0x008, 0);
+        w.refresh.write<uint16_t>(0x000, 1);
+        w.write(0x000, 1);
+    });
+    EXPECT_THAT(w.messages,
+                ElementsAre("1 wd: device is configured Secure",
+                            "0 wd: Control Frame write at offset 0x8, width=2, data=0x0\n",
+                            // A refresh asks the counter even while disabled; the answer is ignored.
+                            "0 wd: CounterInterface::signalUpdate() invoked: watchdog is disabled\n",
+                            "0 wd: Refresh Frame write at offset 0x0, width=1, data=0x1\n", "0 ==> generating Abort",
+                            "0 wd: Control Frame write at offset 0x0, width=2, data=0x1\n",
+                            "0 wd: CounterInterface::signalUpdate() invoked: watchdog is enabled\n",
+                            "0 wd: CounterInterface::signalUpdate() invoked: watchdog is enabled\n"));
+}
+
 TEST(MemoryMappedGenericWatchdog, ResetInClearsEverything) {
     WatchdogBench b;
     Watchdog& w = b.add("wd");
