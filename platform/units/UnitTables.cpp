@@ -17,12 +17,6 @@ namespace {
 const CompositeRow kPlatformUnit[] = {
     {"MMC",
      "timer:ClockTimerThread "},
-    {"MemoryMappedGenericTimer",
-     "busctlbase:pv::BusSlave busbase0:pv::BusSlave busbase1:pv::BusSlave busbase2:pv::BusSlave "
-     "busbase3:pv::BusSlave busbase4:pv::BusSlave busbase5:pv::BusSlave busbase6:pv::BusSlave "
-     "busbase7:pv::BusSlave busbase8:pv::BusSlave busbase9:pv::BusSlave busbase10:pv::BusSlave "
-     "busbase11:pv::BusSlave busbase12:pv::BusSlave busbase13:pv::BusSlave "
-     "busbase14:pv::BusSlave busbase15:pv::BusSlave "},
     {"DX140_Uart",
      "busslave:pv::BusSlave clk_divider:zt::ClockDivider timer:ClockTimerThread "},
     {"DX220_RTC",
@@ -45,8 +39,6 @@ const CompositeRow kDebugWatchdogUnit[] = {
     {"DummyAPB",
      "pvbusslave:pv::BusSlave "},
     {"Rided4_MCP", ""},
-    {"MemoryMappedGenericWatchdog",
-     "busctlbase:pv::BusSlave busrefbase:pv::BusSlave "},
     {"DEVudExclusiveSquasher", ""},
 };
 
@@ -270,9 +262,6 @@ const PortTable kPortTables[] = {
       "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
-    {"MemoryMappedGenericTimer",
-      "devud_ctlbase_s:DEVud devud_el0base_s:DEVud[8] devud_base_s:DEVud[8] cntpsirq:Signal[8] "
-      "timer_reset:Signal cntvalueb:CounterInterface "},
     {"PS2Keyboard",
       "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
     {"PS2Mouse",
@@ -418,9 +407,6 @@ const ParameterTable kParameterTables[] = {
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
      "p_sernum=0x10000035:s32 p_fast_access=0x10000036:b force_sector_addressing=0x10000037:b "
      "card_type=0x10000038:s p_max_block_count=0x10000039:u32 "},
-    {"MemoryMappedGenericTimer",
-     "diagnostics=0x10000001:u32 frame_security=0x10000099:s num_timers=0x1000009A:u32 "
-     "cntel0acr_implemented=0x1000009D:u8 bypass_ctlbase=0x1000009E:b "},
     {"DX140_Uart",
      "clock_rate=0x1000003A:u32 baud_rate=0x1000003B:u32 uart_enable=0x1000003C:b "
      "untimed_fifos=0x1000003D:b out_file=0x1000003E:s in_file=0x1000003F:s "
@@ -440,9 +426,6 @@ const ParameterTable kParameterTables[] = {
     {"Rided4_MCP",
      "diagnostics=0x10000001:u32 monitor_clocks=0x10000051:b sid_node_id=0x10000053:u32 "
      "mcp_rom_size=0x100000A8:u32 mcp_ram_size=0x100000A9:u32 "},
-    {"MemoryMappedGenericWatchdog",
-     "diagnostics=0x10000001:u32 NONSECURE=0x10000098:b product_id=0x100000A6:u8 "
-     "arch_version=0x100000A7:u8 "},
     {"ZeveDoriduviVORIRUZ",
      "GITS_TRANSLATE64R_OFFSET=0x10000014:u64 ITS0-base=0x10000015:u64 cfg_end=0x10000016:u64 "
      "cfg_start=0x10000017:u64 enable_device_id_checks=0x10000018:b mem0_end=0x10000019:u64 "

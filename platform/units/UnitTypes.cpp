@@ -1,5 +1,8 @@
 #include "platform/units/UnitTypes.h"
 
+#include "components/counter/MemoryMappedCounterModule.h"
+#include "components/counter/MemoryMappedGenericTimer.h"
+#include "components/counter/MemoryMappedGenericWatchdog.h"
 #include "components/mhu/MessageHandlingUnitV2.h"
 #include "components/visualisation/GUIPoll.h"
 #include "components/visualisation/VisEventRecorder.h"
@@ -96,6 +99,9 @@ const RealType kRealTypes[] = {
     {"DX880_SysCtrl", &DX880_SysCtrl_ComponentFactoryClass_new},
     {"DX870_Watchdog", &DX870_Watchdog_ComponentFactoryClass_new},
     {"Hulmo_Watchdog", &Hulmo_Watchdog_ComponentFactoryClass_new},
+    {"MemoryMappedCounterModule", &MemoryMappedCounterModule_ComponentFactoryClass_new},
+    {"MemoryMappedGenericTimer", &MemoryMappedGenericTimer_ComponentFactoryClass_new},
+    {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -149,7 +149,6 @@ TEST(UnitTypes, CompositeTablesHoldTheChildCountsOfTheirUnits) {
         {"PIK_System_Pellix", 6, "busdecoder", "syssram_pchannel_listener"},
         {"Kaltor_BASE", 100, "mapper0", "devud_master"},
         {"DX640_SMC", 19, "apb_slave", "exclusive_monitor1_3"},
-        {"MemoryMappedGenericTimer", 17, "busctlbase", "busbase15"},
     };
     for (const Case& c : cases) {
         auto children = childrenOf(c.type);
@@ -178,11 +177,6 @@ TEST(UnitTypes, PlaceholdersCarryTheirPortsParametersAndTargetDescriptions) {
          {{"RTCDR_reset_value", 0x10000049}, {"RTCDR_use_current_time", 0x1000004a}},
          "SystemIP",
          true},
-        {"MemoryMappedGenericTimer",
-         {"devud_ctlbase_s", "devud_base_s[7]", "devud_el0base_s[0]", "cntpsirq[7]", "cntvalueb"},
-         {{"diagnostics", 0x10000001}, {"frame_security", 0x10000099}, {"cntel0acr_implemented", 0x1000009D}},
-         "",
-         false},
         {"TestbedGPIOConnector", {"from_gpio0", "from_gpio1"}, {{"diagnostics", 0x10000001}, {"active", 0x1000004f}}, "",
          false},
         {"Tovo4_SoC", {}, {{"diagnostics", 0x10000001}, {"nic_revision", 0x1000019F}}, "", false},
