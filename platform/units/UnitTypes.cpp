@@ -1,6 +1,7 @@
 #include "platform/units/UnitTypes.h"
 
 #include "components/mhu/MessageHandlingUnitV2.h"
+#include "components/terminal/TelnetTerminal.h"
 #include "components/visualisation/GUIPoll.h"
 #include "components/visualisation/VisEventRecorder.h"
 #include "components/visualisation/VisualisationComponent.h"
@@ -89,6 +90,7 @@ const RealType kRealTypes[] = {
     {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
     {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
     {"DX630x4", &DX630x4_ComponentFactoryClass_new},
+    {"TelnetTerminal", &createTelnetTerminalFactory},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
