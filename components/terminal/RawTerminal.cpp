@@ -26,7 +26,8 @@ void RawTerminal::startSocketThread() {
         port[P::signalsSet].bind(self, [](void* t, uint8_t v) { static_cast<RawTerminal*>(t)->signalsSet(v); });
         port[P::signalsGet].bind(self, [](void* t) { return static_cast<RawTerminal*>(t)->signalsGet(); });
     });
-    controlPort().terminate.bind(this, [](void* self) { static_cast<RawTerminal*>(self)->socketIO_.requestStop(); });
+    // Every wait of the thread watches the stop request, so the join is prompt.
+    controlPort().terminate.bind(this, [](void* self) { static_cast<RawTerminal*>(self)->stopSocketThread(); });
 }
 
 void RawTerminal::stopSocketThread() {

@@ -132,8 +132,9 @@ public:
         }
         return text;
     }
+    // Whatever is still in flight is read and dropped first.
     bool closedByPeer() {
-        read(1, 2000);
+        read(size_t(1) << 20, 2000);
         return closedByPeer_;
     }
 

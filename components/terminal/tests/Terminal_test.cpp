@@ -181,13 +181,25 @@ TEST(RawTerminal, AResetConnectionLeavesNoThreadSpinning) {
     EXPECT_EQ(again.read(1), "!");
 }
 
+// Also while a client that never answers holds the thread in its telnet negotiation.
 TEST(RawTerminal, TerminateEndsTheSocketThreadPromptly) {
-    Line line({{"mode", "raw"}, {"start_telnet", "0"}});
-    line.port();
-    const auto start = std::chrono::steady_clock::now();
-    line.control.terminate();
-    line.terminal.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1100));
+    for (bool client : {false, true}) {
+        Line line({{"mode", "telnet"}, {"start_telnet", "0"}});
+        std::unique_ptr<Client> silent;
+        if (client) {
+            silent = std::make_unique<Client>(line.port());
+            ASSERT_TRUE(eventually([&] { return line.terminal->isConnected(); }));
+        }
+        line.port();
+        const auto start = std::chrono::steady_clock::now();
+        line.control.terminate();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        if (client) {
+            EXPECT_TRUE(silent->closedByPeer());
+        }
+        line.terminal.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1100));
+    }
 }
 
 // The listening socket's local address, from the kernel's table: "0100007F" is 127.0.0.1.
