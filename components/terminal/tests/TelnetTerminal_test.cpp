@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 int sc_main(int, char**) { return 0; }
 
 namespace {
@@ -117,6 +119,37 @@ TEST_F(TelnetTerminalTest, FirstUseOfTheLineLaunchesOnceWithTheBoundPort) {
             EXPECT_TRUE(launcher.launches.empty());
         }
     }
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// No socket can be had (the descriptor limit is reached): the search for a port pauses instead
+// of spinning, and the first use of the line launches nothing with port 0 but launches once the
+// real port is bound.
+TEST_F(TelnetTerminalTest, WithoutAPortNothingSpinsAndTheLaunchWaitsForTheRealPort) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    const rlimit tight{rlim_t(lowestFree + 1), old.rlim_max};  // room for the terminal's wake-up descriptor only
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    Line line({});
+    const double before = cpuSeconds();
+    line.send('a');
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(line.terminal->getPort(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_LT(cpuSeconds() - before, 0.3);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    ASSERT_TRUE(eventually([&] { return line.terminal->getPort() != 0; }));
+    line.send('b');
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].back(), std::to_string(line.terminal->getPort()));
 }
 
 TEST_F(TelnetTerminalTest, FlowControlStartsOffWithoutStartTelnetUntilAClientComes) {
