@@ -219,15 +219,9 @@ std::string listeningAddress(uint16_t port) {
 }
 
 TEST(RawTerminal, ListensOnLoopbackUnlessAllInterfacesAreAskedFor) {
-    struct Case {
-        const char* listenAll;
-        const char* address;
-        const char* messageEnd;
-    };
-    for (const Case& c : {Case{nullptr, "0100007F", "\n"}, Case{"0", "0100007F", "\n"},
-                          Case{"1", "00000000", " on all interfaces\n"}}) {
-        if (c.listenAll)
-            setenv("QZ_TERMINAL_LISTEN_ALL", c.listenAll, 1);
+    for (const char* listenAll : {static_cast<const char*>(nullptr), "0", "true"}) {
+        if (listenAll)
+            setenv("QZ_TERMINAL_LISTEN_ALL", listenAll, 1);
         else
             unsetenv("QZ_TERMINAL_LISTEN_ALL");
         testing::internal::CaptureStdout();
@@ -235,12 +229,16 @@ TEST(RawTerminal, ListensOnLoopbackUnlessAllInterfacesAreAskedFor) {
         {
             Line line({{"mode", "raw"}, {"start_telnet", "0"}, {"quiet", "0"}});
             port = line.port();
-            EXPECT_EQ(listeningAddress(port), c.address) << (c.listenAll ? c.listenAll : "unset");
+            EXPECT_EQ(listeningAddress(port), "0100007F") << (listenAll ? listenAll : "unset");
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "terminal_0: Listening for serial connection on port " +
-                                                              std::to_string(port) + c.messageEnd);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "terminal_0: Listening for serial connection on port " + std::to_string(port) + "\n");
     }
+    // Only 1 opens every interface; the socket layer is not started, so nothing listens publicly.
+    setenv("QZ_TERMINAL_LISTEN_ALL", "1", 1);
+    EXPECT_TRUE(SocketIO("t", 16).listensOnAllInterfaces());
     unsetenv("QZ_TERMINAL_LISTEN_ALL");
+    EXPECT_FALSE(SocketIO("t", 16).listensOnAllInterfaces());
 }
 
 } // namespace
