@@ -4,7 +4,7 @@
 
 #include <sys/resource.h>
 
-int sc_main(int, char**) { return 0; }
+extern "C" int sc_main(int, char**) { return 0; }
 
 namespace {
 
@@ -132,6 +132,9 @@ double cpuSeconds() {
 // of spinning, and the first use of the line launches nothing with port 0 but launches once the
 // real port is bound.
 TEST_F(TelnetTerminalTest, WithoutAPortNothingSpinsAndTheLaunchWaitsForTheRealPort) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors this test takes away";
+#endif
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     const int lowestFree = dup(0);

@@ -10,7 +10,7 @@
 #include <sstream>
 
 // The SystemC library wants one; nothing here elaborates.
-int sc_main(int, char**) { return 0; }
+extern "C" int sc_main(int, char**) { return 0; }
 
 namespace {
 
