@@ -139,8 +139,12 @@ void SocketIO::acceptPoll(int milliseconds) {
     if (!waitReadable(listenSocket_, stopRequested() ? 0 : milliseconds))
         return;
     const int client = ::accept4(listenSocket_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0)
+    if (client < 0) {
+        // Out of descriptors, say: the waiting client stays readable, so do not spin on it.
+        if (!transient(errno) && errno != ECONNABORTED)
+            pause(100);
         return;
+    }
     clientSocket_.store(client, std::memory_order_release);
     handler_->connected(client);
 }
