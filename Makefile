@@ -46,9 +46,9 @@ fuzz: bootstrap
 # terminal holds the text until a client connects to the port printed. Ctrl-C ends it sooner.
 DEMO_SECONDS ?= 300
 demo: build
-	@$(BUILD)/host/tovo-host -C disable_visualisation=true -C board.terminal_0.start_telnet=0 \
+	@bash -o pipefail -c '$(BUILD)/host/tovo-host -C disable_visualisation=true -C board.terminal_0.start_telnet=0 \
 		--script board.devud_s=examples/hello-uart.tscript --run-time $(DEMO_SECONDS) \
-		| sed -u 's/^terminal_0: Listening for serial connection on port \([0-9]*\).*/&\n>>> UART0 output: telnet 127.0.0.1 \1/'
+		| sed -u "s/^terminal_0: Listening for serial connection on port \([0-9]*\).*/&\n>>> UART0 output: telnet 127.0.0.1 \1/"'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
