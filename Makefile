@@ -16,7 +16,7 @@ FUZZ ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 4
 
-.PHONY: run test bootstrap build build-asan bench clean fuzz
+.PHONY: run test bootstrap build build-asan bench clean fuzz demo
 
 run: build
 	$(BUILD)/host/tovo-host $(RUN_ARGS)
@@ -41,6 +41,14 @@ fuzz: bootstrap
 	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOVO_FUZZ=ON -DTOVO_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ) -j$(JOBS)
 	@bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# `make demo` runs examples/hello-uart.tscript on the board's bus: it greets on UART0, whose
+# terminal holds the text until a client connects to the port printed. Ctrl-C ends it sooner.
+DEMO_SECONDS ?= 300
+demo: build
+	@bash -o pipefail -c '$(BUILD)/host/tovo-host -C disable_visualisation=true -C board.terminal_0.start_telnet=0 \
+		--script board.devud_s=examples/hello-uart.tscript --run-time $(DEMO_SECONDS) \
+		| sed -u "s/^terminal_0: Listening for serial connection on port \([0-9]*\).*/&\n>>> UART0 output: telnet 127.0.0.1 \1/"'
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

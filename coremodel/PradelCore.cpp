@@ -74,6 +74,8 @@ public:
     vuruvi::DoviReturn_t loadApplicationInSimThread(const char* fileName, bool, bool, const char*) override {
         if (!fileName)
             return vuruvi::DOVI_STATUS_IllegalArgument;
+        if (script::isScriptFile(fileName))
+            return core_.loadScript(fileName) ? vuruvi::DOVI_STATUS_OK : vuruvi::DOVI_STATUS_GeneralError;
         return core_.loadRawImage(fileName) ? vuruvi::DOVI_STATUS_OK : vuruvi::DOVI_STATUS_GeneralError;
     }
 
@@ -84,7 +86,7 @@ private:
 Core::Core(const ModelType& type, const std::string& instanceName, zt::SimulationContext* context,
            const zt::Params& params)
     : zt::DescriptorComponent(descriptorOf(type), instanceName.c_str(), context, params),
-      master_("busmaster", context) {
+      master_("busmaster", context), context_(context) {
     publishPort(type.coreBusPort, master_.devud_m);
     bus_ = master_.createTransactionGenerator();
     dovi = new CoreDovi(*this, context ? context->getSimulationEngine() : nullptr);
@@ -104,6 +106,7 @@ Core::Core(const ModelType& type, const std::string& instanceName, zt::Simulatio
 }
 
 Core::~Core() {
+    runner_.reset();
     if (plugins_)
         plugins_->removeCore(this);
     delete bus_;
@@ -126,6 +129,73 @@ bool Core::loadRawImage(const std::string& fileName) {
             return false;
     pc_ = 0;
     return true;
+}
+
+} // namespace pradel
+
+namespace pradel {
+
+namespace {
+
+int32_t widthLog2(uint32_t bytes) { return bytes == 1 ? 0 : bytes == 2 ? 1 : bytes == 4 ? 2 : 3; }
+
+} // namespace
+
+bool Core::busRead(uint64_t address, uint32_t bytes, uint64_t& value) {
+    value = 0;
+    return bus_ && bus_->read(address, widthLog2(bytes), &value, false, nullptr);
+}
+
+bool Core::busWrite(uint64_t address, uint32_t bytes, uint64_t value) {
+    return bus_ && bus_->write(address, widthLog2(bytes), &value, false, nullptr);
+}
+
+void Core::report(int32_t level, const std::string& text) { zt::DescriptorComponent::report(level, getName() + ": " + text); }
+
+void Core::requestStop() {
+    if (dovi)
+        dovi->requestSimulationStop();
+}
+
+void Core::requestShutdown() {
+    if (dovi)
+        dovi->requestSimShutdown();
+}
+
+bool Core::loadScript(const std::string& fileName) {
+    script::Script parsed;
+    std::string error;
+    if (!script::load(fileName, parsed, error)) {
+        report(zt::kSeverityError, error);
+        return false;
+    }
+    if (!runner_)
+        runner_ = std::make_unique<script::Runner>(
+            static_cast<script::Host&>(*this), zt::getSchedulerInterface(context_, "pradel::Core", getName()), getName() + ".script");
+    runner_->setScript(std::move(parsed));
+    // Loaded after the reset (a debugger's load): it starts now.
+    if (resetDone_)
+        runner_->start();
+    return true;
+}
+
+void Core::atInit(zt::DescriptorComponent& component) {
+    auto& core = static_cast<Core&>(component);
+    if (core.parameterId("script") != 0 && !core.stringParameter("script").empty())
+        core.loadScript(core.stringParameter("script"));
+}
+
+void Core::atReset(zt::DescriptorComponent& component, int32_t) {
+    auto& core = static_cast<Core&>(component);
+    core.resetDone_ = true;
+    if (core.runner_)
+        core.runner_->start();
+}
+
+void Core::atTerminate(zt::DescriptorComponent& component) {
+    auto& core = static_cast<Core&>(component);
+    if (core.runner_)
+        core.runner_->cancel();
 }
 
 } // namespace pradel

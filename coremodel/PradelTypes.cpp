@@ -1,5 +1,6 @@
 #include "coremodel/PradelTypes.h"
 
+#include "coremodel/PradelCore.h"
 #include "coremodel/PradelFactory.h"
 #include "coremodel/PradelPorts.h"
 #include "framework/corvan/ParameterRows.h"
@@ -208,6 +209,17 @@ std::vector<CorvanComponent::Property> propertiesOf(const ModelType& type) {
             {nullptr, nullptr, 0}};
 }
 
+const zt::ComponentBehaviours& coreBehaviours() {
+    static const zt::ComponentBehaviours behaviours = [] {
+        zt::ComponentBehaviours b;
+        b.init = &Core::atInit;
+        b.reset = &Core::atReset;
+        b.terminate = &Core::atTerminate;
+        return b;
+    }();
+    return behaviours;
+}
+
 struct BuiltDescriptor {
     std::vector<CorvanComponent::Property> properties;
     zt::ComponentDescriptor descriptor;
@@ -217,7 +229,7 @@ struct BuiltDescriptor {
 
 const std::vector<const ModelType*>& modelTypes() {
     static const std::vector<const ModelType*> types = {&talvoJ4(), &cluster(), &clusterCore(), &irqmesh(),
-                                                        &crossTrigger()};
+                                                        &crossTrigger(), &scriptCoreType()};
     return types;
 }
 
@@ -247,6 +259,8 @@ const zt::ComponentDescriptor& descriptorOf(const ModelType& type) {
         d.children = type.children;
         d.hasDovi = false;  // cores install their own adaptor; the others are not targets
         d.description = type.description;
+        if (type.coreBusPort)
+            d.behaviours = &coreBehaviours();
     }
     return slot->descriptor;
 }

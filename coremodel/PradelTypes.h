@@ -35,4 +35,8 @@ const ModelType* findModelType(const std::string& modelName);
 // Built once per type and kept for the process.
 const zt::ComponentDescriptor& descriptorOf(const ModelType& type);
 
+// The scripted bus master: a core that runs the text script its `script` parameter names.
+constexpr const char kScriptCoreModelName[] = "Tovo_ScriptCore";
+const ModelType& scriptCoreType();
+
 } // namespace pradel

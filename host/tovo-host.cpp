@@ -27,7 +27,8 @@ const char kUsage[] =
     "  --list-params     list the platform's parameters with type, default and range, and exit\n"
     "  -V, --verbose     also show SystemC's banner and its notice that the run stopped\n"
     "  --OPTION [VALUE]  any start-up option of the library's engine, e.g. --list-instances, --list-memory,\n"
-    "                    --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE, --plugin FILE, --stat, --timelimit S\n"
+    "                    --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE, --plugin FILE, --stat, --timelimit S,\n"
+    "                    --script PORT=FILE (a scripted bus master on a bus-slave port, e.g. board.devud_s)\n"
     "exit status: 0 ran and ended, 1 the run failed (the errors say why), 2 bad command line, 130 Ctrl-C\n";
 
 struct Options {

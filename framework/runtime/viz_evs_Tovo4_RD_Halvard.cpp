@@ -1,14 +1,36 @@
 #include "framework/runtime/viz_evs_Tovo4_RD_Halvard.h"
 
+#include "framework/runtime/ShimFactory.h"
 #include "framework/runtime/SimulationThread.h"
+#include "framework/corvan/DescriptorComponent.h"
+#include "framework/viz/ScriptAttachment.h"
 
 namespace Tovo4_RD_Halvard_NMS {
 
+namespace {
+
+// The scripted core comes from the core-model library, like the other stand-in cores.
+void offerScriptCores() {
+    viz::ScriptCoreSupport support;
+    support.makeFactory = []() -> zt::ComponentFactory* { return zt::createShimFactory("Tovo_ScriptCore"); };
+    support.child = [](zt::ComponentBase& parent, const std::string& name) -> zt::ComponentBase* {
+        auto* composite = dynamic_cast<zt::DescriptorComponent*>(&parent);
+        return composite ? composite->child(name) : nullptr;
+    };
+    viz::setScriptCoreSupport(support);
+}
+
+} // namespace
+
 viz_evs_Tovo4_RD_Halvard::viz_evs_Tovo4_RD_Halvard(sc_core::sc_module_name name)
-    : sc_core::sc_module(name), viz::viz_evs_base(sc_core::sc_module::name()) {}
+    : sc_core::sc_module(name), viz::viz_evs_base(sc_core::sc_module::name()) {
+    offerScriptCores();
+}
 
 viz_evs_Tovo4_RD_Halvard::viz_evs_Tovo4_RD_Halvard(sc_core::sc_module_name name, zt::ComponentFactory* topFactory)
-    : sc_core::sc_module(name), viz::viz_evs_base(sc_core::sc_module::name(), topFactory) {}
+    : sc_core::sc_module(name), viz::viz_evs_base(sc_core::sc_module::name(), topFactory) {
+    offerScriptCores();
+}
 
 viz_evs_Tovo4_RD_Halvard::~viz_evs_Tovo4_RD_Halvard() {}
 

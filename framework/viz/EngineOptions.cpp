@@ -50,9 +50,25 @@ const EngineOption kEngineCheckpointOptions[2] = {
 const EngineOption kEngineDoviServerOption = {
     "dovi-server", 0, nullptr, 22, "start the Dovi debug server and print the port it listens on"};
 
+const EngineOption kEngineScriptOption = {
+    "script", 1, nullptr, 23,
+    "attach a scripted core (debug target scriptN) as a bus master to a bus-slave port of the platform, format: "
+    "--script PORT=FILE, e.g. --script board.devud_s=hello.tscript\x01" "PORT=FILE"};
+
+bool parseScriptOption(const std::string& value, std::string& port, std::string& file) {
+    const size_t eq = value.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == value.size())
+        return false;
+    port = value.substr(0, eq);
+    file = value.substr(eq + 1);
+    return port.find_first_of(" \t") == std::string::npos;
+}
+
 const EngineOption* findEngineOption(const std::string& name) {
     if (name == kEngineDoviServerOption.name)
         return &kEngineDoviServerOption;
+    if (name == kEngineScriptOption.name)
+        return &kEngineScriptOption;
     for (const auto* table : {&kEngineOptions[0], &kEngineCheckpointOptions[0]}) {
         const int count = table == kEngineOptions ? kEngineOptionCount : 2;
         for (int i = 0; i < count; ++i)
@@ -164,6 +180,20 @@ bool applyEngineOption(SimulationEngine& engine, const std::string& given, const
                 return malformed();
             subsystem.loadData(instance, file.substr(0, at), file.substr(at + 1));
         }
+    } else if (name == "script") {
+        std::string port, file;
+        if (!parseScriptOption(value, port, file))
+            return malformed();
+        if (::access(file.c_str(), R_OK) != 0) {
+            error = "--script " + value + ": '" + file + "' cannot be read";
+            return false;
+        }
+        if (engine.subsystems().size() != 1) {
+            error = "--script: the simulation has " + std::to_string(engine.subsystems().size()) + " subsystems, not one";
+            return false;
+        }
+        if (!engine.subsystems().front()->attachScript(port, file, error))
+            return false;
     } else if (name == "checkpoint-save" || name == "checkpoint-restore") {
         // Checked now, so that a bad directory stops the start instead of the end.
         if (!SimulationEngine::checkCheckpointDirectory(value, name == "checkpoint-save", error))

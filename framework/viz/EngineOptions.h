@@ -24,6 +24,8 @@ extern const int kEngineOptionCount;
 extern const EngineOption kEngineCheckpointOptions[2];
 // Starts the remote Dovi debug server ("REMOTE_CONNECTION.DoviServer") and prints its port.
 extern const EngineOption kEngineDoviServerOption;
+// Attaches a scripted core as an extra bus master: --script PORT=FILE.
+extern const EngineOption kEngineScriptOption;
 
 // By long name, or by short form given as its one character.
 const EngineOption* findEngineOption(const std::string& name);
@@ -40,6 +42,8 @@ bool readOptionNumber(const std::string& text, uint64_t& number);
 std::string splitOptionInstance(const std::string& value, std::string& rest);
 // --dump [INST=]FILE@[MEMSPACE:]ADDRESS,SIZE
 bool parseDumpOption(const std::string& value, SimulationEngine::DumpRequest& request);
+// --script PORT=FILE: both parts non-empty.
+bool parseScriptOption(const std::string& value, std::string& port, std::string& file);
 // The file a plug-in entry names, or empty for a built-in one.
 std::string pluginFileOfEntry(const std::string& entry);
 

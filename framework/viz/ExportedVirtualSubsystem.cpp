@@ -53,6 +53,7 @@ ExportedVirtualSubsystem::~ExportedVirtualSubsystem() {
         disconnect();
         terminate();
     }
+    scripts_.clear();
     top_.reset();
     if (factory_)
         factory_->release();
@@ -78,6 +79,7 @@ void ExportedVirtualSubsystem::instantiate() {
         return;
     }
     control_.connectTo(top_->findPort("$control"), nullptr);
+    attachScripts();
 }
 
 // Each phase traces, then calls the top component's behaviour when it implements it.
@@ -90,29 +92,45 @@ void ExportedVirtualSubsystem::callTop(const char* trace, Behaviour zt::ZTContro
         connector(std::forward<Args>(args)...);
 }
 
-void ExportedVirtualSubsystem::configure() { callTop("configure('%s')", &zt::ZTControlProtocol::configure, parameters_); }
+void ExportedVirtualSubsystem::configure() {
+    callTop("configure('%s')", &zt::ZTControlProtocol::configure, parameters_);
+    callScripts(&zt::ZTControlProtocol::configure, zt::Params());
+}
 
-void ExportedVirtualSubsystem::init() { callTop("init('%s')", &zt::ZTControlProtocol::init); }
+void ExportedVirtualSubsystem::init() {
+    callTop("init('%s')", &zt::ZTControlProtocol::init);
+    callScripts(&zt::ZTControlProtocol::init);
+}
 
-void ExportedVirtualSubsystem::interconnect() { callTop("interconnect('%s')", &zt::ZTControlProtocol::interconnect); }
+void ExportedVirtualSubsystem::interconnect() {
+    callTop("interconnect('%s')", &zt::ZTControlProtocol::interconnect);
+    callScripts(&zt::ZTControlProtocol::interconnect);
+}
 
 void ExportedVirtualSubsystem::populateDoviMap() {
     callTop("populateDoviMap('%s')", &zt::ZTControlProtocol::populateDoviMap, doviMap_, std::string());
+    callScripts(&zt::ZTControlProtocol::populateDoviMap, doviMap_, getPathPrefix());
     for (auto& [key, target] : doviMap_)
         EVS_TRACE("populateDoviMap('%s'): '%s'=%p", getName().c_str(), key.c_str(), static_cast<void*>(target));
 }
 
 void ExportedVirtualSubsystem::reset() {
     callTop("reset('%s')", &zt::ZTControlProtocol::reset, 0);
+    callScripts(&zt::ZTControlProtocol::reset, 0);
     resetDone_ = true;
 }
 
 void ExportedVirtualSubsystem::interrupt() { callTop("interrupt('%s')", &zt::ZTControlProtocol::interrupt); }
 
-void ExportedVirtualSubsystem::disconnect() { callTop("disconnect('%s')", &zt::ZTControlProtocol::disconnect); }
+void ExportedVirtualSubsystem::disconnect() {
+    // The extra masters stop before the platform they reach.
+    callScripts(&zt::ZTControlProtocol::disconnect);
+    callTop("disconnect('%s')", &zt::ZTControlProtocol::disconnect);
+}
 
 void ExportedVirtualSubsystem::terminate() {
     terminated_ = true;
+    callScripts(&zt::ZTControlProtocol::terminate);
     callTop("terminate('%s')", &zt::ZTControlProtocol::terminate);
 }
 
@@ -150,6 +168,65 @@ void ExportedVirtualSubsystem::controlPortMessage(const std::string& text, int32
             engine_->quit();
     }
     engine_->setComponentMessageFlag(false);
+}
+
+} // namespace viz
+
+namespace viz {
+
+bool ExportedVirtualSubsystem::attachScript(const std::string& port, const std::string& file, std::string& error) {
+    if (top_) {
+        error = "--script: the platform is instantiated already";
+        return false;
+    }
+    if (!scriptCoreSupport().makeFactory) {
+        error = "--script: this engine has no scripted core";
+        return false;
+    }
+    zt::ComponentFactory* factory = nullptr;
+    try {
+        factory = scriptCoreSupport().makeFactory();
+    } catch (const std::exception& e) {
+        error = std::string("--script: ") + e.what();
+        return false;
+    }
+    if (!factory) {
+        error = "--script: the scripted core is not available";
+        return false;
+    }
+    const std::string name = "script" + std::to_string(scripts_.size());
+    scripts_.push_back(std::make_unique<ScriptAttachment>(name, port, file, factory));
+    // The target is known before the platform exists, like every target of the factory's.
+    if (const zt::ComponentFactory::TargetEntry* entry = factory->getTargetInfo(0); entry && entry->targetInfo) {
+        auto record = std::make_unique<vuruvi::DoviTargetInfo_t>(*entry->targetInfo);
+        vuruvi::setDoviText(record->instanceName, (getPathPrefix() + name).c_str());
+        engine_->registerTarget(std::move(record), nullptr, false);
+    }
+    return true;
+}
+
+void ExportedVirtualSubsystem::attachScripts() {
+    for (auto& script : scripts_) {
+        std::string error;
+        if (!script->attach(*top_, getName(), &engine_->simulationContext(), &scriptMessage, this, error)) {
+            engine_->setInstantiationFailed();
+            getGlobalReportHandler()->report_error("instantiate() failed", kFile, __LINE__, "%s", error.c_str());
+            return;
+        }
+    }
+}
+
+template <class Behaviour, class... Args>
+void ExportedVirtualSubsystem::callScripts(Behaviour zt::ZTControlProtocol::*behaviour, Args&&... args) {
+    for (auto& script : scripts_) {
+        zt::ZTControlProtocol* control = script->control();
+        if (control && (control->*behaviour).isBound())
+            (control->*behaviour)(args...);
+    }
+}
+
+void ExportedVirtualSubsystem::scriptMessage(void* self, const std::string& text, int32_t level) {
+    static_cast<ExportedVirtualSubsystem*>(self)->controlPortMessage(text, level);
 }
 
 } // namespace viz

@@ -8,6 +8,7 @@
 #include "framework/component/Params.h"
 #include "framework/component/ZTControlProtocol.h"
 #include "framework/debug/Dovi.h"
+#include "framework/viz/ScriptAttachment.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,10 @@ public:
     void loadPendingApplicationsAndData();
     std::vector<std::string> expandInstancePattern(const std::string& pattern);
 
+    // A scripted core "scriptN" as an extra bus master on `port` (a path below the top such as
+    // "board.devud_s"), made once the platform is; false with the reason.
+    bool attachScript(const std::string& port, const std::string& file, std::string& error);
+
     // Parameters: paths relative to the top component.
     std::vector<vuruvi::DoviParameterInfo_t> getParameterInfos(const std::map<std::string, std::string>& staticParameters,
                                                                std::ostream& errors);
@@ -114,6 +119,11 @@ private:
     vuruvi::Dovi* findDovi(const std::string& path);
     // Ordered so that generators run, and generated parameters list, in a stable order.
     std::map<std::string, const zt::ComponentFactory::TargetEntry*> wildcards_;
+    std::vector<std::unique_ptr<ScriptAttachment>> scripts_;
+    void attachScripts();
+    template <class Behaviour, class... Args>
+    void callScripts(Behaviour zt::ZTControlProtocol::*behaviour, Args&&... args);
+    static void scriptMessage(void* self, const std::string& text, int32_t level);
 };
 
 } // namespace viz

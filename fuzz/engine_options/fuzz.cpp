@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t number = 0;
     viz::readOptionNumber(rest, number);
     viz::pluginFileOfEntry(value);
+    std::string port, file;
+    if (viz::parseScriptOption(value, port, file) && (port.empty() || file.empty() || port + "=" + file != value))
+        std::abort();
 
     host::Setting setting;
     if (host::parseSetting(value, setting)) {

@@ -338,8 +338,6 @@ const PortTable kPortTables[] = {
       "devud:DEVud clock:ClockSignal intr:Signal eth:VirtualEthernet state:ValueStatePort64 "},
     {"HostBridge",
       "eth:VirtualEthernet state:ValueStatePort64 "},
-    {"TelnetTerminal",
-      "serial:SerialData "},
     {"VirtioBlockDevice",
       "devud:DEVud virtio_m:DEVud intr:Signal "},
     {"VirtioNetMMIO",

@@ -4,6 +4,7 @@
 #include "components/counter/MemoryMappedGenericTimer.h"
 #include "components/counter/MemoryMappedGenericWatchdog.h"
 #include "components/mhu/MessageHandlingUnitV2.h"
+#include "components/terminal/TelnetTerminal.h"
 #include "components/visualisation/GUIPoll.h"
 #include "components/visualisation/VisEventRecorder.h"
 #include "components/visualisation/VisualisationComponent.h"
@@ -102,6 +103,7 @@ const RealType kRealTypes[] = {
     {"MemoryMappedCounterModule", &MemoryMappedCounterModule_ComponentFactoryClass_new},
     {"MemoryMappedGenericTimer", &MemoryMappedGenericTimer_ComponentFactoryClass_new},
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
+    {"TelnetTerminal", &createTelnetTerminalFactory},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
