@@ -29,6 +29,7 @@
 #include "platform/glue/PortRegistry.h"
 #include "platform/memories/IntelStrataFlashJ3.h"
 #include "platform/memories/RAMDevice.h"
+#include "platform/peripherals/DX140Uart.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -89,6 +90,7 @@ const RealType kRealTypes[] = {
     {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
     {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
     {"DX630x4", &DX630x4_ComponentFactoryClass_new},
+    {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -117,8 +117,11 @@ void recordBusDevices() {
     record("IntelStrataFlashJ3", "devud",
            protocolPorts({{"devud", "DEVud"}, {"mem_port", "PVDevice"}, {"flashloader", "FlashLoaderPort"}}));
     record("RAMDevice", "devud", protocolPorts({{"devud", "DEVud"}}));
+    record("DX140_Uart", "devud",
+           protocolPorts({{"devud", "DEVud"}, {"serial_out", "SerialData"}, {"clk_in_ref", "ClockSignal"},
+                          {"intr", "Signal"}}));
     for (const char* type : {"SMSC_91C111", "DX880_SysCtrl", "DX520_MCI",
-                             "DX310_KMI", "DX140_Uart", "DX860_Timer", "VirtioBlockDevice", "VirtioEntropyMMIO",
+                             "DX310_KMI", "DX860_Timer", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");
     record("DX870_Watchdog", "devud_s");
@@ -454,9 +457,15 @@ TEST(Board, AddressesReachTheirDeviceAtTheDeviceOffset) {
 
 TEST(Board, PlaceholderWindowsAnswerBusErrors) {
     Board b;
-    for (uint64_t address : {uint64_t(0x1C090000), uint64_t(0x18000000), uint64_t(0x1C130000)}) {
+    for (uint64_t address : {uint64_t(0x1C170000), uint64_t(0x18000000), uint64_t(0x1C130000)}) {
         uint32_t value = 0;
         EXPECT_NE(b.read(address, value), Tx_Result::OK) << std::hex << address;
+    }
+    // The UARTs are models: their flag registers answer.
+    for (uint64_t address : {uint64_t(0x1C090018), uint64_t(0x1C0A0018)}) {
+        uint32_t value = 0;
+        EXPECT_EQ(b.read(address, value), Tx_Result::OK) << std::hex << address;
+        EXPECT_EQ(value & 0xF9, 0x91u) << std::hex << address;
     }
 }
 
