@@ -246,7 +246,12 @@ Component__DX140_Uart::Component__DX140_Uart(const std::string& instanceName, zt
       console_(*this),
       characterIn_(kCharacterIn),
       characterOut_(kCharacterOut),
-      lineOut_(kLineOut) {
+      lineOut_(kLineOut),
+      line_(portAs<SerialData_93>(*this, "serial_out")),
+      intr_(portAs<Signal_93>(*this, "intr")),
+      // The texts live in the parameter slots for the component's life; writes replace them in place.
+      shutdownTag_(stringParameter("shutdown_tag")),
+      escape_(stringParameter("in_file_escape_sequence")) {
     // The debugger reads the last value moved through the data register; its FIFO is not touched.
     delegates_.doNotConsume(0x000, [](void* self) { return static_cast<Uart*>(self)->lastDr_; });
     zt::registers::serveDevicePort(*static_cast<pv::Device*>(internalPort("device")), registers_);
@@ -283,7 +288,7 @@ UartConsoleServices& Component__DX140_Uart::services() {
 // --- Lines to the peer and the interrupt ---
 
 uint8_t Component__DX140_Uart::signalsGet() {
-    auto& get = portAs<SerialData_93>(*this, "serial_out")[proto::SerialData::signalsGet];
+    auto& get = line_[proto::SerialData::signalsGet];
     // Nothing on the line holds the UART back.
     return get.isBound() ? get() : uint8_t(kLineCts | kLineDsr | kLineDcd);
 }
@@ -291,13 +296,13 @@ uint8_t Component__DX140_Uart::signalsGet() {
 void Component__DX140_Uart::driveRts(bool ready) {
     const uint8_t lines = signalsGet();
     rts_ = ready;
-    auto& set = portAs<SerialData_93>(*this, "serial_out")[proto::SerialData::signalsSet];
+    auto& set = line_[proto::SerialData::signalsSet];
     if (set.isBound())
         set(ready ? uint8_t(lines | kLineRts) : uint8_t(lines & ~kLineRts));
 }
 
 void Component__DX140_Uart::serial(uint8_t byte) {
-    auto& transmit = portAs<SerialData_93>(*this, "serial_out")[proto::SerialData::dataTransmit];
+    auto& transmit = line_[proto::SerialData::dataTransmit];
     if (transmit.isBound())
         transmit(byte);
 }
@@ -307,7 +312,7 @@ void Component__DX140_Uart::updateInterrupt() {
     if (asserted == irqState_)
         return;
     irqState_ = asserted;
-    auto& setValue = portAs<Signal_93>(*this, "intr")[proto::Signal::setValue];
+    auto& setValue = intr_[proto::Signal::setValue];
     if (setValue.isBound())
         setValue(asserted ? zt::Signal::Set : zt::Signal::Clear);
 }
@@ -519,13 +524,13 @@ uint32_t Component__DX140_Uart::characterStep() {
     if (rxEnabled_ && rts_) {
         uint32_t c = kNoCharacter;
         if (fifoEnabled_ && !rx_.full() && input_.readable()) {
-            const int32_t b = input_.next(stringParameter("in_file_escape_sequence"));
+            const int32_t b = input_.next(escape_);
             if (b != UartInputScript::kNothing) {
                 c = static_cast<uint32_t>(b);
                 fr_ |= kFrCts | kFrDsr | kFrDcd;
             }
         } else {
-            auto& receive = portAs<SerialData_93>(*this, "serial_out")[proto::SerialData::dataReceive];
+            auto& receive = line_[proto::SerialData::dataReceive];
             if (receive.isBound())
                 c = receive();
         }
@@ -603,7 +608,7 @@ void Component__DX140_Uart::transmitted(uint8_t byte) {
     }
     // EOT and a tag that complete on the same byte end the run once.
     bool end = byte == 0x04 && boolParameter("shutdown_on_eot");
-    const std::string& tag = stringParameter("shutdown_tag");
+    const std::string& tag = shutdownTag_;
     if (!tag.empty()) {
         if (tag != tag_.text())
             tag_.setText(tag);
@@ -715,7 +720,7 @@ void Component__DX140_Uart::onReset() {
 
     closeFiles();
     openFiles();
-    tag_.setText(stringParameter("shutdown_tag"));
+    tag_.setText(shutdownTag_);
     configureToggle();
     console_.setServices(&services());
     console_.restartTiming();
@@ -875,7 +880,7 @@ void Component__DX140_Uart::serializeRecord(cp::SerializationInterface* s) {
     tx_.setCapacity(capacity);
     if (lineBuffer_.size() > kLineCap)
         lineBuffer_.resize(kLineCap);
-    tag_.setText(stringParameter("shutdown_tag"));
+    tag_.setText(shutdownTag_);
     tag_.setIndex(tagIndex);
     if (armed && remaining)
         setTimer(remaining);

@@ -173,6 +173,11 @@ private:
     trace_source_t<void(uint64_t, uint8_t, bool)> characterIn_;
     trace_source_t<void(uint64_t, uint8_t, bool)> characterOut_;
     trace_source_t<void(uint64_t, const char*)> lineOut_;
+    // Reached for every character.
+    SerialData_93& line_;
+    Signal_93& intr_;
+    const std::string& shutdownTag_;
+    const std::string& escape_;
 };
 
 zt::ComponentFactory* DX140_Uart_ComponentFactoryClass_new();
