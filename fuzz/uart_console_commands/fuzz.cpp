@@ -39,6 +39,9 @@ struct Sink : UartConsole::Sink {
 
 } // namespace
 
+// The library links SystemC, which asks for its entry point.
+extern "C" int sc_main(int, char**) { return 0; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Services services;
     Sink sink;

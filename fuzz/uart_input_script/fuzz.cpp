@@ -8,6 +8,9 @@
 
 #include "platform/peripherals/UartInputScript.h"
 
+// The library links SystemC, which asks for its entry point.
+extern "C" int sc_main(int, char**) { return 0; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;

@@ -384,6 +384,28 @@ TEST(DX140Uart, OneCharacterPerCharacterTime) {
     EXPECT_EQ(u.events.seen.front(), "dx140_character_out 0 97 0");
 }
 
+// All six bits of the fractional divisor reach the clock: FBRD 0x10 slows IBRD 1 by a quarter.
+TEST(DX140Uart, FractionalDivisorUsesAllSixBits) {
+    const uint32_t fractions[] = {0x00, 0x10, 0x30};
+    std::vector<std::unique_ptr<Uart>> uarts;
+    for (uint32_t fbrd : fractions) {
+        uarts.push_back(std::make_unique<Uart>(kTimed));
+        Uart& u = *uarts.back();
+        u.write(kLCR, 0x70);
+        u.write(kIBRD, 1);
+        u.write(kFBRD, fbrd);
+        u.print("abcdef");
+    }
+    // 10 bits a character at 14745600 x 64 / (16 x (64 + FBRD)) bits a second.
+    std::vector<size_t> sent;
+    uarts[0]->sim.run([&] {
+        sc_core::wait(sc_core::sc_time(60, sc_core::SC_US));
+        for (auto& u : uarts)
+            sent.push_back(u->line.sent.size());
+    });
+    EXPECT_EQ(sent, (std::vector<size_t>{5, 4, 3}));
+}
+
 TEST(DX140Uart, FirstTimedStepHasTickOne) {
     Uart u(kTimed);
     u.observe();
@@ -548,6 +570,31 @@ TEST(DX140Uart, ToggleHelpEndsTheRun) {
               std::string::npos);
 }
 
+TEST(DX140Uart, ToggleConfigurationErrorsAreReported) {
+    Uart u({{"toggle_zub", "[{\"start\": 3}"}});
+    bool found = false;
+    for (const Message& m : u.messages)
+        found = found || (m.level == -1 && m.text.rfind("top.uart.toggle_zub:\n", 0) == 0 &&
+                          m.text.find("While errors exist the parameter top.uart.toggle_zub will be ignored.") !=
+                              std::string::npos);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(u.services.shutdowns, 0);
+}
+
+// Standard output stays open for whoever prints after the UART is gone.
+TEST(DX140Uart, OutputToStandardOutputIsNeverClosed) {
+    testing::internal::CaptureStdout();
+    {
+        Uart u({{"uart_enable", "1"}, {"out_file", "-"}});
+        u.print("hi");
+        u.engine->port.reset(0);
+        u.print("!");
+    }
+    std::printf("after");
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "hi!after");
+}
+
 TEST(DX140Uart, UnknownRevisionIsFatal) {
     Uart u({{"revision", "r1p6"}});
     bool found = false;
@@ -578,6 +625,12 @@ TEST(DX140Uart, DebugViewShowsLastDataWithoutTakingIt) {
     std::memcpy(&value, entry.bytes, 4);
     EXPECT_EQ(value, uint64_t('q')) << "the last value written";
     EXPECT_EQ(u.read(kDR), uint32_t('k')) << "the FIFO still holds its character";
+    // A debugger's write is software's: the character is sent.
+    vuruvi::DoviReg_t send{};
+    send.regNumber = infos[0].regNumber;
+    send.bytes[0] = 'D';
+    EXPECT_EQ(u.dovi->DoviRegWrite(1, &send, &done, true), vuruvi::DOVI_STATUS_OK);
+    EXPECT_EQ(u.line.sent, "qD");
 }
 
 TEST(DX140Uart, CheckpointRestoresFifoContentsInOrder) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 using namespace Tovo4_RD_Halvard_NMS;
@@ -212,6 +214,8 @@ TEST(UartInputScript, CommandLinesWaitForTheirPrompt) {
         {"%% WaitForPrompt ok\nhi\n", "%%", "ok", "hi\n"},
         {"##WaitForPrompt aab\nz", "##", "aaab", "z"},                    // overlapping start
         {std::string(499, 'L') + "\n", "##", "", std::string(499, 'L') + "\n"},
+        {"##WaitForPrompt " + std::string(300, 'p') + "\nok\n", "##", std::string(299, 'p'), ""},
+        {"##WaitForPrompt " + std::string(300, 'p') + "\nok\n", "##", std::string(301, 'p'), "ok\n"},
         {"##WaitForPrompt " + std::string(600, 'p') + "\n", "##", "", "##WaitForPrompt " + std::string(600, 'p') + "\n"},
     };
     for (const Case& c : cases) {

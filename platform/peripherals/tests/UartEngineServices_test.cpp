@@ -9,6 +9,8 @@
 
 #include <string>
 
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 using namespace ostrel::r0main;
