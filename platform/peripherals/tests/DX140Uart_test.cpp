@@ -264,9 +264,12 @@ TEST(DX140Uart, TransmitFifoFillsAndOverflowsWhenUntimed) {
         uint32_t lcr;
         const char* revision;
         uint32_t fits;
-    } cases[] = {{0x00, "r1p4", 1}, {0x10, "r1p4", 16}, {0x10, "r1p5", 32}};
+    } cases[] = {{0x00, "r1p4", 1}, {0x10, "r1p4", 16}, {0x10, "r1p5", 32}, {0x00, "sbsa", 32}};
     for (const Case& c : cases) {
         Uart u({{"untimed_fifos", "0"}, {"revision", c.revision}});
+        if (std::string(c.revision) == "sbsa")
+            u.write(kCR, 0); // ignored: the variant is enabled from reset, so stop it the other way
+        u.line.lines = 0x0C;
         u.observe();
         u.write(kLCR, c.lcr);
         for (uint32_t i = 0; i < c.fits; ++i) {
@@ -278,7 +281,7 @@ TEST(DX140Uart, TransmitFifoFillsAndOverflowsWhenUntimed) {
         ASSERT_FALSE(u.events.seen.empty());
         EXPECT_EQ(u.events.seen.back(), "dx140_character_out 0 33 1") << c.revision;
         EXPECT_EQ(u.events.seen.size(), c.fits + 1);
-        EXPECT_TRUE(u.line.sent.empty()) << "the UART is disabled";
+        EXPECT_TRUE(u.line.sent.empty()) << "the UART is disabled or the line holds CTS clear";
     }
 }
 
@@ -428,6 +431,13 @@ TEST(DX140Uart, OutputFileRecordsEveryCharacterAndNulAsText) {
         u.print(std::string("ok\0!", 4));
     }
     EXPECT_EQ(readFile(path), "ok<NUL>!");
+    {
+        Uart u({{"uart_enable", "1"}, {"out_file", path}});
+        u.print("first");
+        u.engine->port.reset(0);
+        u.print("again");
+    }
+    EXPECT_EQ(readFile(path), "again") << "every reset starts the file afresh";
     Uart bad({{"uart_enable", "1"}, {"out_file", dir.path() + "/no/such/dir/out"}});
     ASSERT_FALSE(bad.messages.empty());
     EXPECT_EQ(bad.messages.back().level, -1);
@@ -461,6 +471,14 @@ TEST(DX140Uart, InputFileWaitsForPrompts) {
         rest += drain();
     }
     EXPECT_EQ(rest, "root\n");
+
+    // With the FIFOs off the file waits; characters come from the terminal.
+    Uart off({{"uart_enable", "1"}, {"in_file", path}});
+    off.line.type("t");
+    off.print(".");
+    EXPECT_EQ(off.read(kDR), uint32_t('t'));
+    off.print(".");
+    EXPECT_EQ(off.read(kFR) & 0x10, 0x10u);
 }
 
 TEST(DX140Uart, TagEotAndHaltRequestOneEndEach) {
