@@ -280,8 +280,12 @@ void Component__DX140_Uart::writeRegister(uint32_t offset, uint32_t value) {
 UartConsoleServices& Component__DX140_Uart::services() {
     if (injected_)
         return *injected_;
-    if (!engineServices_)
+    // The adaptor and the Ostrel instance are made at configure; a new one replaces the services.
+    if (!engineServices_ || servedDovi_ != dovi || servedOstrel_ != ostrelInstance.get()) {
+        servedDovi_ = dovi;
+        servedOstrel_ = ostrelInstance.get();
         engineServices_ = std::make_unique<UartEngineServices>(dovi, ostrelInstance.get());
+    }
     return *engineServices_;
 }
 

@@ -169,6 +169,8 @@ private:
     UartConsole console_;
     UartConsoleServices* injected_ = nullptr;
     std::unique_ptr<UartConsoleServices> engineServices_;
+    const void* servedDovi_ = nullptr;
+    const void* servedOstrel_ = nullptr;
     std::unique_ptr<Checkpoint> checkpoint_;
     trace_source_t<void(uint64_t, uint8_t, bool)> characterIn_;
     trace_source_t<void(uint64_t, uint8_t, bool)> characterOut_;

@@ -34,6 +34,11 @@ public:
     static constexpr size_t kMaxLine = 498;
     static constexpr int32_t kNothing = -1;
 
+    UartInputScript() = default;
+    UartInputScript(const UartInputScript&) = delete;
+    UartInputScript& operator=(const UartInputScript&) = delete;
+    ~UartInputScript() { close(); }
+
     // Takes the file; null closes. The reader's state carries over to a new file.
     void open(FILE* file);
     void close();
