@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -668,6 +670,13 @@ TEST(DX140Uart, CheckpointRestoresFifoContentsInOrder) {
         viz::VIZStreamInterface streams(dir.path(), "uart");
         ASSERT_TRUE(checkpoint->save(&streams));
     }
+    // Records keep their historical keys: "tx_enabled" holds the receive enable (off here) and
+    // "rx_enabled" the transmit enable (on).
+    std::string record = readFile(dir.path() + "/uart-root");
+    record.erase(std::remove_if(record.begin(), record.end(), ::isspace), record.end());
+    EXPECT_NE(record.find("\"tx_enabled\":0"), std::string::npos) << record;
+    EXPECT_NE(record.find("\"rx_enabled\":1"), std::string::npos) << record;
+    EXPECT_NE(record.find("\"in\":[120,121,122]"), std::string::npos) << record;
     Uart restored(kEnabled);
     auto* checkpoint =
         static_cast<cp::CheckpointInterface*>(restored.dovi->ObtainInterface("CheckpointInterface0", 0, nullptr));
