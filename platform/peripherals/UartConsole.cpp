@@ -170,12 +170,13 @@ void UartConsole::listInstances(const std::string& pattern) {
     uint32_t count = 0;
     if (services_)
         for (const UartConsoleServices::Instance& in : services_->instances()) {
-            const std::string line = format("inst %3d %s %-25s %s\n", static_cast<int>(in.id),
+            const std::string line = format("inst %3d %s %-25s %s", static_cast<int>(in.id),
                                             in.executesSoftware ? "core" : "    ", in.componentName.c_str(),
                                             in.name.c_str());
+            // The line is matched without its line end, so "=*NAME" finds NAME at its end.
             if (!consolePatternMatches(pattern, line))
                 continue;
-            output(line);
+            output(line + "\n");
             ++count;
         }
     output(format("(%u instances)\n", count));

@@ -120,6 +120,7 @@ TEST(UartConsole, CommandsAndTheirOutput) {
                        "inst   2 core VYX_Talvo-J4              css.cluster0.cpu0\n(2 instances)\n"},
         {"listinsts:core", "\ninst   2 core VYX_Talvo-J4              css.cluster0.cpu0\n(1 instances)\n"},
         {"listinsts:=nothing", "\n(0 instances)\n"},
+        {"listinsts:=*cpu0", "\ninst   2 core VYX_Talvo-J4              css.cluster0.cpu0\n(1 instances)\n"},
         {"dumpregs:board.uart0", "\nboard.uart0/DX140_Uart:RES:Default/UARTDR=0x00000041\n"
                                  "board.uart0/DX140_Uart:RES:Default/UARTFR=0x0091\n"
                                  "board.uart0/DX140_Uart:RES:Default/ETFR=\"feat\"\n(3 regs total)\n"},
