@@ -615,6 +615,29 @@ TEST(DX140Uart, OutputToStandardOutputIsNeverClosed) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "hi!after");
 }
 
+TEST(DX140Uart, ParametersByIdAndTheirErrors) {
+    Uart u;
+    auto* self = &u.device();
+    uint64_t value = 0;
+    EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(self, 0x1000003B, &value), 0);
+    EXPECT_EQ(value, 38400u);
+    value = 1;
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(self, 0x10000044, &value), 0);
+    EXPECT_TRUE(u.device().boolParameter("halt"));
+    std::string text = "END";
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteStringFunc(self, 0x10000043, &text), 0);
+    EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(self, 0x1000003B, nullptr), 3);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(self, 0x10000099, &value), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "error: Component__DX140_Uart::parameter_read_func: undefined parameter id '0x10000099'\n");
+    // The tag written while running acts at the next character; halt makes it a stop.
+    u.write(kCR, 0x301);
+    u.print("THE END");
+    EXPECT_EQ(u.services.stops, 1);
+    EXPECT_EQ(u.services.shutdowns, 0);
+}
+
 TEST(DX140Uart, UnknownRevisionIsFatal) {
     Uart u({{"revision", "r1p6"}});
     bool found = false;
