@@ -384,8 +384,16 @@ TEST(DX140Uart, OneCharacterPerCharacterTime) {
         u.write(kCR, 0x301);
         sc_core::wait(sc_core::sc_time(270, sc_core::SC_US));
         seen.push_back(u.line.sent);
+        // No integer divisor, no clock, even while enabled.
+        u.write(kIBRD, 0);
+        u.print("e");
+        sc_core::wait(sc_core::sc_time(1000, sc_core::SC_US));
+        seen.push_back(u.line.sent);
+        u.write(kIBRD, 24);
+        sc_core::wait(sc_core::sc_time(270, sc_core::SC_US));
+        seen.push_back(u.line.sent);
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", "abc", "abc", "abc", "abcd"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", "abc", "abc", "abc", "abcd", "abcd", "abcde"}));
     EXPECT_EQ(u.events.seen.front(), "dx140_character_out 0 97 0");
 }
 
