@@ -17,8 +17,6 @@ namespace {
 const CompositeRow kPlatformUnit[] = {
     {"MMC",
      "timer:ClockTimerThread "},
-    {"DX140_Uart",
-     "busslave:pv::BusSlave clk_divider:zt::ClockDivider timer:ClockTimerThread "},
     {"DX220_RTC",
      "busslave:pv::BusSlave timer:ClockTimerThread "},
     {"DX310_KMI",
@@ -250,8 +248,6 @@ const CompositeRow kDisplaySecurityUnit[] = {
 };
 
 const PortTable kPortTables[] = {
-    {"DX140_Uart",
-      "devud:DEVud serial_out:SerialData clk_in_ref:ClockSignal intr:Signal "},
     {"DX220_RTC",
       "intr:Signal clock:ClockSignal devud:DEVud "},
     {"DX310_KMI",
@@ -405,13 +401,6 @@ const ParameterTable kParameterTables[] = {
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
      "p_sernum=0x10000035:s32 p_fast_access=0x10000036:b force_sector_addressing=0x10000037:b "
      "card_type=0x10000038:s p_max_block_count=0x10000039:u32 "},
-    {"DX140_Uart",
-     "clock_rate=0x1000003A:u32 baud_rate=0x1000003B:u32 uart_enable=0x1000003C:b "
-     "untimed_fifos=0x1000003D:b out_file=0x1000003E:s in_file=0x1000003F:s "
-     "unbuffered_output=0x10000040:b in_file_escape_sequence=0x10000041:s "
-     "shutdown_on_eot=0x10000042:b shutdown_tag=0x10000043:s halt=0x10000044:b "
-     "enable_dc4=0x10000045:b revision=0x10000046:s flow_ctrl_mask_en=0x10000047:b "
-     "toggle_zub=0x10000048:s "},
     {"RD_Halvard_CSS",
      "diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 CPU_affinities=0x10000004:s "
      "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "

@@ -36,6 +36,7 @@
 #include "platform/peripherals/DX860Timer.h"
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
+#include "platform/peripherals/DX140Uart.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -104,6 +105,7 @@ const RealType kRealTypes[] = {
     {"MemoryMappedGenericTimer", &MemoryMappedGenericTimer_ComponentFactoryClass_new},
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
     {"TelnetTerminal", &createTelnetTerminalFactory},
+    {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -131,8 +131,11 @@ void recordBusDevices() {
     record("DX880_SysCtrl", "devud",
            withArray(protocolPorts({{"devud", "DEVud"}, {"ref_clk_in", "ClockSignal"}}), "timer_clk_en",
                      "ClockRateControl", 4));
+    record("DX140_Uart", "devud",
+           protocolPorts({{"devud", "DEVud"}, {"serial_out", "SerialData"}, {"clk_in_ref", "ClockSignal"},
+                          {"intr", "Signal"}}));
     for (const char* type : {"SMSC_91C111", "DX520_MCI",
-                             "DX310_KMI", "DX140_Uart", "VirtioBlockDevice", "VirtioEntropyMMIO",
+                             "DX310_KMI", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");
     record("DX870_Watchdog", "devud_s",
@@ -514,9 +517,15 @@ TEST(Board, AddressesReachTheirDeviceAtTheDeviceOffset) {
 
 TEST(Board, PlaceholderWindowsAnswerBusErrors) {
     Board b;
-    for (uint64_t address : {uint64_t(0x1C090000), uint64_t(0x18000000), uint64_t(0x1C130000)}) {
+    for (uint64_t address : {uint64_t(0x1C170000), uint64_t(0x18000000), uint64_t(0x1C130000)}) {
         uint32_t value = 0;
         EXPECT_NE(b.read(address, value), Tx_Result::OK) << std::hex << address;
+    }
+    // The UARTs are models: their flag registers answer.
+    for (uint64_t address : {uint64_t(0x1C090018), uint64_t(0x1C0A0018)}) {
+        uint32_t value = 0;
+        EXPECT_EQ(b.read(address, value), Tx_Result::OK) << std::hex << address;
+        EXPECT_EQ(value & 0xF9, 0x91u) << std::hex << address;
     }
 }
 
