@@ -358,6 +358,79 @@ void OstrelEventEmitter::removeBreakpoint(uint64_t bptId) {
                        breakpoints_.end());
 }
 
+namespace {
+constexpr OstrelU64JsonKey kRegisterField = makeU64JsonKey("REGISTER");
+constexpr OstrelU64JsonKey kDebugField = makeU64JsonKey("DEBUG");
+constexpr OstrelU64JsonKey kValueField = makeU64JsonKey("VALUE");
+constexpr OstrelU64JsonKey kOldValueField = makeU64JsonKey("OLD_VALUE");
+constexpr OstrelU64JsonKey kNewValueField = makeU64JsonKey("NEW_VALUE");
+constexpr uint64_t kSimulationInstId = 1;
+} // namespace
+
+OstrelEventStreamSet* OstrelEventEmitter::streams() const {
+    if (!instance || evSrcId == kNoId || !instance->getEventAddOn())
+        return nullptr;
+    OstrelEventStreamSet& set = instance->getEventAddOn()->streamSet(evSrcId);
+    return set.empty() ? nullptr : &set;
+}
+
+uint64_t OstrelEventEmitter::getSimulationTicks() const {
+    SimulationTimeObject time;
+    time.ticks = kNoId;
+    try {
+        if (instance->nonThrowingCaller().simulationTime_get(kSimulationInstId, time) != E_ok)
+            return kNoId;
+    } catch (const OstrelErrorException&) {
+        return kNoId;
+    }
+    return time.ticks;
+}
+
+void OstrelEventEmitter::reportRead(uint64_t rscId, uint64_t value, bool debug) {
+    if (OstrelEventStreamSet* set = streams()) {
+        set->beginEvent(getSimulationTicks(), kNoId);
+        set->writeField(kRegisterField, rscId);
+        set->writeField(kDebugField, debug);
+        set->writeField(kValueField, value);
+        set->endEvent();
+    }
+    if (!breakpoints_.empty())
+        checkRegisterBreakpoints(rscId, false, value);
+}
+
+void OstrelEventEmitter::reportUpdate(uint64_t rscId, uint64_t oldValue, uint64_t newValue, bool debug) {
+    if (OstrelEventStreamSet* set = streams()) {
+        set->beginEvent(getSimulationTicks(), kNoId);
+        set->writeField(kRegisterField, rscId);
+        set->writeField(kDebugField, debug);
+        set->writeField(kOldValueField, oldValue);
+        set->writeField(kNewValueField, newValue);
+        set->endEvent();
+    }
+    if (!breakpoints_.empty())
+        checkRegisterBreakpoints(rscId, true, newValue);
+}
+
+void OstrelEventEmitter::checkRegisterBreakpoints(uint64_t rscId, bool write, uint64_t value) {
+    if (!breakpointAddOn)
+        return;
+    const char* direction = write ? "w" : "r";
+    // A failing action deletes its breakpoint from this list meanwhile: walk a copy.
+    const std::vector<OstrelBreakpointRecord> walk = breakpoints_;
+    for (const OstrelBreakpointRecord& b : walk) {
+        if (b.rscId != rscId || (b.rwMode != "rw" && b.rwMode != direction))
+            continue;
+        breakpointAddOn->reportRegisterBreakpointHit(b.bptId, kNoId, kNoId, kNoId, direction, {value});
+        // The access that hit must complete whatever the stop answers.
+        try {
+            breakpointAddOn->handleBreakpointHit(b);
+        } catch (const std::exception& error) {
+            instance->getLogger().error("Stopping the simulation at register breakpoint %llu failed: %s\n",
+                                        static_cast<unsigned long long>(b.bptId), error.what());
+        }
+    }
+}
+
 RegisterEventRecord& OstrelInstanceAddOns::registerReadEvent(const std::string& name, OstrelEventEmitter* emitter) {
     return registerEvent(pendingReadEvents_, currentReadEvent_, name, emitter, false);
 }
@@ -386,6 +459,7 @@ RegisterEventRecord& OstrelInstanceAddOns::registerEvent(std::vector<std::unique
         emitter->instance = instance_;
     if (!breakpoint_) {
         breakpoint_ = std::make_unique<OstrelInstanceBreakpoint>(instance_);
+        breakpoint_->addBreakpointHitEventSource(createEventAddOn());
         breakpoint_->setBreakpointSetDelegate([this](OstrelBreakpointRecord& b) { return setRegisterBreakpoint(b); });
         breakpoint_->setBreakpointDeleteDelegate(
             [this](OstrelBreakpointRecord& b) { return deleteRegisterBreakpoint(b); });

@@ -4,6 +4,7 @@
 
 #include "ostrel/OstrelDelegate.h"
 #include "ostrel/OstrelFunctionDecoder.h"
+#include "ostrel/OstrelInstanceBreakpoint.h"
 #include "ostrel/OstrelRegisterEvents.h"
 #include "ostrel/OstrelInstanceEvent.h"
 #include "ostrel/ResourceInfo.h"

@@ -3,10 +3,12 @@
 // registers, the emitters that report the accesses, and register breakpoints on those emitters.
 
 #include "ostrel/OstrelErrors.h"
+#include "ostrel/OstrelValue.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace ostrel::r0main {
 
 class OstrelInstance;
 class OstrelInstanceBreakpoint;
+class OstrelEventStreamSet;
 
 // One field of an event source description.
 struct EventFieldInfo {
@@ -24,13 +27,35 @@ struct EventFieldInfo {
     std::vector<EnumElementInfo> enums;
 };
 
-// A breakpoint as the breakpoint add-on hands it to its delegates.
-struct OstrelBreakpointRecord {
+// One breakpoint as the breakpoint add-on keeps it and hands it to its delegates; a bptId of all
+// ones marks a free slot.
+struct BreakpointInfo {
+    BreakpointInfo() = default;
+    // A register breakpoint as its emitters keep it.
+    BreakpointInfo(uint64_t id, std::string bptType, uint64_t resource, std::string mode)
+        : bptId(id), type(std::move(bptType)), rscId(resource), rwMode(std::move(mode)) {}
+
     uint64_t bptId = kNoId;
     std::string type;
     uint64_t rscId = kNoId;
     std::string rwMode;
+    uint64_t address = kNoId;
+    uint64_t size = 0;
+    uint64_t spaceId = kNoId;
+    bool dontStop = false;
+    bool noCallback = false;
+    // The instance that set it.
+    uint64_t instId = 0;
+    std::map<std::string, OstrelValue> conditions;
+    bool interception = false;
+    // An address of the caller's process: kept for the delegate, never called here.
+    uint64_t callback = 0;
+    uint64_t userData = 0;
+    uint64_t pattern = 0;
+    uint64_t mask = 0;
+    std::string instructionSet;
 };
+using OstrelBreakpointRecord = BreakpointInfo;
 
 // The component's reporter of register accesses: it keeps the register breakpoints set on it.
 class OstrelEventEmitter {
@@ -40,11 +65,24 @@ public:
     void removeBreakpoint(uint64_t bptId);
     const std::vector<OstrelBreakpointRecord>& breakpoints() const { return breakpoints_; }
 
+    // A register access of the component: its event when a stream listens, then the walk over the
+    // register breakpoints. A breakpoint that stops the simulation does not fail the access.
+    void reportRead(uint64_t rscId, uint64_t value, bool debug);
+    void reportUpdate(uint64_t rscId, uint64_t oldValue, uint64_t newValue, bool debug);
+    // Reports and stops for every breakpoint on the register that matches the direction.
+    void checkRegisterBreakpoints(uint64_t rscId, bool write, uint64_t value);
+
+    // The simulation time for an event's time stamp; all ones when it cannot be had.
+    uint64_t getSimulationTicks() const;
+
     OstrelInstance* instance = nullptr;
     uint64_t evSrcId = kNoId;
     OstrelInstanceBreakpoint* breakpointAddOn = nullptr;
 
 private:
+    // The source's enabled streams; null when none listens.
+    OstrelEventStreamSet* streams() const;
+
     std::vector<OstrelBreakpointRecord> breakpoints_;
 };
 
@@ -61,27 +99,5 @@ struct RegisterEventRecord {
 std::string mapResourceType(const std::string& resourceType);
 // The value field size of a register of `bitWidth` bits (0 from 72 bits up: those are "uint[]").
 uint64_t registerValueFieldSize(uint64_t bitWidth);
-
-// Holds the owner's breakpoint delegates; each gets the record and may change its rwMode.
-class OstrelInstanceBreakpoint {
-public:
-    using Delegate = std::function<int32_t(OstrelBreakpointRecord&)>;
-    explicit OstrelInstanceBreakpoint(OstrelInstance* instance) : instance_(instance) {}
-    void setBreakpointSetDelegate(Delegate delegate) { set_ = std::move(delegate); }
-    void setBreakpointDeleteDelegate(Delegate delegate) { delete_ = std::move(delegate); }
-    // E_not_implemented while the delegate is unset.
-    int32_t setBreakpoint(OstrelBreakpointRecord& breakpoint) const {
-        return set_ ? set_(breakpoint) : E_not_implemented;
-    }
-    int32_t deleteBreakpoint(OstrelBreakpointRecord& breakpoint) const {
-        return delete_ ? delete_(breakpoint) : E_not_implemented;
-    }
-    OstrelInstance* instance() const { return instance_; }
-
-private:
-    OstrelInstance* instance_;
-    Delegate set_;
-    Delegate delete_;
-};
 
 } // namespace ostrel::r0main

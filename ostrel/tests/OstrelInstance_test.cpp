@@ -177,7 +177,8 @@ TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
             seen.assign(request.words(), request.words() + request.length());
             request.beginResult().writeString("from target");
         },
-        "{description:'Echo.',args:{a:{type:'NumberU64'}},retval:{type:'String'}}");
+        "{description:'Echo.',args:{a:{type:'NumberU64'}},errors:['E_ok'],retval:{type:'String'}}");
+    target.getDecoder().registerFunction("target_echo_more", [](OstrelU64JsonRequestReader& r) { r.setNullResult(); });
     OstrelInstance proxy(&global, "framework.proxy", 0);
     auto registered = call("instance_registerProxyFunction", proxy.getInstId(),
                            "{name:'target_echo',targetInstId:" + std::to_string(target.getInstId()) + "}");
@@ -189,6 +190,11 @@ TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
     EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(),
                            "{name:'nope',targetInstId:" + std::to_string(target.getInstId()) + "}")),
               "error E_unknown_function_name: proxy function nope not known in target instance");
+    // The target answers its longer names to the prefix query: only an exact name counts.
+    EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(),
+                           "{name:'target_echo_',targetInstId:" + std::to_string(target.getInstId()) + "}")),
+              "error E_unknown_function_name: proxy function target_echo_ not known in target instance");
+    EXPECT_FALSE(proxy.getDecoder().hasFunction("target_echo_"));
     EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(), "{name:'x',targetInstId:99}")),
               "error E_unknown_instance_id: error getting function info for proxy function");
     // Without a target the caller is the target.
@@ -208,9 +214,10 @@ TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
               "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(echoed->getRequestId()) +
                   ",\"method\":\"target_echo\",\"params\":{\"instId\":" + std::to_string(target.getInstId()) +
                   ",\"a\":1}}");
-    // The proxy's FunctionInfo is the target's.
-    EXPECT_NE(result(*call("instance_getFunctionInfo", proxy.getInstId(), "{prefix:'target_echo'}")).find("Echo."),
-              std::string::npos);
+    // The proxy's FunctionInfo is the target's, without its error list.
+    EXPECT_EQ(result(*call("instance_getFunctionInfo", proxy.getInstId(), "{prefix:'target_echo'}")),
+              "{\"target_echo\":{\"description\":\"Echo.\",\"args\":{\"a\":{\"type\":\"NumberU64\"}},"
+              "\"retval\":{\"type\":\"String\"}}}");
 
     EXPECT_EQ(result(*call("instance_unregisterProxyFunction", proxy.getInstId(), "{name:'instance_ping'}")),
               "error E_unknown_function_name: function was not previously registered as proxy function");
