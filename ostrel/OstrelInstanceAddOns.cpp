@@ -202,6 +202,7 @@ OstrelInstanceAddOns::~OstrelInstanceAddOns() {
     registerEventMap_.clear();
     pendingReadEvents_.clear();
     pendingUpdateEvents_.clear();
+    table_.reset();
     checkpoint_.reset();
     memory_.reset();
     breakpoint_.reset();
@@ -233,6 +234,12 @@ OstrelInstanceResource& OstrelInstanceAddOns::getResourceAddOn() {
     if (!resource_)
         resource_ = std::make_unique<OstrelInstanceResource>(instance_);
     return *resource_;
+}
+
+OstrelInstanceTable& OstrelInstanceAddOns::getTableAddOn() {
+    if (!table_)
+        table_ = std::make_unique<OstrelInstanceTable>(instance_);
+    return *table_;
 }
 
 void OstrelInstanceAddOns::beginResourceGroup(const std::string& name, const std::string& description,

@@ -7,6 +7,7 @@
 #include "ostrel/OstrelInstanceBreakpoint.h"
 #include "ostrel/OstrelRegisterEvents.h"
 #include "ostrel/OstrelInstanceEvent.h"
+#include "ostrel/OstrelInstanceTable.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <deque>
@@ -154,6 +155,8 @@ public:
     OstrelInstanceCheckpoint& createCheckpointAddOn();
     OstrelInstanceMemory& createMemoryAddOn();
     OstrelInstanceResource& getResourceAddOn();
+    // Made with the first table a component adds.
+    OstrelInstanceTable& getTableAddOn();
     // Null until the first register event made it.
     OstrelInstanceBreakpoint* getBreakpointAddOn() const { return breakpoint_.get(); }
     OstrelInstance* instance() const { return instance_; }
@@ -220,6 +223,7 @@ private:
     std::unique_ptr<OstrelInstanceBreakpoint> breakpoint_;
     std::unique_ptr<OstrelInstanceMemory> memory_;
     std::unique_ptr<OstrelInstanceCheckpoint> checkpoint_;
+    std::unique_ptr<OstrelInstanceTable> table_;
 };
 
 } // namespace ostrel::r0main
