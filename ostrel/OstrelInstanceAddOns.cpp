@@ -1,5 +1,6 @@
 #include "ostrel/OstrelInstanceAddOns.h"
 
+#include "ostrel/OstrelFunctionRows.h"
 #include "ostrel/OstrelInstance.h"
 #include "ostrel/OstrelInstanceMemory.h"
 
@@ -14,6 +15,13 @@ constexpr OstrelU64JsonKey kGroup = makeU64JsonKey("group");
 constexpr OstrelU64JsonKey kData = makeU64JsonKey("data");
 constexpr OstrelU64JsonKey kStrings = makeU64JsonKey("strings");
 constexpr OstrelU64JsonKey kCheckpointDir = makeU64JsonKey("checkpointDir");
+constexpr OstrelU64JsonKey kRscId = makeU64JsonKey("rscId");
+constexpr OstrelU64JsonKey kName = makeU64JsonKey("name");
+constexpr OstrelU64JsonKey kCName = makeU64JsonKey("cname");
+constexpr OstrelU64JsonKey kDescription = makeU64JsonKey("description");
+constexpr OstrelU64JsonKey kResourceList = makeU64JsonKey("resourceList");
+constexpr OstrelU64JsonKey kUndefinedBits = makeU64JsonKey("undefinedBits");
+constexpr OstrelU64JsonKey kError = makeU64JsonKey("error");
 
 bool isString(const ResourceInfo& info) { return info.type == "string"; }
 
@@ -26,24 +34,90 @@ void answerDelegateResult(OstrelU64JsonRequestReader& request, int32_t code, con
 }
 
 OstrelInstanceResource::OstrelInstanceResource(OstrelInstance* instance) : instance_(instance) {
-    OstrelFunctionDecoder& decoder = instance->getDecoder();
-    decoder.registerFunction("resource_getList", [this](OstrelU64JsonRequestReader& r) { getList(r); },
-                             "Gets the list of resources of an instance.");
-    decoder.registerFunction("resource_read", [this](OstrelU64JsonRequestReader& r) { read(r); },
-                             "Reads the values of resources.");
-    decoder.registerFunction("resource_write", [this](OstrelU64JsonRequestReader& r) { write(r); },
-                             "Writes the values of resources.");
+    using Row = AddOnFunctionRow<OstrelInstanceResource>;
+    static const FunctionArgumentRow kTargetInstId{"instId", "NumberU64", false,
+                                                   "Opaque number uniquely identifying the target instance."};
+    static const Row kRows[] = {
+        {"resource_getList",
+         &OstrelInstanceResource::getList,
+         "Retrieves the static aspects of a resource. Debuggers usually call this function only once, after "
+         "connecting to the target. If neither 'group' nor 'rscId' arguments are specified, all resources are "
+         "returned.",
+         {{"group", "String", true,
+           "Return information just for resources that are part of this resource group. If no such group is known, "
+           "E_unknown_resource_group is returned. If a valid rscId is also specified, in addition to a group, only a "
+           "single matching resource or an empty array (and no error) is returned."},
+          kTargetInstId,
+          {"rscId", "NumberU64", true,
+           "Return information just for the resource with 'rscId'. The return value is an array with a single "
+           "element. If 'rscId' is not known, E_unknown_resource_id is returned. If 'group' is also specified, the "
+           "resource is just searched for in the group. If a valid 'rscId' is not part of the specified group, an "
+           "empty array and no error is returned."}},
+         {"E_unknown_instance_id", "E_unknown_resource_id", "E_unknown_resource_group"},
+         "ResourceInfo[]",
+         "Zero or more ResourceInfo Objects."},
+        {"resource_getListOfResourceGroups",
+         &OstrelInstanceResource::getListOfResourceGroups,
+         "Gets the meta information of all resource groups. Each resource group has a name, a description, and a "
+         "list of ids of the resources in the group.",
+         {kTargetInstId},
+         {"E_unknown_instance_id"},
+         "ResourceGroupInfo[]",
+         "Zero or more ResourceGroupInfo Objects."},
+        {"resource_getResourceInfo",
+         &OstrelInstanceResource::getResourceInfo,
+         "Get the ResourceInfo object from a specific resource that belongs to a specific group.",
+         {kTargetInstId,
+          {"name", "String", false, "Name of the resource."},
+          {"group", "String", false, "Group which the resource belongs to."}},
+         {"E_unknown_resource_group", "E_unknown_resource_name"},
+         "ResourceInfo",
+         "Object that contains the resource information for the specified instId, name and group name."},
+        {"resource_read",
+         &OstrelInstanceResource::read,
+         "Reads the values of a set of resources. The semantics are 'peek' rather than architectural read.",
+         {kTargetInstId,
+          {"rscIds", "NumberU64[]", false,
+           "List of opaque resource ids uniquely identifying the resources within the target instance to be read. "
+           "An empty array is valid and results in an empty result array. An rscId can occur multiple times, in "
+           "which case the same resource is read multiple times."}},
+         {"E_unknown_instance_id", "E_unknown_resource_id"},
+         "ResourceReadResult",
+         "Resource data, undefined bits, and errors."},
+        {"resource_write",
+         &OstrelInstanceResource::write,
+         "Writes values to a set of resources. The semantics are 'poke' rather than architectural write.",
+         {{"data", "NumberU64[]", false,
+           "List of numeric resource values to be written, in the order they are specified in the \"rscIds\" "
+           "argument. See ResourceReadResult.data for the encoding. If this array does not match the number of "
+           "resources being written, E_data_size_error is returned."},
+          kTargetInstId,
+          {"rscIds", "NumberU64[]", false,
+           "List of opaque resource ids uniquely identifying the resources within the target instance to be "
+           "written. An empty array is valid. The same rscId can occur more than once, in which case the same "
+           "resource is written multiple times."},
+          {"strings", "String[]", true,
+           "List of string resource values. Missing if no string resources are written. See "
+           "ResourceReadResult.strings for the encoding. If this array does not match the number of resources being "
+           "written, E_data_size_error is returned."}},
+         {"E_unknown_instance_id", "E_unknown_resource_id", "E_data_size_error"},
+         "ResourceWriteResult",
+         "Write errors."},
+    };
+    registerFunctionRows(instance->getDecoder(), this, kRows, "OstrelInstanceResource");
 }
 
 void OstrelInstanceResource::beginResourceGroup(const std::string& name, const std::string& description,
                                                 uint64_t startSubRscId, const std::string& cname) {
-    for (Group& group : groups_)
-        if (group.name == name) {
-            currentGroup_ = &group;
-            return;
-        }
-    groups_.push_back({name, cname.empty() ? makeCName(name) : cname, description, startSubRscId, {}});
-    currentGroup_ = &groups_.back();
+    auto found = groupIndex_.find(name);
+    if (found != groupIndex_.end()) {
+        currentGroup_ = &groups_[found->second];
+    } else {
+        groups_.push_back({name, cname.empty() ? makeCName(name) : cname, description, {}});
+        groupIndex_[name] = groups_.size() - 1;
+        currentGroup_ = &groups_.back();
+    }
+    nextSubRscId_ = startSubRscId;
 }
 
 ResourceInfo& OstrelInstanceResource::addResource(const std::string& type, const std::string& name,
@@ -59,9 +133,10 @@ ResourceInfo& OstrelInstanceResource::addResource(const std::string& type, const
     info.cname = makeCName(name);
     info.description = description;
     info.type = type;
-    if (currentGroup_->nextSubRscId != kNoId)
-        info.subRscId = currentGroup_->nextSubRscId++;
-    currentGroup_->resources.push_back(info.rscId);
+    info.subRscId = nextSubRscId_;
+    if (nextSubRscId_ != kNoId)
+        ++nextSubRscId_;
+    currentGroup_->resourceList.push_back(info.rscId);
     resources_.push_back(std::move(entry));
     return resources_.back().info;
 }
@@ -93,55 +168,109 @@ void OstrelInstanceResource::copyDelegates(uint64_t fromRscId, uint64_t toRscId)
 
 OstrelInstanceResource::Entry& OstrelInstanceResource::entry(uint64_t rscId) {
     if (rscId >= resources_.size())
-        throw OstrelErrorExceptionString(E_unknown_resource_id, "Unknown resource id " + std::to_string(rscId));
+        throw OstrelErrorExceptionString(E_unknown_resource_id, "Unknown resource id.");
     return resources_[rscId];
 }
 
 void OstrelInstanceResource::getList(OstrelU64JsonRequestReader& request) {
-    const std::string group = readOptionalArgument<std::string>(request, kGroup, {});
+    uint64_t rscId = kNoId;
+    const bool oneId = readOptionalArgument(request, kRscId, rscId);
+    std::string group;
+    const bool inGroup = readOptionalArgument(request, kGroup, group);
+    if (oneId && rscId >= resources_.size())
+        throw OstrelErrorExceptionString(E_unknown_resource_id, "Unknown resource id.");
     std::vector<ResourceInfo> infos;
-    for (const Entry& e : resources_)
-        infos.push_back(e.info);
-    if (!group.empty()) {
-        infos.clear();
-        auto found = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.name == group; });
-        if (found == groups_.end())
-            throw OstrelErrorExceptionString(E_unknown_resource_group, "Unknown resource group '" + group + "'");
-        for (uint64_t rscId : found->resources)
-            infos.push_back(resources_[rscId].info);
+    if (inGroup) {
+        auto found = groupIndex_.find(group);
+        if (found == groupIndex_.end())
+            throw OstrelErrorExceptionString(E_unknown_resource_group, "Unknown resource group.");
+        for (uint64_t id : groups_[found->second].resourceList)
+            if (!oneId || id == rscId)
+                infos.push_back(resources_[id].info);
+    } else {
+        for (const Entry& e : resources_)
+            if (!oneId || e.info.rscId == rscId)
+                infos.push_back(e.info);
     }
     writeResourceInfoList(request.beginResult(), infos);
 }
 
+void OstrelInstanceResource::getListOfResourceGroups(OstrelU64JsonRequestReader& request) {
+    OstrelU64JsonArrayWriter array = request.beginResult().openArray();
+    for (const ResourceGroupInfo& group : groups_) {
+        OstrelU64JsonObjectWriter object = array.writer().openObject();
+        object.writeMember(kName, group.name);
+        object.writeMember(kCName, group.cname);
+        if (!group.description.empty())
+            object.writeMember(kDescription, group.description);
+        object.writeMember(kResourceList, group.resourceList);
+        array.count();
+    }
+}
+
+void OstrelInstanceResource::getResourceInfo(OstrelU64JsonRequestReader& request) {
+    const std::string name = readArgument<std::string>(request, kName);
+    const std::string group = readArgument<std::string>(request, kGroup);
+    auto found = groupIndex_.find(group);
+    if (found == groupIndex_.end())
+        throw OstrelErrorExceptionString(E_unknown_resource_group, "Unknown resource group.");
+    const ResourceInfo* match = nullptr;
+    for (uint64_t id : groups_[found->second].resourceList)
+        if (resources_[id].info.name == name)
+            match = &resources_[id].info;
+    if (!match)
+        throw OstrelErrorExceptionString(E_unknown_resource_name, "Unknown resource name.");
+    writeResourceInfo(request.beginResult(), *match);
+}
+
 void OstrelInstanceResource::read(OstrelU64JsonRequestReader& request) {
     const std::vector<uint64_t> rscIds = readArgument<std::vector<uint64_t>>(request, kRscIds);
-    std::vector<uint64_t> data;
-    std::vector<std::string> strings;
+    ResourceReadResult result;
     for (uint64_t rscId : rscIds) {
         Entry& e = entry(rscId);
+        if (isString(e.info)) {
+            ResourceValue value;
+            const int32_t code = e.read(e.info, value);
+            if (code != E_ok)
+                result.error.insert(result.error.end(), {rscId, static_cast<uint64_t>(static_cast<int64_t>(code))});
+            result.strings.push_back(code == E_ok ? value.text : std::string());
+            continue;
+        }
+        if (e.info.bitWidth > kMaxResourceBits) {
+            result.error.insert(result.error.end(), {rscId, uint64_t(E_data_size_error)});
+            continue;
+        }
+        const size_t words = static_cast<size_t>(resourceWords(e.info.bitWidth));
+        const size_t before = result.data.size();
         ResourceValue value;
-        if (int32_t code = e.read(e.info, value))
-            throw OstrelErrorExceptionString(code, "Failed to read resource");
-        if (isString(e.info))
-            strings.push_back(value.text);
-        else
-            data.insert(data.end(), value.data.begin(), value.data.end());
+        const int32_t code = e.read(e.info, value);
+        if (code != E_ok) {
+            result.error.insert(result.error.end(), {rscId, static_cast<uint64_t>(static_cast<int64_t>(code))});
+            value = ResourceValue{};
+        }
+        value.data.resize(words, 0);
+        result.data.insert(result.data.end(), value.data.begin(), value.data.end());
+        // Once any resource reports undefined bits, the mask runs parallel to data.
+        if (!result.undefinedBits.empty() || !value.undefinedBits.empty()) {
+            result.undefinedBits.resize(before, 0);
+            value.undefinedBits.resize(words, 0);
+            result.undefinedBits.insert(result.undefinedBits.end(), value.undefinedBits.begin(),
+                                        value.undefinedBits.end());
+        }
     }
-    OstrelU64JsonWriter& writer = request.beginResult();
-    OstrelU64JsonObjectWriter result = writer.openObject();
-    result.writeMember(kData, data);
-    if (!strings.empty())
-        result.member(kStrings, [&](OstrelU64JsonWriter& w) {
-            OstrelU64JsonArrayWriter array = w.openArray();
-            for (const std::string& text : strings) {
-                w.writeString(text);
-                array.count();
-            }
-        });
+    OstrelU64JsonObjectWriter object = request.beginResult().openObject();
+    object.writeMember(kData, result.data);
+    if (!result.strings.empty())
+        object.member(kStrings, [&](OstrelU64JsonWriter& w) { records::writeValue(w, result.strings); });
+    if (!result.undefinedBits.empty())
+        object.writeMember(kUndefinedBits, result.undefinedBits);
+    if (!result.error.empty())
+        object.writeMember(kError, result.error);
 }
 
 void OstrelInstanceResource::write(OstrelU64JsonRequestReader& request) {
     const std::vector<uint64_t> rscIds = readArgument<std::vector<uint64_t>>(request, kRscIds);
+    // Callers that write strings only leave data out: an empty list.
     const std::vector<uint64_t> data = readOptionalArgument<std::vector<uint64_t>>(request, kData, {});
     std::vector<std::string> strings;
     if (request.params().findMember(kStrings)) {
@@ -151,25 +280,38 @@ void OstrelInstanceResource::write(OstrelU64JsonRequestReader& request) {
     }
     size_t nextWord = 0;
     size_t nextString = 0;
+    std::vector<uint64_t> errors;
     for (uint64_t rscId : rscIds) {
         Entry& e = entry(rscId);
         ResourceValue value;
+        size_t words = 0;
         if (isString(e.info)) {
             if (nextString >= strings.size())
-                throw OstrelErrorExceptionString(E_data_size_error, "Not enough strings for the resources");
-            value.text = strings[nextString++];
-        } else {
-            const size_t words = (e.info.bitWidth + 63) / 64;
-            if (nextWord + words > data.size())
-                throw OstrelErrorExceptionString(E_data_size_error, "Not enough data for the resources");
+                throw OstrelErrorExceptionString(E_data_size_error, "Not enough strings for specified resources.");
+            value.text = strings[nextString];
+        } else if (e.info.type != "noValue") {
+            if (e.info.bitWidth > kMaxResourceBits) {
+                errors.insert(errors.end(), {rscId, uint64_t(E_data_size_error)});
+                continue;
+            }
+            words = static_cast<size_t>(resourceWords(e.info.bitWidth));
+            if (words > data.size() - nextWord)
+                throw OstrelErrorExceptionString(E_data_size_error, "Not enough data for specified resources.");
             value.data.assign(data.begin() + static_cast<std::ptrdiff_t>(nextWord),
                               data.begin() + static_cast<std::ptrdiff_t>(nextWord + words));
-            nextWord += words;
+        } else {
+            words = static_cast<size_t>(resourceWords(std::min(e.info.bitWidth, kMaxResourceBits)));
         }
-        if (int32_t code = e.write(e.info, value))
-            throw OstrelErrorExceptionString(code, "Failed to write resource");
+        if (const int32_t code = e.write(e.info, value))
+            errors.insert(errors.end(), {rscId, static_cast<uint64_t>(static_cast<int64_t>(code))});
+        if (isString(e.info))
+            ++nextString;
+        else
+            nextWord = std::min(data.size(), nextWord + words);
     }
-    request.setNullResult();
+    OstrelU64JsonObjectWriter object = request.beginResult().openObject();
+    if (!errors.empty())
+        object.writeMember(kError, errors);
 }
 
 OstrelInstanceCheckpoint::OstrelInstanceCheckpoint(OstrelInstance* instance) {

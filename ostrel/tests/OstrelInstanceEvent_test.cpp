@@ -627,7 +627,33 @@ TEST_F(GlobalEvents, ProxySourcesOnInstanceZeroForwardEveryStreamFunction) {
 
     EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")), "null");
     EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")),
-              "error E_unknown_event_source: Unknown event source");
+              "error E_unknown_event_source: Event is unknown to instance ID = 0");
+    EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'OSTREL_INSTANCE_REGISTRY_CHANGED'}")),
+              "error E_unknown_event_source: Event is not registered with instance ID = 0");
+}
+
+TEST_F(GlobalEvents, UnregisteringAProxySourceDestroysItsStreamsAndAnswersTheLastFailure) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    OstrelPendingRequest announce("event_registerProxyEventSource", 0);
+    announce.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    ASSERT_EQ(source.call(announce), E_ok);
+    const std::string create = "{evSrcId:" + std::to_string(globalSource(*this, "INST")) +
+                               ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'}";
+    const uint64_t first = number(*call("eventStream_create", 0, create));
+    const uint64_t second = number(*call("eventStream_create", 0, create));
+    EXPECT_EQ(events.streamCount(id), 2u);
+    // The target loses one stream behind the proxy's back: its destroy then fails.
+    EXPECT_EQ(result(*call("eventStream_destroy", source.getInstId(), "{esId:" + std::to_string(first) + "}")),
+              "null");
+    EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")),
+              "error E_unknown_event_stream_id: Unknown event stream id");
+    EXPECT_EQ(events.streamCount(id), 0u) << "the other stream went";
+    EXPECT_EQ(result(*call("eventStream_destroy", 0, "{esId:" + std::to_string(second) + "}")),
+              "error E_unknown_event_stream_id: Unknown event stream id");
+    EXPECT_THAT(result(*call("eventStream_enable", 0, "{esId:" + std::to_string(first) + "}")),
+                HasSubstr("Event stream has unknown event source name")) << "the failed stream stays behind";
+    EXPECT_FALSE(global.ownInstance().getEventAddOn()->hasEventSource("INST"));
 }
 
 } // namespace
