@@ -516,6 +516,88 @@ constexpr OstrelU64JsonKey kNewValueField = makeU64JsonKey("NEW_VALUE");
 constexpr uint64_t kSimulationInstId = 1;
 } // namespace
 
+FieldUsage* EventEmitterEventStream::find(const std::string& name) const {
+    for (FieldUsage& usage : *usage_)
+        if (usage.name == name)
+            return &usage;
+    return nullptr;
+}
+
+int32_t EventEmitterEventStream::enable() {
+    if (!isEnabled()) {
+        if (fields_.empty()) {
+            for (FieldUsage& usage : *usage_)
+                ++usage.count;
+        } else {
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                FieldUsage* usage = find(fields_[i]);
+                if (!usage) {
+                    // Give back what this call took.
+                    for (size_t j = 0; j < i; ++j)
+                        if (FieldUsage* taken = find(fields_[j]))
+                            --taken->count;
+                    return E_unknown_event_field;
+                }
+                ++usage->count;
+            }
+        }
+        if (const int32_t code = OstrelEventStream::enable()) {
+            for (const std::string& name : fields_)
+                if (FieldUsage* usage = find(name))
+                    --usage->count;
+            if (fields_.empty())
+                for (FieldUsage& usage : *usage_)
+                    --usage.count;
+            return code;
+        }
+        return E_ok;
+    }
+    return OstrelEventStream::enable();
+}
+
+int32_t EventEmitterEventStream::disable() {
+    if (isEnabled()) {
+        if (fields_.empty()) {
+            for (FieldUsage& usage : *usage_)
+                --usage.count;
+        } else {
+            for (const std::string& name : fields_) {
+                FieldUsage* usage = find(name);
+                if (!usage)
+                    break;
+                --usage->count;
+            }
+        }
+    }
+    return OstrelEventStream::disable();
+}
+
+void OstrelEventEmitter::bindTo(OstrelInstanceEvent& events, uint64_t sourceId) {
+    evSrcId = sourceId;
+    boundSet_ = &events.streamSet(sourceId);
+    const std::string name = events.sources().at(sourceId).info.name;
+    events.enhanceEventSource(name).createDelegate =
+        [this](EventStream*& stream, const EventSourceInfo& source, const std::vector<std::string>& fields) {
+            return createStream(stream, source, fields);
+        };
+}
+
+int32_t OstrelEventEmitter::createStream(EventStream*& stream, const EventSourceInfo& source,
+                                         const std::vector<std::string>& fields) {
+    if (fieldUsage_.empty())
+        for (const EventSourceFieldInfo& field : source.fields)
+            fieldUsage_.push_back({field.name, 0});
+    stream = new EventEmitterEventStream(boundSet_, fields, &fieldUsage_);
+    return E_ok;
+}
+
+bool OstrelEventEmitter::isFieldUsed(const std::string& name) const {
+    for (const FieldUsage& usage : fieldUsage_)
+        if (usage.name == name)
+            return usage.count > 0;
+    return false;
+}
+
 OstrelEventStreamSet* OstrelEventEmitter::streams() const {
     if (!instance || evSrcId == kNoId || !instance->getEventAddOn())
         return nullptr;

@@ -3,6 +3,7 @@
 // registers, the emitters that report the accesses, and register breakpoints on those emitters.
 
 #include "ostrel/OstrelErrors.h"
+#include "ostrel/OstrelEventStream.h"
 #include "ostrel/OstrelValue.h"
 #include "ostrel/ResourceInfo.h"
 
@@ -57,6 +58,31 @@ struct BreakpointInfo {
 };
 using OstrelBreakpointRecord = BreakpointInfo;
 
+class OstrelInstanceEvent;
+
+// How many enabled streams of an emitter asked for one field of its source.
+struct FieldUsage {
+    std::string name;
+    int32_t count = 0;
+};
+
+// A stream of an emitter's source: enabling counts its fields as used (all of them for an empty
+// list), disabling gives them back; an unknown field fails enable with E_unknown_event_field.
+class EventEmitterEventStream : public OstrelEventStream {
+public:
+    EventEmitterEventStream(OstrelEventStreamSet* set, std::vector<std::string> fields,
+                            std::vector<FieldUsage>* usage)
+        : OstrelEventStream(set), fields_(std::move(fields)), usage_(usage) {}
+    int32_t enable() override;
+    int32_t disable() override;
+
+private:
+    FieldUsage* find(const std::string& name) const;
+
+    std::vector<std::string> fields_;
+    std::vector<FieldUsage>* usage_;
+};
+
 // The component's reporter of register accesses: it keeps the register breakpoints set on it.
 class OstrelEventEmitter {
 public:
@@ -72,6 +98,12 @@ public:
     // Reports and stops for every breakpoint on the register that matches the direction.
     void checkRegisterBreakpoints(uint64_t rscId, bool write, uint64_t value);
 
+    // Makes the emitter's streams on source `evSrcId` of `events` (the source's create delegate).
+    void bindTo(OstrelInstanceEvent& events, uint64_t sourceId);
+    int32_t createStream(EventStream*& stream, const EventSourceInfo& source, const std::vector<std::string>& fields);
+    const std::vector<FieldUsage>& fieldUsage() const { return fieldUsage_; }
+    // A field is produced only while an enabled stream asked for it.
+    bool isFieldUsed(const std::string& name) const;
     // The simulation time for an event's time stamp; all ones when it cannot be had.
     uint64_t getSimulationTicks() const;
 
@@ -84,6 +116,8 @@ private:
     OstrelEventStreamSet* streams() const;
 
     std::vector<OstrelBreakpointRecord> breakpoints_;
+    std::vector<FieldUsage> fieldUsage_;
+    OstrelEventStreamSet* boundSet_ = nullptr;
 };
 
 // A register event source while it is declared, and as published.

@@ -657,3 +657,48 @@ TEST_F(GlobalEvents, UnregisteringAProxySourceDestroysItsStreamsAndAnswersTheLas
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlobalEvents, ProxyStreamsHonourMinEsIdAndFreeTheSkippedSlots) {
+    client.listen("ec_record");
+    addProducer();
+    OstrelPendingRequest announce("event_registerProxyEventSource", 0);
+    announce.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    ASSERT_EQ(source.call(announce), E_ok);
+    const std::string create = "{evSrcId:" + std::to_string(globalSource(*this, "INST")) +
+                               ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'";
+    EXPECT_EQ(number(*call("eventStream_create", 0, create + ", minEsId:7, counter:true, startVal:3}")), 7u);
+    // Instance 0's own streams take the skipped ids.
+    const uint64_t log = number(*call("eventStream_create", 0,
+                                      "{evSrcId:" + std::to_string(globalSource(*this, "OSTREL_LOG_MESSAGE")) +
+                                          ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'}"));
+    EXPECT_LT(log, 7u);
+    EXPECT_EQ(result(*call("eventStream_getCounter", 0, "{esId:7}")), "3") << "the target's counter";
+    EXPECT_EQ(result(*call("eventStream_getState", 0, "{esId:7}")),
+              result(*call("eventStream_getState", source.getInstId(), "{esId:7}")));
+}
+
+TEST_F(GlobalEvents, ATargetStreamIdFarBeyondTheTableIsRefusedAndDestroyed) {
+    addProducer();
+    std::vector<std::string> destroyed;
+    OstrelFunctionDecoder& decoder = source.getDecoder();
+    decoder.unregisterFunction("eventStream_create");
+    decoder.registerFunction("eventStream_create",
+                             [](OstrelU64JsonRequestReader& r) { r.beginResult().writeNumberU64(1u << 24); });
+    decoder.unregisterFunction("eventStream_destroy");
+    decoder.registerFunction("eventStream_destroy", [&](OstrelU64JsonRequestReader& r) {
+        destroyed.push_back(r.getMethod());
+        r.setNullResult();
+    });
+    OstrelPendingRequest announce("event_registerProxyEventSource", 0);
+    announce.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    ASSERT_EQ(source.call(announce), E_ok);
+    auto created = call("eventStream_create", 0,
+                        "{evSrcId:" + std::to_string(globalSource(*this, "INST")) +
+                            ", ecInstId:" + std::to_string(client.id()) + "}");
+    EXPECT_EQ(created->getErrorCode(), E_internal_error);
+    EXPECT_EQ(destroyed.size(), 1u) << "the target's stream does not stay behind";
+}
+
+} // namespace
