@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build/release
 ASAN ?= build/asan
 CMAKE_FLAGS ?=
-# Options of the host front end, e.g. RUN_ARGS='-C memory.fill=7 --run-time 5'.
+# Options of the host front end, e.g. RUN_ARGS='-C diagnostics=1 --run-time 5'.
 RUN_ARGS ?= --run-time 1
 # Let clones and worktrees of the repository share compiler cache entries.
 export CCACHE_BASEDIR := $(CURDIR)

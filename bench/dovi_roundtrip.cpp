@@ -12,7 +12,7 @@
 namespace {
 
 struct Session {
-    host::Library library{TOVO_DEFAULT_LIBRARY};
+    host::Library library{TOVO_TEST_LIBRARY};
     vuruvi::DoviBroker* broker = nullptr;
     vuruvi::Dovi* memory = nullptr;
 

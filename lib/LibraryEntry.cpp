@@ -1,5 +1,6 @@
 // The library's exported entry points: the broker a host starts from, the top component's name,
-// and the SystemC main the simulation thread runs.
+// and the SystemC main the simulation thread runs. The top's factory comes from makeTopFactory,
+// which each library variant defines.
 #include "debug/logger/DoviLogger.h"
 #include "debug/server/DoviIPCRemoteConnection.h"
 #include "framework/runtime/DoviFactory.h"
@@ -12,7 +13,6 @@
 #include "framework/viz/EngineServices.h"
 #include "framework/viz/ExportedVirtualSubsystem.h"
 #include "framework/viz/SimulationEngine.h"
-#include "platform/testtop/TestTop.h"
 #include "vuruvi/Dovi2Proxy.h"
 
 #include <cstdio>
@@ -20,6 +20,9 @@
 #include <exception>
 #include <stdexcept>
 #include <typeinfo>
+
+// A new factory reference of the platform's top component.
+zt::ComponentFactory* makeTopFactory();
 
 namespace {
 
@@ -30,7 +33,7 @@ const char* const kTopName = Tovo4_RD_Halvard_NMS::kTopComponentName;
 
 std::unique_ptr<sc_core::sc_module> buildPlatform() {
     return std::make_unique<Tovo4_RD_Halvard_NMS::viz_evs_Tovo4_RD_Halvard_lumbra>(kTopName,
-                                                                                   platform::makeTestTopFactory());
+                                                                                   makeTopFactory());
 }
 
 // Built-in plug-ins register here: a static initialiser inside a static library is dropped by the

@@ -513,81 +513,47 @@ constexpr OstrelU64JsonKey kDebugField = makeU64JsonKey("DEBUG");
 constexpr OstrelU64JsonKey kValueField = makeU64JsonKey("VALUE");
 constexpr OstrelU64JsonKey kOldValueField = makeU64JsonKey("OLD_VALUE");
 constexpr OstrelU64JsonKey kNewValueField = makeU64JsonKey("NEW_VALUE");
+// Field positions of the register events, as registerEventFields lists them.
+constexpr size_t kRegisterIndex = 0;
+constexpr size_t kDebugIndex = 1;
+constexpr size_t kValueIndex = 2;
+constexpr size_t kNewValueIndex = 3;
 constexpr uint64_t kSimulationInstId = 1;
 } // namespace
 
-FieldUsage* EventEmitterEventStream::find(const std::string& name) const {
-    for (FieldUsage& usage : *usage_)
-        if (usage.name == name)
-            return &usage;
-    return nullptr;
-}
-
-int32_t EventEmitterEventStream::enable() {
-    if (!isEnabled()) {
-        if (fields_.empty()) {
-            for (FieldUsage& usage : *usage_)
-                ++usage.count;
-        } else {
-            for (size_t i = 0; i < fields_.size(); ++i) {
-                FieldUsage* usage = find(fields_[i]);
-                if (!usage) {
-                    // Give back what this call took.
-                    for (size_t j = 0; j < i; ++j)
-                        if (FieldUsage* taken = find(fields_[j]))
-                            --taken->count;
-                    return E_unknown_event_field;
-                }
-                ++usage->count;
-            }
-        }
-        if (const int32_t code = OstrelEventStream::enable()) {
-            for (const std::string& name : fields_)
-                if (FieldUsage* usage = find(name))
-                    --usage->count;
-            if (fields_.empty())
-                for (FieldUsage& usage : *usage_)
-                    --usage.count;
-            return code;
-        }
-        return E_ok;
-    }
-    return OstrelEventStream::enable();
-}
-
-int32_t EventEmitterEventStream::disable() {
-    if (isEnabled()) {
-        if (fields_.empty()) {
-            for (FieldUsage& usage : *usage_)
-                --usage.count;
-        } else {
-            for (const std::string& name : fields_) {
-                FieldUsage* usage = find(name);
-                if (!usage)
-                    break;
-                --usage->count;
-            }
-        }
-    }
-    return OstrelEventStream::disable();
+int32_t OstrelEventEmitter::createEventStream(EventStream*& stream, const EventSourceInfo& source,
+                                              const std::vector<std::string>& requested) {
+    if (fieldUsage_.empty())
+        for (const EventSourceFieldInfo& field : source.fields)
+            fieldUsage_.push_back({field.name, 0});
+    stream = new EventEmitterEventStream(this, requested);
+    return E_ok;
 }
 
 void OstrelEventEmitter::bindTo(OstrelInstanceEvent& events, uint64_t sourceId) {
     evSrcId = sourceId;
-    boundSet_ = &events.streamSet(sourceId);
     const std::string name = events.sources().at(sourceId).info.name;
     events.enhanceEventSource(name).createDelegate =
-        [this](EventStream*& stream, const EventSourceInfo& source, const std::vector<std::string>& fields) {
-            return createStream(stream, source, fields);
+        [this](EventStream*& stream, const EventSourceInfo& source, const std::vector<std::string>& requested) {
+            return createEventStream(stream, source, requested);
         };
 }
 
-int32_t OstrelEventEmitter::createStream(EventStream*& stream, const EventSourceInfo& source,
-                                         const std::vector<std::string>& fields) {
-    if (fieldUsage_.empty())
-        for (const EventSourceFieldInfo& field : source.fields)
-            fieldUsage_.push_back({field.name, 0});
-    stream = new EventEmitterEventStream(boundSet_, fields, &fieldUsage_);
+int32_t OstrelEventEmitter::want(const std::vector<std::string>& requested, int step) {
+    std::vector<size_t> indices;
+    if (requested.empty())
+        for (size_t i = 0; i < fieldUsage_.size(); ++i)
+            indices.push_back(i);
+    // Every name is looked up before anything is counted, so a refused list takes nothing.
+    for (const std::string& name : requested) {
+        auto found = std::find_if(fieldUsage_.begin(), fieldUsage_.end(),
+                                  [&](const FieldUsage& usage) { return usage.name == name; });
+        if (found == fieldUsage_.end())
+            return E_unknown_event_field;
+        indices.push_back(static_cast<size_t>(found - fieldUsage_.begin()));
+    }
+    for (size_t i : indices)
+        fieldUsage_[i].count += step;
     return E_ok;
 }
 
@@ -598,11 +564,24 @@ bool OstrelEventEmitter::isFieldUsed(const std::string& name) const {
     return false;
 }
 
-OstrelEventStreamSet* OstrelEventEmitter::streams() const {
-    if (!instance || evSrcId == kNoId || !instance->getEventAddOn())
-        return nullptr;
-    OstrelEventStreamSet& set = instance->getEventAddOn()->streamSet(evSrcId);
-    return set.empty() ? nullptr : &set;
+int32_t EventEmitterEventStream::enable() {
+    if (enabled_)
+        return E_ok;
+    if (int32_t code = emitter_->want(requested_, +1))
+        return code;
+    const int32_t code = OstrelEventStream::enable();
+    if (code != E_ok)
+        emitter_->want(requested_, -1);
+    return code;
+}
+
+int32_t EventEmitterEventStream::disable() {
+    if (!enabled_)
+        return E_ok;
+    const int32_t code = OstrelEventStream::disable();
+    if (code == E_ok)
+        emitter_->want(requested_, -1);
+    return code;
 }
 
 uint64_t OstrelEventEmitter::getSimulationTicks() const {
@@ -618,25 +597,32 @@ uint64_t OstrelEventEmitter::getSimulationTicks() const {
 }
 
 void OstrelEventEmitter::reportRead(uint64_t rscId, uint64_t value, bool debug) {
-    if (OstrelEventStreamSet* set = streams()) {
-        set->beginEvent(getSimulationTicks(), kNoId);
-        set->writeField(kRegisterField, rscId);
-        set->writeField(kDebugField, debug);
-        set->writeField(kValueField, value);
-        set->endEvent();
+    if (!streams_.empty()) {
+        streams_.beginEvent(getSimulationTicks(), kNoId);
+        if (isFieldWanted(kRegisterIndex))
+            streams_.writeField(kRegisterField, rscId);
+        if (isFieldWanted(kDebugIndex))
+            streams_.writeField(kDebugField, debug);
+        if (isFieldWanted(kValueIndex))
+            streams_.writeField(kValueField, value);
+        streams_.endEvent();
     }
     if (!breakpoints_.empty())
         checkRegisterBreakpoints(rscId, false, value);
 }
 
 void OstrelEventEmitter::reportUpdate(uint64_t rscId, uint64_t oldValue, uint64_t newValue, bool debug) {
-    if (OstrelEventStreamSet* set = streams()) {
-        set->beginEvent(getSimulationTicks(), kNoId);
-        set->writeField(kRegisterField, rscId);
-        set->writeField(kDebugField, debug);
-        set->writeField(kOldValueField, oldValue);
-        set->writeField(kNewValueField, newValue);
-        set->endEvent();
+    if (!streams_.empty()) {
+        streams_.beginEvent(getSimulationTicks(), kNoId);
+        if (isFieldWanted(kRegisterIndex))
+            streams_.writeField(kRegisterField, rscId);
+        if (isFieldWanted(kDebugIndex))
+            streams_.writeField(kDebugField, debug);
+        if (isFieldWanted(kValueIndex))
+            streams_.writeField(kOldValueField, oldValue);
+        if (isFieldWanted(kNewValueIndex))
+            streams_.writeField(kNewValueField, newValue);
+        streams_.endEvent();
     }
     if (!breakpoints_.empty())
         checkRegisterBreakpoints(rscId, true, newValue);
@@ -718,6 +704,7 @@ void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool updat
         throw OstrelInternalError("No register event to finalize.");
     if (record->rscIds.empty())
         return;
+    // Worked on a copy: a refused register leaves the pending record as it was.
     RegisterEventRecord event = *record;
     EventFieldInfo& registerField = event.fields[0];
     // Update events carry two value fields that always agree.
@@ -756,10 +743,17 @@ void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool updat
             (update ? emitters.update : emitters.read) = event.emitter;
         }
     }
-    event.evSrcId = createEventAddOn().addEventSource(event.name, {});
+    EventSourceEntry entry;
+    entry.info.name = event.name;
+    entry.info.fields = event.fields;
+    if (OstrelEventEmitter* emitter = event.emitter)
+        entry.createDelegate = [emitter](EventStream*& stream, const EventSourceInfo& source,
+                                         const std::vector<std::string>& requested) {
+            return emitter->createEventStream(stream, source, requested);
+        };
+    const uint64_t evSrcId = createEventAddOn().addEventSource(entry);
     if (event.emitter)
-        event.emitter->evSrcId = event.evSrcId;
-    publishedEvents_.push_back(std::move(event));
+        event.emitter->evSrcId = evSrcId;
 }
 
 int32_t OstrelInstanceAddOns::setRegisterBreakpoint(OstrelBreakpointRecord& breakpoint) {

@@ -199,13 +199,12 @@ public:
     RegisterBuilder addStringRegister(const std::string& name, const std::string& description);
 
     // Register events: registers added while an event is current are covered by it; finalizing
-    // publishes the events that cover at least one register.
+    // publishes, on the event add-on, the events that cover at least one register, each creating
+    // its streams through its emitter.
     RegisterEventRecord& registerReadEvent(const std::string& name, OstrelEventEmitter* emitter);
     RegisterEventRecord& registerUpdateEvent(const std::string& name, OstrelEventEmitter* emitter);
     void finalizeReadEvents();
     void finalizeUpdateEvents();
-    // The published register event sources with their field descriptions.
-    const std::vector<RegisterEventRecord>& registerEventSources() const { return publishedEvents_; }
 
     // Hooks of the breakpoint add-on.
     int32_t setRegisterBreakpoint(OstrelBreakpointRecord& breakpoint);
@@ -238,7 +237,6 @@ private:
     RegisterEventRecord* currentReadEvent_ = nullptr;
     RegisterEventRecord* currentUpdateEvent_ = nullptr;
     std::map<uint64_t, Emitters> registerEventMap_;
-    std::vector<RegisterEventRecord> publishedEvents_;
     OstrelInstanceBreakpoint::Delegate fallbackSet_;
     OstrelInstanceBreakpoint::Delegate fallbackDelete_;
     std::unique_ptr<OstrelInstanceResource> resource_;

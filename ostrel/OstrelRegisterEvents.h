@@ -4,6 +4,7 @@
 
 #include "ostrel/OstrelErrors.h"
 #include "ostrel/OstrelEventStream.h"
+#include "ostrel/OstrelRecords.h"
 #include "ostrel/OstrelValue.h"
 #include "ostrel/ResourceInfo.h"
 
@@ -17,16 +18,9 @@ namespace ostrel::r0main {
 
 class OstrelInstance;
 class OstrelInstanceBreakpoint;
-class OstrelEventStreamSet;
 
 // One field of an event source description.
-struct EventFieldInfo {
-    std::string name;
-    std::string type;
-    uint64_t size = 0;
-    std::string description;
-    std::vector<EnumElementInfo> enums;
-};
+using EventFieldInfo = EventSourceFieldInfo;
 
 // One breakpoint as the breakpoint add-on keeps it and hands it to its delegates; a bptId of all
 // ones marks a free slot.
@@ -66,26 +60,29 @@ struct FieldUsage {
     int32_t count = 0;
 };
 
-// A stream of an emitter's source: enabling counts its fields as used (all of them for an empty
-// list), disabling gives them back; an unknown field fails enable with E_unknown_event_field.
-class EventEmitterEventStream : public OstrelEventStream {
-public:
-    EventEmitterEventStream(OstrelEventStreamSet* set, std::vector<std::string> fields,
-                            std::vector<FieldUsage>* usage)
-        : OstrelEventStream(set), fields_(std::move(fields)), usage_(usage) {}
-    int32_t enable() override;
-    int32_t disable() override;
-
-private:
-    FieldUsage* find(const std::string& name) const;
-
-    std::vector<std::string> fields_;
-    std::vector<FieldUsage>* usage_;
-};
-
-// The component's reporter of register accesses: it keeps the register breakpoints set on it.
+// The component's reporter of register accesses: the streams of its event source, how many of
+// them want each field, and the register breakpoints set on it. It must outlive the instance
+// whose streams join it.
 class OstrelEventEmitter {
 public:
+    OstrelEventEmitter() = default;
+    OstrelEventEmitter(const OstrelEventEmitter&) = delete;
+    OstrelEventEmitter& operator=(const OstrelEventEmitter&) = delete;
+
+    // The source's stream factory: a new, disabled stream that joins streams() when enabled.
+    int32_t createEventStream(EventStream*& stream, const EventSourceInfo& source,
+                              const std::vector<std::string>& requested);
+    // Whether an enabled stream asked for the field (fields in the source's order); a producer
+    // may skip the work of a field nobody wants.
+    bool isFieldWanted(size_t field) const { return field < fieldUsage_.size() && fieldUsage_[field].count > 0; }
+    // The same by the field's name.
+    bool isFieldUsed(const std::string& name) const;
+    const std::vector<FieldUsage>& fieldUsage() const { return fieldUsage_; }
+    OstrelEventStreamSet& streams() { return streams_; }
+    // Makes this emitter the stream factory of source `sourceId` of `events`, for a source the
+    // owner declared itself rather than through register events.
+    void bindTo(OstrelInstanceEvent& events, uint64_t sourceId);
+
     // OstrelInternalError for rscId all ones or an rwMode other than "rw", "r" and "w".
     void addBreakpoint(const OstrelBreakpointRecord& breakpoint);
     void removeBreakpoint(uint64_t bptId);
@@ -98,12 +95,6 @@ public:
     // Reports and stops for every breakpoint on the register that matches the direction.
     void checkRegisterBreakpoints(uint64_t rscId, bool write, uint64_t value);
 
-    // Makes the emitter's streams on source `evSrcId` of `events` (the source's create delegate).
-    void bindTo(OstrelInstanceEvent& events, uint64_t sourceId);
-    int32_t createStream(EventStream*& stream, const EventSourceInfo& source, const std::vector<std::string>& fields);
-    const std::vector<FieldUsage>& fieldUsage() const { return fieldUsage_; }
-    // A field is produced only while an enabled stream asked for it.
-    bool isFieldUsed(const std::string& name) const;
     // The simulation time for an event's time stamp; all ones when it cannot be had.
     uint64_t getSimulationTicks() const;
 
@@ -112,21 +103,36 @@ public:
     OstrelInstanceBreakpoint* breakpointAddOn = nullptr;
 
 private:
-    // The source's enabled streams; null when none listens.
-    OstrelEventStreamSet* streams() const;
+    friend class EventEmitterEventStream;
+    // E_unknown_event_field, with nothing counted, when a name is not a field of the source.
+    int32_t want(const std::vector<std::string>& requested, int step);
 
-    std::vector<OstrelBreakpointRecord> breakpoints_;
+    // Every field of the source in its order, with how many enabled streams asked for it.
     std::vector<FieldUsage> fieldUsage_;
-    OstrelEventStreamSet* boundSet_ = nullptr;
+    OstrelEventStreamSet streams_;
+    std::vector<OstrelBreakpointRecord> breakpoints_;
 };
 
-// A register event source while it is declared, and as published.
+// A stream of an emitter's source: while enabled, the fields it asked for (all when none) count
+// as wanted.
+class EventEmitterEventStream : public OstrelEventStream {
+public:
+    EventEmitterEventStream(OstrelEventEmitter* emitter, std::vector<std::string> requested)
+        : OstrelEventStream(&emitter->streams_), emitter_(emitter), requested_(std::move(requested)) {}
+    int32_t enable() override;
+    int32_t disable() override;
+
+private:
+    OstrelEventEmitter* emitter_;
+    std::vector<std::string> requested_;
+};
+
+// A register event source while it is declared.
 struct RegisterEventRecord {
     std::string name;
     std::vector<EventFieldInfo> fields;
     std::vector<uint64_t> rscIds;
     OstrelEventEmitter* emitter = nullptr;
-    uint64_t evSrcId = kNoId;
 };
 
 // The value field type of a register's resource type; OstrelInternalError "Invalid resource type".

@@ -20,6 +20,10 @@ constexpr OstrelU64JsonKey kCode = makeU64JsonKey("code");
 constexpr OstrelU64JsonKey kMessage = makeU64JsonKey("message");
 constexpr OstrelU64JsonKey kParameterName = makeU64JsonKey("parameterName");
 constexpr OstrelU64JsonKey kSeverity = makeU64JsonKey("severity");
+constexpr OstrelU64JsonKey kTicksField = makeU64JsonKey("TICKS");
+constexpr OstrelU64JsonKey kTickHzField = makeU64JsonKey("TICK_HZ");
+constexpr OstrelU64JsonKey kRunningField = makeU64JsonKey("RUNNING");
+constexpr OstrelU64JsonKey kReasonField = makeU64JsonKey("REASON");
 
 const char* const kPhaseNames[OSTREL_SIM_PHASE_NUM] = {
     "OSTREL_SIM_PHASE_INITIAL_PLUGIN_LOADING_COMPLETE",
@@ -199,7 +203,8 @@ void OstrelInstanceSimulationTime::setEventHandler(OstrelInstanceEvent* events) 
     events_ = events;
     evSrcId_ = events->addEventSource("OSTREL_SIMULATION_TIME_EVENT",
                                       "This event is emitted whenever the simulation time starts or stops progressing.");
-    fields_ = {
+    std::vector<EventSourceFieldInfo>& fields = events->enhanceEventSource("OSTREL_SIMULATION_TIME_EVENT").info.fields;
+    fields = {
         {"TICKS", "uint", 8, "Current simulation time in ticks. One tick is 1/TICK_HZ seconds long.", {}},
         {"TICK_HZ", "uint", 8, "Time resolution of the TICKS value in Hz.", {}},
         {"RUNNING", "bool", 1, "True if the simulation is now running, else False (stopped).", {}},
@@ -213,14 +218,15 @@ void OstrelInstanceSimulationTime::setEventHandler(OstrelInstanceEvent* events) 
         {EVENT, "EVENT"}, {STATE_CHANGED, "STATE_CHANGED"},
     };
     for (const auto& [value, symbol] : kReasons)
-        fields_[3].enums.push_back({OstrelValue::numberU64(value), symbol, {}});
+        fields[3].enums.push_back({OstrelValue::numberU64(value), symbol, {}});
 }
 
 void OstrelInstanceSimulationTime::emitSimulationTimeEvent(uint64_t reason) {
     if (!events_)
         throw OstrelInternalError("Event handler not set on SimulationTime add-on");
+    OstrelEventStreamSet& streams = events_->streamSet(evSrcId_);
     // With nobody listening the time is not even asked for.
-    if (events_->streamCount(evSrcId_) == 0 && !sink_)
+    if (streams.empty())
         return;
     uint64_t ticks = 0;
     uint64_t tickHz = 0;
@@ -229,13 +235,13 @@ void OstrelInstanceSimulationTime::emitSimulationTimeEvent(uint64_t reason) {
     // State changes are reported only while time stands still.
     if (running && reason == STATE_CHANGED)
         return;
-    EventFields fields = {{"TICKS", OstrelValue::numberU64(ticks)},
-                          {"TICK_HZ", OstrelValue::numberU64(tickHz)},
-                          {"RUNNING", OstrelValue::boolean(running)}};
+    streams.beginEvent(ticks, kNoId);
+    streams.writeField(kTicksField, ticks);
+    streams.writeField(kTickHzField, tickHz);
+    streams.writeField(kRunningField, running);
     if (!running && reason != 0)
-        fields.emplace_back("REASON", OstrelValue::numberU64(reason));
-    if (sink_)
-        sink_(ticks, fields);
+        streams.writeField(kReasonField, reason);
+    streams.endEvent();
 }
 
 // --- Simulation ---
@@ -284,6 +290,7 @@ void OstrelInstanceSimulation::announceToGlobalInstance() {
 void OstrelInstanceSimulation::setEventHandler(OstrelInstanceEvent* events) {
     if (!phaseSources_.empty())
         throw OstrelInternalError("Simulation event handler is already set");
+    events_ = events;
     for (int phase = 0; phase < OSTREL_SIM_PHASE_NUM; ++phase)
         phaseSources_.push_back(events->addEventSource(getSimPhaseName(phase), getSimPhaseDescription(phase)));
 }
@@ -293,8 +300,12 @@ void OstrelInstanceSimulation::notifySimPhase(uint64_t ticks, int phase) {
         throw OstrelInternalError("Invalid simulation phase");
     if (phaseSources_.empty())
         throw OstrelInternalError("OstrelInstanceSimulation has not been set up to emit events.");
-    // Phase events reach no stream in this build; the time stamp would be `ticks`.
-    (void)ticks;
+    // A phase event has no fields: its time and source say it all.
+    OstrelEventStreamSet& streams = events_->streamSet(phaseSources_[phase]);
+    if (!streams.empty()) {
+        streams.beginEvent(ticks, kNoId);
+        streams.endEvent();
+    }
     if (phase != OSTREL_SIM_PHASE_INITIAL_RESET_LEAVE)
         return;
     std::vector<uint64_t> waiting;

@@ -26,10 +26,6 @@ public:
         EVENT = 64,
         STATE_CHANGED = 128,
     };
-    // Fields of one event in their order, with its time stamp.
-    using EventFields = std::vector<std::pair<std::string, OstrelValue>>;
-    using EventSink = std::function<void(uint64_t time, const EventFields& fields)>;
-
     explicit OstrelInstanceSimulationTime(OstrelInstance* instance = nullptr, OstrelInstanceEvent* events = nullptr);
     void attachTo(OstrelInstance* instance);
     void setEventHandler(OstrelInstanceEvent* events);
@@ -39,23 +35,17 @@ public:
     // Registers the event source as a proxy at the global instance (attach and set the event
     // handler first).
     void announceToGlobalInstance();
-    // Publishes "OSTREL_SIMULATION_TIME_EVENT" on every attached stream and to the sink.
+    // Sends "OSTREL_SIMULATION_TIME_EVENT" on every enabled stream of the source.
     void emitSimulationTimeEvent(uint64_t reason);
     // What "simulationTime_notifyStateChanged" runs; by default the event with STATE_CHANGED.
     void setStateChangedNotifier(std::function<void()> notifier) { stateChangedNotifier_ = std::move(notifier); }
-    // Where events go besides the source's streams (one consumer; empty: none).
-    void setEventSink(EventSink sink) { sink_ = std::move(sink); }
-    // The description of the event source's fields.
-    const std::vector<EventFieldInfo>& eventFields() const { return fields_; }
     uint64_t eventSourceId() const { return evSrcId_; }
 
 private:
     OstrelInstance* instance_ = nullptr;
     OstrelInstanceEvent* events_ = nullptr;
     uint64_t evSrcId_ = kNoId;
-    std::vector<EventFieldInfo> fields_;
     std::function<void()> stateChangedNotifier_;
-    EventSink sink_;
     RunDelegate run_;
     RunDelegate stop_;
     GetDelegate get_;
@@ -156,6 +146,8 @@ private:
     std::mutex lock_;
     uint32_t cacheMode_ = CACHE_NEVER;
     std::vector<ResourceInfo> parameters_;
+    OstrelInstanceEvent* events_ = nullptr;
+    // Event source id of each phase, by phase number.
     std::vector<uint64_t> phaseSources_;
     bool instantiated_ = false;
     std::vector<uint64_t> waiting_;

@@ -198,10 +198,9 @@ SDLVisualisation::~SDLVisualisation() {
     releaseSurface(shared);
     shared->owner = nullptr;
   }
-  if (available_) {
-    destroyWindow();
-    sdl_->Quit();
-  }
+  if (available_) destroyWindow();
+  // Also after a failed start: SDL keeps the hints set before it and its error text until then.
+  if (sdl_->Quit) sdl_->Quit();
 }
 
 bool SDLVisualisation::openWindow(const std::string& title, int width, int height, bool shown) {

@@ -4,21 +4,8 @@
 #include <cstdint>
 #include <string>
 
-namespace visualisation {
-
-enum VisEventType : uint32_t {
-  VIS_EVENT_NONE = 0,
-  VIS_EVENT_KEYDOWN = 1,
-  VIS_EVENT_KEYUP = 2,
-  VIS_EVENT_MOUSEBUTTONDOWN = 3,
-  VIS_EVENT_MOUSEBUTTONUP = 4,
-  VIS_EVENT_MOUSEMOTION = 5,
-  VIS_EVENT_QUIT = 6,
-};
-
-// Key codes passed on to the platform's keyboard: 1..106, 0 for an unmapped key.
-using ATKeyCode = uint32_t;
-
+// The event, pixel-layout and region base types are shared with the platform's port protocols,
+// which name them at global scope.
 class VisRegion;
 
 struct VisEvent {
@@ -48,6 +35,32 @@ struct VisRasterLayout {
   uint8_t displayDisabled;
 };
 
+class VisRegion {
+ public:
+  virtual ~VisRegion() = default;
+  virtual void setVisible(bool visible) = 0;
+  virtual void setLocation(int x, int y, int width, int height) = 0;
+};
+
+namespace visualisation {
+
+enum VisEventType : uint32_t {
+  VIS_EVENT_NONE = 0,
+  VIS_EVENT_KEYDOWN = 1,
+  VIS_EVENT_KEYUP = 2,
+  VIS_EVENT_MOUSEBUTTONDOWN = 3,
+  VIS_EVENT_MOUSEBUTTONUP = 4,
+  VIS_EVENT_MOUSEMOTION = 5,
+  VIS_EVENT_QUIT = 6,
+};
+
+// Key codes passed on to the platform's keyboard: 1..106, 0 for an unmapped key.
+using ATKeyCode = uint32_t;
+
+using ::VisEvent;
+using ::VisRasterLayout;
+using ::VisRegion;
+
 struct VisBitmapSurface;
 
 // A rectangle viewing a surface that its views share by reference count.
@@ -63,13 +76,6 @@ struct VisBitmap {
   int32_t width = 0;
   int32_t height = 0;
   VisBitmapSurface* shared = nullptr;
-};
-
-class VisRegion {
- public:
-  virtual ~VisRegion() = default;
-  virtual void setVisible(bool visible) = 0;
-  virtual void setLocation(int x, int y, int width, int height) = 0;
 };
 
 class VisRenderRegion : public VisRegion {

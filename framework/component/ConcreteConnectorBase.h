@@ -83,6 +83,14 @@ public:
 
     bool usesCallIds() const { return callIdMarker_; }
 
+    // Whether a call reaches a behaviour or a default: isBound() without walking the links on
+    // every ask, once the call target is resolved.
+    bool reachesBehaviour() {
+        if (fastFunction_ == &resolveThenCall)
+            updateCallTarget();
+        return fastFunction_ != &undefinedBehaviour;
+    }
+
     // Binding helpers that keep the signature checked at compile time.
     static BehaviourBinding makeBinding(void* target, Function function) {
         return {target, reinterpret_cast<UntypedFunction>(function)};

@@ -14,9 +14,14 @@ class ParameterFilter;
 
 namespace zt {
 
+struct DebugRegisterTables;
+
 class ComponentFactory;
 class DescriptorComponent;
 class Port;
+struct DebugMemoryBehaviours;
+struct DoviRegisterDelegates;
+struct DoviRegisterTableEntry;
 
 // How a parameter's value is kept and what a write by id does to it. FromRow: a string or a
 // Boolean by the row's type; an integer as 32 bits (signed by isSigned), or as 64 bits when its
@@ -46,6 +51,8 @@ struct ChildSetting {
     const char* value;      // a fixed text, or null
     const char* fromOwn;    // else the text of this own parameter, or null
     // With neither: the child filter's default, when the composite's own map sets nothing.
+    // A bound Boolean given inverted ("0" for true), for a child flag that means the opposite.
+    bool inverted = false;
 };
 
 struct ChildRow {
@@ -87,6 +94,8 @@ struct ConnectionRow {
     ConnectionKind kind = ConnectionKind::Port;
     uint64_t start = 0;
     uint64_t end = 0;
+    // Range rows: the device address of start; the window keeps its length.
+    uint64_t deviceStart = 0;
 };
 
 // Where a behaviour's own statements stand relative to the walk over the children.
@@ -112,6 +121,11 @@ struct ComponentBehaviours {
     Placement resetPlacement = Placement::BeforeWalk;
     Placement disconnectPlacement = Placement::BeforeWalk;
     Placement terminatePlacement = Placement::BeforeWalk;
+    // The device registers the debug view shows before ETFR, asked once when configure makes
+    // the adaptor; the delegates must outlive it.
+    void (*debugRegisters)(DescriptorComponent&, DebugRegisterTables&) = nullptr;
+    // What serves the memory spaces its adaptor row declares.
+    DebugMemoryBehaviours (*debugMemory)(DescriptorComponent&) = nullptr;
 };
 
 // A kind of member object a type declares by row (a bus mapper's remap decision group): made

@@ -2,6 +2,7 @@
 
 #include "framework/corvan/DescriptorFactory.h"
 #include "framework/corvan/ComponentTypes.h"
+#include "framework/corvan/DebugDescriptions.h"
 #include "framework/corvan/GeneratedDoviAdaptor.h"
 
 #include "framework/component/Component.h"
@@ -231,24 +232,34 @@ std::string DescriptorComponent::boundSettingText(const char* ownParameter) {
     return std::string();
 }
 
+// Every child's factory is obtained before the first child is made, and released after the
+// last, as the generated constructors do.
 void DescriptorComponent::createChildren() {
-    for (const ChildRow& row : descriptor_.children) {
+    auto release = [](ComponentFactory* factory) {
+        if (factory)
+            factory->release();
+    };
+    std::vector<std::unique_ptr<ComponentFactory, decltype(release)>> factories;
+    for (const ChildRow& row : descriptor_.children)
+        factories.emplace_back(newChildFactory(row), release);
+    for (size_t i = 0; i < descriptor_.children.size(); ++i) {
+        const ChildRow& row = descriptor_.children[i];
         Params share = params.childParams(row.name);
         for (const ChildSetting& setting : row.settings) {
             if (setting.value)
                 share[setting.parameter] = setting.value;
+            else if (setting.fromOwn && setting.inverted)
+                share[setting.parameter] = boundSettingText(setting.fromOwn) == "0" ? "1" : "0";
             else if (setting.fromOwn)
                 share[setting.parameter] = boundSettingText(setting.fromOwn);
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
-        ComponentFactory* factory = newChildFactory(row);
+        ComponentFactory* factory = factories[i].get();
         const std::string childName = makeChildInstanceName(row.name);
         if (factory)
             ParamsLogger::logParameters(dottedInstanceName(childName), share);
         ComponentBase* created = factory ? factory->instantiate(childName, simulationContext, share) : nullptr;
-        if (factory)
-            factory->release();
         if (!created) {
             message(fullName + ": could not create subcomponent '" + row.name + "'", kSeverityError);
             hasConfigurationErrors = true;
@@ -338,7 +349,7 @@ void DescriptorComponent::connectRange(const ConnectionRow& row) {
         Port& ranges = decoder->findPort("devud_m_range");
         control.connect(ranges);
         if (control.mapRange.isBound())
-            output = control.mapRange(row.start, row.end, 0, row.end - row.start);
+            output = control.mapRange(row.start, row.end, row.deviceStart, row.deviceStart + (row.end - row.start));
         control.disconnectFrom(ranges);
     }
     if (!output || !target) {
@@ -460,6 +471,11 @@ const ComponentBehaviours kNoBehaviours;
 
 // Children first, so their adaptors exist when this component builds its own map from them;
 // the component's own statements then find its adaptor set up but not yet complete.
+DebugMemoryBehaviours DescriptorComponent::debugMemory(uint64_t* size) {
+    *size = 0;
+    return {};
+}
+
 void DescriptorComponent::onConfigure(const Params& config) {
     for (ChildSlot& slot : children_) {
         if (slot.control->configure.isBound())
@@ -467,15 +483,24 @@ void DescriptorComponent::onConfigure(const Params& config) {
     }
     if (descriptor_.hasDovi && !dovi) {
         ComponentWithPorts* engine = simulationContext ? simulationContext->getSimulationEngine() : nullptr;
+        const ComponentBehaviours& b = descriptor_.behaviours ? *descriptor_.behaviours : kNoBehaviours;
         if (const GeneratedAdaptorRow* row = findGeneratedAdaptorRow(descriptor_.type)) {
-            dovi = new GeneratedDoviAdaptor(*row, this, engine);
+            uint64_t memorySize = 0;
+            const DebugMemoryBehaviours memory = b.debugMemory ? b.debugMemory(*this) : debugMemory(&memorySize);
+            dovi = new GeneratedDoviAdaptor(*row, this, engine, memory, memorySize);
         } else {
             dovi = new DoviBase(fullName, engine);
             dovi->setTargetName(descriptor_.type);
             auto version = properties.find("version");
             dovi->setTargetVersion(version == properties.end() ? "" : version->second.c_str());
         }
-        setupDebugInterfaces(describeParameterAccess());
+        if (b.debugRegisters) {
+            DebugRegisterTables device;
+            b.debugRegisters(*this, device);
+            setupDebugInterfaces(device.registers, device.delegates, describeParameterAccess());
+        } else {
+            setupDebugInterfaces(describeParameterAccess());
+        }
         // The component is the end that implements the port's master behaviours.
         doviProtocol.connect(dovi->doviPort());
     }

@@ -11,6 +11,8 @@
 
 namespace zt {
 
+struct DebugMemoryBehaviours;
+
 // One runtime for every generated component type: builds parameters, ports, children and
 // connections from the descriptor and serves the control behaviours. The control behaviours
 // are answered here alone and passed to the children in child order, skipping children that
@@ -58,6 +60,11 @@ public:
     void* member(const std::string& name) const;
     // The files loaded through the debug port, each with its command line.
     const std::map<std::string, std::string>& applications() const { return applications_; }
+
+protected:
+    // The memory behaviours a memory-like type hands its debug adaptor, and the byte count that
+    // sizes a RAM space; none by default.
+    virtual DebugMemoryBehaviours debugMemory(uint64_t* size);
 
 private:
     struct ChildSlot {
@@ -157,7 +164,7 @@ template <class Connector, class... Args>
 void DescriptorComponent::walk(Connector ZTControlProtocol::*behaviour, const Args&... args) {
     for (ChildSlot& slot : children_) {
         Connector& connector = (*slot.control).*behaviour;
-        if (connector.isBound())
+        if (connector.reachesBehaviour())
             connector(args...);
     }
 }

@@ -143,6 +143,9 @@ GeneratedDoviAdaptor::GeneratedDoviAdaptor(const GeneratedAdaptorRow& row, Corva
 // Each block gets its delegates before the next block is added.
 void GeneratedDoviAdaptor::addSpaces(AdaptorMemory kind, const DebugMemoryBehaviours& behaviours, uint64_t ramSize) {
     std::vector<SpaceRow> spaces = spacesOf(kind);
+    // A RAM of size 0 spans the whole 64-bit space (as its bus slave does), not nothing.
+    if (ramSize == 0)
+        ramSize = ~uint64_t(0);
     for (const SpaceRow& space : spaces) {
         uint64_t size = space.sizedByDevice ? ramSize : kFullSpace;
         AddMemorySpace(space.name, space.description, space.id, 8, size ? size - 1 : 0, false, kLittleEndian);

@@ -107,6 +107,12 @@ void ZTComponentTrace::attachOstrelInstance(ostrel::r0main::OstrelInstance* inst
     }
 }
 
+void ZTComponentTrace::detachOstrelInstance(const ostrel::r0main::OstrelInstance* instance) {
+    if (!instance || instance != ostrelInstance_) return;
+    ostrelInstance_ = nullptr;
+    ostrelAddOns_ = nullptr;
+}
+
 void ZTComponentTrace::adoptEventSource(EventSourceBase* source) {
     if (!source) return;
     owned_.push_back(source);

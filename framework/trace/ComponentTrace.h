@@ -47,6 +47,8 @@ public:
     // Every source, visible ones first, and every one registered later becomes an event source of
     // the instance (createOstrelEventSource); a second attach is ignored.
     void attachOstrelInstance(ostrel::r0main::OstrelInstance* instance);
+    // The attached instance goes: sources registered later are no longer offered to it.
+    void detachOstrelInstance(const ostrel::r0main::OstrelInstance* instance);
 
     // Set by the owning Dovi base: the interfaces it answers, its instance name, and the type
     // name and version of its feature record.

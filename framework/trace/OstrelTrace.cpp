@@ -201,4 +201,8 @@ bool attachTraceToOstrelInstance(Zub::v1::ComponentTraceInterface* trace, Ostrel
     return own != nullptr;
 }
 
+void detachTraceFromOstrelInstance(Zub::v1::ComponentTraceInterface* trace, const OstrelInstance& instance) {
+    if (auto* own = dynamic_cast<ZTComponentTrace*>(trace)) own->detachOstrelInstance(&instance);
+}
+
 }  // namespace zt

@@ -28,4 +28,8 @@ ostrel::r0main::EventStreamCreateDelegate makeZubEventStreamFactory(Zub::v1::Com
 bool attachTraceToOstrelInstance(Zub::v1::ComponentTraceInterface* trace, ostrel::r0main::OstrelInstance& instance,
                                  v1_scheduler::SchedulerInterfaceForComponents* scheduler);
 
+// Undoes the attachment before the instance goes (trace sources registered later stay out of it).
+void detachTraceFromOstrelInstance(Zub::v1::ComponentTraceInterface* trace,
+                                   const ostrel::r0main::OstrelInstance& instance);
+
 }  // namespace zt

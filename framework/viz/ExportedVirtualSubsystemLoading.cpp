@@ -88,6 +88,9 @@ void ExportedVirtualSubsystem::loadApplication(const std::string& pattern, const
                         file.c_str());
         uint32_t count = 0;
         if (i == 0) {
+            // A target that merely records the name would take a file that is not there.
+            if (std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose); !in)
+                return fail(engine_, "load application failed", "'%s': cannot open file", file.c_str());
             // Loaded once; the other instances start where the first one does.
             const std::string command = "LoadApp:" + file;
             char response[1024] = {};

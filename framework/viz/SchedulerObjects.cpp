@@ -151,10 +151,11 @@ void scheduler_mapping_Thread::thread_proc(const std::shared_ptr<scheduler_mappi
     if (!thread)
         return record->terminate();
     scheduler_mapping* mapping = record->mapping;
-    std::string name = thread->name_;
+    // No copy of the name on this stack: a body that never returns would keep it for ever.
+    const auto name = [&record] { return record->thread ? record->thread->name_.c_str() : ""; };
     if (mapping->traces(VIZ_VERBOSE_THREAD))
         viz_get_default_report_handler()->report_info_verb(500, "viz::scheduler_mapping_sc_thread", kFile, __LINE__,
-                                                           "thread_proc() name=%s: enter", name.c_str());
+                                                           "thread_proc() name=%s: enter", name());
     if (mapping->quantum_control())
         thread->set_default_quantum_size(tlm::tlm_global_quantum::instance().get().to_seconds());
     try {
@@ -162,17 +163,17 @@ void scheduler_mapping_Thread::thread_proc(const std::shared_ptr<scheduler_mappi
         if (mapping->traces(VIZ_VERBOSE_THREAD))
             viz_get_default_report_handler()->report_info_verb(
                 500, "viz::scheduler_mapping_sc_thread", kFile, __LINE__,
-                "thread_proc() name=%s: thread terminated because thread function returned", name.c_str());
+                "thread_proc() name=%s: thread terminated because thread function returned", name());
     } catch (const sc_core::sc_unwind_exception&) {
         record->terminate();
         throw; // the kernel's kill or reset must finish unwinding
     } catch (const std::exception& e) {
         forgetUnwoundFrames();
-        viz_get_default_report_handler()->report_warning(record->thread ? name.c_str() : "", kFile, __LINE__,
+        viz_get_default_report_handler()->report_warning(name(), kFile, __LINE__,
                                                          "Uncaught exception, thread terminated - %s", e.what());
     } catch (...) {
         forgetUnwoundFrames();
-        viz_get_default_report_handler()->report_warning(record->thread ? name.c_str() : "", kFile, __LINE__,
+        viz_get_default_report_handler()->report_warning(name(), kFile, __LINE__,
                                                          "Uncaught exception, thread terminated");
     }
     record->terminate();

@@ -28,6 +28,8 @@ struct FrontEndRun {
     double seconds = 30;
     std::string workingDirectory;
     std::vector<std::string> environment;  // NAME=VALUE added to the child's environment
+    // The library around the stand-in top with its memory at address 0; else the real platform.
+    bool testPlatform = true;
 };
 
 inline FrontEndResult runFrontEnd(const FrontEndRun& request);
@@ -52,6 +54,10 @@ inline FrontEndResult runFrontEnd(const FrontEndRun& request) {
         for (const std::string& setting : request.environment)
             putenv(const_cast<char*>(setting.c_str()));
         std::vector<char*> argv{const_cast<char*>(TOVO_HOST_PATH)};
+        if (request.testPlatform) {
+            argv.push_back(const_cast<char*>("--library"));
+            argv.push_back(const_cast<char*>(TOVO_TEST_LIBRARY));
+        }
         for (const std::string& argument : request.arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);

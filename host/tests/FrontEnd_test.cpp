@@ -238,6 +238,7 @@ TEST_F(FrontEndFiles, DocumentedOptionsWorkOrSayWhyNot) {
          "error: target instance not found: no instance of 'Tovo4_RD_Halvard' runs software to load 'app.bin' into"},
         // A generated component takes the file, lists it and hands it to its children.
         {{"--application", "memory=app.bin"}, 0, "out", "stopped: run-time limit reached"},
+        {{"--application", "memory=missing.bin"}, 1, "err", "error: load application failed: 'missing.bin': cannot open file"},
         {{"-T", "0.2", "--run-time", "10"}, 0, "out", "stopped: the simulation ended"},
         {{"--cyclelimit", "100"}, 0, "err",
          "Warning: --cycle-limit: target not found.\n         simulation will run with unlimited cycles.\n"},

@@ -100,7 +100,7 @@ protected:
         return 0xFFFFFFFEu;
     }
 
-    static inline host::Library library{TOVO_DEFAULT_LIBRARY};
+    static inline host::Library library{TOVO_TEST_LIBRARY};
     vuruvi::DoviBroker* broker = nullptr;
     vuruvi::DoviSimulationFactory* factory = nullptr;
     std::vector<vuruvi::DoviParameterInfo_t> infos;

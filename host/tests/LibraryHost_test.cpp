@@ -157,7 +157,7 @@ TEST_F(LibraryHost, MemoryIsWrittenAndReadFromAHostThreadWhileStoppedAndWhileRun
 // A broker of a freshly loaded library, in a child process; the child ends with status 3
 // when there is none.
 vuruvi::DoviBroker* childBroker() {
-    static host::Library library(TOVO_DEFAULT_LIBRARY);
+    static host::Library library(TOVO_TEST_LIBRARY);
     vuruvi::DoviBroker* broker = library.createBroker();
     if (!broker)
         std::exit(3);

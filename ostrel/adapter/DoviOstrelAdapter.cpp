@@ -1,6 +1,7 @@
 #include "ostrel/adapter/DoviOstrelAdapter.h"
 
 #include "framework/component/EngineCheckpoint.h"
+#include "framework/trace/OstrelTrace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,9 +87,12 @@ DoviOstrelAdapter::DoviOstrelAdapter(OstrelInstance* instance, vuruvi::CAInterfa
     }
     if (info)
         setProperties(*info);
-    if (trace_)
+    if (trace_) {
+        // Every trace source becomes an event source whose streams consume its records.
+        zt::attachTraceToOstrelInstance(trace_, *instance_, scheduler_);
         instance_->addCppInterface("ComponentTraceInterface", trace_,
                                    "Get C++ host-pointer to Zub::ComponentTraceInterface of this instance.");
+    }
     if (scheduler_)
         instance_->addCppInterface("SchedulerInterfaceForComponents", scheduler_,
                                    "Get C++ host-pointer to zt::SchedulerInterfaceForComponents.");
@@ -96,6 +100,11 @@ DoviOstrelAdapter::DoviOstrelAdapter(OstrelInstance* instance, vuruvi::CAInterfa
 }
 
 DoviOstrelAdapter::~DoviOstrelAdapter() { *self_ = nullptr; }
+
+void DoviOstrelAdapter::detachTrace() {
+    if (trace_)
+        zt::detachTraceFromOstrelInstance(trace_, *instance_);
+}
 
 ResourceReadDelegate DoviOstrelAdapter::readDelegate(ReadMember member) const {
     return [self = self_, member](const ResourceInfo& r, ResourceValue& v) {

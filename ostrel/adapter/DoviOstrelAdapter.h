@@ -64,6 +64,8 @@ public:
     DoviOstrelAdapter& operator=(const DoviOstrelAdapter&) = delete;
 
     OstrelInstance* instance() const { return instance_; }
+    // Before a created instance goes: the component's trace no longer offers it new sources.
+    void detachTrace();
     vuruvi::Dovi* dovi() const { return dovi_; }
 
 private:

@@ -155,6 +155,7 @@ DoviOstrelAdapterManager::~DoviOstrelAdapterManager() { release(); }
 
 void DoviOstrelAdapterManager::release() {
     for (auto& [instance, adapter] : created_) {
+        adapter->detachTrace();
         delete instance;
         delete adapter;
     }

@@ -24,13 +24,47 @@ std::string rowName(const testing::TestParamInfo<T>& info) {
 }
 
 struct AddOnFixture : testing::Test {
+    AddOnFixture() {
+        // Every event the tool receives, as "<time> <fields> from <sInstId>".
+        tool.getDecoder().registerFunction("ec_record", [this](OstrelU64JsonRequestReader& request) {
+            OstrelU64JsonObjectReader& params = request.params();
+            uint64_t time = 0;
+            uint64_t sInstId = 0;
+            params.readMember(makeU64JsonKey("time"), time);
+            params.readMember(makeU64JsonKey("sInstId"), sInstId);
+            std::string fields = "none";
+            if (params.findMember(makeU64JsonKey("fields"))) {
+                const uint64_t* at = params.reader().position();
+                fields = u64JsonToJsonString(at, getU64JsonValueSize(at), JSON_COMPACT);
+            }
+            received.push_back(std::to_string(time) + " " + fields + " from " + std::to_string(sInstId));
+            request.setNullResult();
+        });
+    }
     std::string call(const std::string& method, const std::string& params = "{}") {
         return jsonResult(*jsonCall(tool, method, target.getInstId(), params));
+    }
+    // A stream of the named source to the tool's "ec_record", made on `on` (the target or
+    // instance 0); its esId, or the error text.
+    std::string follow(const std::string& source, uint64_t on, const std::string& more = "") {
+        const std::string info = jsonResult(*jsonCall(tool, "event_getEventSource", on, "{name:'" + source + "'}"));
+        const size_t at = info.find("\"evSrcId\":");
+        if (at == std::string::npos)
+            return info;
+        const std::string evSrcId = info.substr(at + 10, info.find_first_of(",}", at) - at - 10);
+        return jsonResult(*jsonCall(tool, "eventStream_create", on,
+                                    "{evSrcId:" + evSrcId + ", ecInstId:" + std::to_string(tool.getInstId()) +
+                                        ", ecFunc:'ec_record'" + more + "}"));
+    }
+    // The published description of one of the target's event sources.
+    const EventSourceInfo& source(const std::string& name) {
+        return target.getEventAddOn()->enhanceEventSource(name).info;
     }
     OstrelGlobalInstance global;
     OstrelInstance tool{&global, "client.tool", OSTREL_REGISTER_UNIQUIFY};
     OstrelInstance target{&global, "component.target", OSTREL_REGISTER_THROW};
     OstrelInstanceAddOns& addOns = target.getAddOns();
+    std::vector<std::string> received;
 };
 
 // --- Builder ---
@@ -107,9 +141,8 @@ TEST_P(RegisterEventTypes, ValueFieldsTakeTheTypeAndLargestSizeOfTheCoveredRegis
     }
     addOns.finalizeReadEvents();
     addOns.finalizeUpdateEvents();
-    ASSERT_EQ(addOns.registerEventSources().size(), 2u);
-    const RegisterEventRecord& read = addOns.registerEventSources()[0];
-    const RegisterEventRecord& update = addOns.registerEventSources()[1];
+    const EventSourceInfo& read = source("REG_READ");
+    const EventSourceInfo& update = source("REG_WRITE");
     EXPECT_EQ(read.fields[2].name, "VALUE");
     EXPECT_EQ(read.fields[2].type, c.valueType);
     EXPECT_EQ(read.fields[2].size, c.size);
@@ -139,10 +172,88 @@ TEST_F(AddOnFixture, EventsWithoutRegistersAreNotPublishedAndUnknownTypesAreRefu
     addOns.beginResourceGroup("Regs", "", kNoId);
     addOns.registerReadEvent("EMPTY", &emitter);
     addOns.finalizeReadEvents();
-    EXPECT_TRUE(addOns.registerEventSources().empty());
+    // The emitter brought the breakpoint add-on and its hit event; the empty event stays out.
+    const std::string sources = call("event_getEventSources");
+    EXPECT_THAT(sources, testing::StartsWith("[{\"name\":\"OSTREL_BREAKPOINT_HIT\""));
+    EXPECT_THAT(sources, testing::Not(testing::HasSubstr("EMPTY")));
     EXPECT_THROW(mapResourceType("bits"), OstrelInternalError);
     addOns.addRegister("after", 32, "");  // no event is current any more
-    EXPECT_TRUE(addOns.registerEventSources().empty());
+    EXPECT_EQ(call("event_getEventSources"), sources);
+}
+
+// The component's emitter outlives its instance's streams.
+struct EmitterHolder {
+    OstrelEventEmitter reads;
+};
+
+struct EmitterFixture : EmitterHolder, AddOnFixture {
+    EmitterFixture() {
+        addOns.beginResourceGroup("Regs", "", kNoId);
+        addOns.registerReadEvent("REG_READ", &reads);
+        addOns.addRegister("CTRL", 32, "control");
+        addOns.addRegister("STATUS", 16, "status");
+        addOns.finalizeReadEvents();
+    }
+    // A read of `rscId` as a component reports it: only the fields some stream wants.
+    void emitRead(uint64_t time, uint64_t rscId, uint64_t value) {
+        OstrelEventStreamSet& streams = reads.streams();
+        streams.beginEvent(time, kNoId);
+        if (reads.isFieldWanted(0))
+            streams.writeField(makeU64JsonKey("REGISTER"), rscId);
+        if (reads.isFieldWanted(1))
+            streams.writeField(makeU64JsonKey("DEBUG"), false);
+        if (reads.isFieldWanted(2))
+            streams.writeField(makeU64JsonKey("VALUE"), value);
+        streams.endEvent();
+    }
+};
+
+TEST_F(EmitterFixture, RegisterEventsAreDescribedOnTheEventAddOnAndSentThroughTheEmittersStreams) {
+    EXPECT_EQ(call("event_getEventSource", "{name:'REG_READ'}"),
+              "{\"name\":\"REG_READ\",\"fields\":[{\"name\":\"REGISTER\",\"type\":\"uint\",\"size\":8,"
+              "\"description\":\"The Ostrel rscId of the register accessed.\",\"enums\":[{\"value\":0,\"symbol\":"
+              "\"CTRL\",\"description\":\"control\"},{\"value\":1,\"symbol\":\"STATUS\",\"description\":"
+              "\"status\"}]},{\"name\":\"DEBUG\",\"type\":\"bool\",\"size\":1,\"description\":\"True if the read "
+              "originated from a debug access.\"},{\"name\":\"VALUE\",\"type\":\"uint\",\"size\":4,\"description\":"
+              "\"The value that was read.\"}],\"evSrcId\":1}");
+    emitRead(1, 0, 5);
+    EXPECT_TRUE(received.empty()) << "no stream, nothing sent";
+    EXPECT_FALSE(reads.isFieldWanted(2));
+
+    ASSERT_EQ(follow("REG_READ", target.getInstId(), ", fields:['VALUE']"), "0");
+    EXPECT_TRUE(reads.isFieldWanted(2));
+    EXPECT_FALSE(reads.isFieldWanted(0)) << "only what a stream asked for";
+    ASSERT_EQ(follow("REG_READ", target.getInstId()), "1");
+    EXPECT_TRUE(reads.isFieldWanted(0)) << "a stream without fields wants them all";
+    emitRead(7, 1, 0x55);
+    EXPECT_THAT(received, testing::UnorderedElementsAre(
+                              "7 {\"REGISTER\":1,\"DEBUG\":false,\"VALUE\":85} from " + std::to_string(target.getInstId()),
+                              "7 {\"REGISTER\":1,\"DEBUG\":false,\"VALUE\":85} from " + std::to_string(target.getInstId())));
+
+    // Disabling and destroying give the counts back.
+    EXPECT_EQ(call("eventStream_disable", "{esId:1}"), "null");
+    EXPECT_FALSE(reads.isFieldWanted(0));
+    EXPECT_TRUE(reads.isFieldWanted(2));
+    EXPECT_EQ(call("eventStream_destroy", "{esId:0}"), "null");
+    EXPECT_FALSE(reads.isFieldWanted(2));
+    received.clear();
+    emitRead(8, 1, 1);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(call("eventStream_enable", "{esId:1}"), "null");
+    emitRead(9, 0, 2);
+    EXPECT_THAT(received, ElementsAre("9 {\"REGISTER\":0,\"DEBUG\":false,\"VALUE\":2} from " +
+                                      std::to_string(target.getInstId())));
+}
+
+TEST_F(EmitterFixture, AStreamAskingForAnUnknownFieldIsRefusedWithNothingCounted) {
+    EXPECT_EQ(follow("REG_READ", target.getInstId(), ", fields:['VALUE', 'NOPE']"),
+              "error E_unknown_event_field: Failed to enable event stream for event 'REG_READ'");
+    EXPECT_FALSE(reads.isFieldWanted(2));
+    EXPECT_EQ(follow("REG_READ", target.getInstId(), ", fields:['VALUE']"), "0") << "the failed stream's id is free";
+    // A register event whose name is taken is a programming error of the owner.
+    addOns.registerReadEvent("REG_READ", &reads);
+    addOns.addRegister("AGAIN", 8, "");
+    EXPECT_THROW(addOns.finalizeReadEvents(), OstrelInternalError);
 }
 
 struct BreakpointCase {
@@ -312,39 +423,23 @@ TEST_F(MemoryFixture, ListsSpacesTranslationsAndSidebandInformation) {
 struct SimulationFixture : AddOnFixture {
     SimulationFixture() {
         time.setGetDelegate([this](uint64_t& ticks, uint64_t& tickHz, bool& isRunning) {
+            ++gets;
             ticks = 500;
             tickHz = 1000;
             isRunning = running;
             return int32_t(E_ok);
         });
     }
-    std::vector<std::string> events() {
-        std::vector<std::string> texts;
-        for (const auto& fields : emitted) {
-            std::string text;
-            for (const auto& [name, value] : fields)
-                text += name + "=" + value.toString() + " ";
-            texts.push_back(text);
-        }
-        return texts;
-    }
+    std::string from(const OstrelInstance& instance) const { return " from " + std::to_string(instance.getInstId()); }
     OstrelInstanceSimulationTime time{&target, target.getEventAddOn()};
     bool running = false;
-    std::vector<OstrelInstanceSimulationTime::EventFields> emitted;
+    int gets = 0;
 };
 
 TEST_F(SimulationFixture, TimeEventsCarryTheirFieldsAndAReasonOnlyWhenStopped) {
-    int gets = 0;
-    time.setGetDelegate([&](uint64_t& ticks, uint64_t& tickHz, bool& isRunning) {
-        ++gets;
-        ticks = 500;
-        tickHz = 1000;
-        isRunning = running;
-        return int32_t(E_ok);
-    });
     time.emitSimulationTimeEvent(OstrelInstanceSimulationTime::STOP);
     EXPECT_EQ(gets, 0) << "nobody listens";
-    time.setEventSink([&](uint64_t, const OstrelInstanceSimulationTime::EventFields& fields) { emitted.push_back(fields); });
+    ASSERT_EQ(follow("OSTREL_SIMULATION_TIME_EVENT", target.getInstId()), "0");
     time.emitSimulationTimeEvent(OstrelInstanceSimulationTime::UNKNOWN);
     running = true;
     time.emitSimulationTimeEvent(OstrelInstanceSimulationTime::UNKNOWN);
@@ -352,15 +447,53 @@ TEST_F(SimulationFixture, TimeEventsCarryTheirFieldsAndAReasonOnlyWhenStopped) {
     running = false;
     EXPECT_EQ(call("simulationTime_notifyStateChanged"), "null");
     time.emitSimulationTimeEvent(0);
-    EXPECT_THAT(events(), ElementsAre("TICKS=0x1f4 TICK_HZ=0x3e8 RUNNING=false REASON=0x1 ",
-                                      "TICKS=0x1f4 TICK_HZ=0x3e8 RUNNING=true ",
-                                      "TICKS=0x1f4 TICK_HZ=0x3e8 RUNNING=false REASON=0x80 ",
-                                      "TICKS=0x1f4 TICK_HZ=0x3e8 RUNNING=false "));
-    const std::vector<EventFieldInfo>& fields = time.eventFields();
+    const std::string stopped = "500 {\"TICKS\":500,\"TICK_HZ\":1000,\"RUNNING\":false";
+    EXPECT_THAT(received, ElementsAre(stopped + ",\"REASON\":1}" + from(target),
+                                      "500 {\"TICKS\":500,\"TICK_HZ\":1000,\"RUNNING\":true}" + from(target),
+                                      stopped + ",\"REASON\":128}" + from(target), stopped + "}" + from(target)));
+    const std::vector<EventSourceFieldInfo>& fields = source("OSTREL_SIMULATION_TIME_EVENT").fields;
     ASSERT_EQ(fields.size(), 5u);
     EXPECT_EQ(fields[3].enums.size(), 8u);
     EXPECT_EQ(fields[3].enums[7].symbol, "STATE_CHANGED");
     EXPECT_EQ(fields[4].name, "INST_ID");
+
+    // A stream that is only disabled keeps the time from being asked for.
+    EXPECT_EQ(call("eventStream_disable", "{esId:0}"), "null");
+    gets = 0;
+    time.emitSimulationTimeEvent(OstrelInstanceSimulationTime::UNKNOWN);
+    EXPECT_EQ(gets, 0);
+}
+
+TEST_F(SimulationFixture, TheTimeEventIsFollowedThroughTheGlobalInstance) {
+    // As the engine does: the answer to the proxy registration is not looked at.
+    target.setDefaultCaller(target.nonThrowingCaller());
+    time.announceToGlobalInstance();
+    // Instance 0 hands out ids beyond its own streams.
+    const std::string esId = follow("OSTREL_SIMULATION_TIME_EVENT", 0, ", fields:['RUNNING']");
+    ASSERT_THAT(esId, testing::MatchesRegex("[0-9]+"));
+    running = true;
+    time.emitSimulationTimeEvent(OstrelInstanceSimulationTime::UNKNOWN);
+    EXPECT_THAT(received, ElementsAre("500 {\"TICKS\":500,\"TICK_HZ\":1000,\"RUNNING\":true} from 0"))
+        << "the proxy's id as the source; every field is sent";
+    EXPECT_EQ(jsonResult(*jsonCall(tool, "eventStream_destroy", 0, "{esId:" + esId + "}")), "null");
+    gets = 0;
+    time.emitSimulationTimeEvent(OstrelInstanceSimulationTime::UNKNOWN);
+    EXPECT_EQ(gets, 0) << "the stream at the engine went with the proxy's";
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(SimulationFixture, PhaseEventsReachTheirOwnStreamsOnlyAlsoThroughTheGlobalInstance) {
+    OstrelInstanceSimulation simulation(&target);
+    target.setDefaultCaller(target.nonThrowingCaller());
+    EXPECT_THROW(simulation.notifySimPhase(0, OSTREL_SIM_PHASE_INIT), OstrelInternalError) << "no event handler yet";
+    simulation.setEventHandler(target.getEventAddOn());
+    simulation.announceToGlobalInstance();
+    EXPECT_EQ(source("OSTREL_SIM_PHASE_INIT").description, getSimPhaseDescription(OSTREL_SIM_PHASE_INIT));
+    ASSERT_EQ(follow("OSTREL_SIM_PHASE_INIT", target.getInstId()), "0");
+    ASSERT_THAT(follow("OSTREL_SIM_PHASE_RESET", 0), testing::MatchesRegex("[0-9]+"));
+    for (int phase = 0; phase < OSTREL_SIM_PHASE_NUM; ++phase)
+        simulation.notifySimPhase(10 * phase, phase);
+    EXPECT_THAT(received, ElementsAre("50 {}" + from(target), "140 {} from 0"));
 }
 
 TEST_F(SimulationFixture, TimeFunctionsAreReachedThroughTheGlobalInstance) {

@@ -207,7 +207,10 @@ uint32_t DMAC::heartBeat() {
     }
     if (!runQueue_.empty()) {
         Channel* ch = runQueue_.front();
-        runQueue_.pop_front();
+        // A channel running alone keeps its place instead of leaving and rejoining the queue.
+        const bool alone = runQueue_.size() == 1;
+        if (!alone)
+            runQueue_.pop_front();
         exStage_.channel = ch;
         exStage_.thread = 1;
         if (ch->state == Executing) {
@@ -219,8 +222,13 @@ uint32_t DMAC::heartBeat() {
                     ch->pc += inst.length;
             }
         }
-        if (ch->state != Stopped)
-            runQueue_.push_back(ch);
+        const bool keepsPlace = alone && runQueue_.size() == 1 && ch->state != Stopped;
+        if (!keepsPlace) {
+            if (alone)
+                runQueue_.pop_front();
+            if (ch->state != Stopped)
+                runQueue_.push_back(ch);
+        }
     }
     const uint32_t result = busy() ? config_.activate_delay : 0;
     inHeartBeat_ = false;
@@ -543,6 +551,20 @@ void DMAC::executeLoad() {
                     std::to_string(kMaxBufferBytes) + "-byte data buffer, DMALD not balanced by DMAST\n");
         return;
     }
+    // Whole words into the buffer, with nothing to trace per beat.
+    if (ch.ccr.srcInc && (a & 3) == 0 && (n & 3) == 0 && !traced(start_channel_read) && !traced(channel_read)) {
+        Generator* reader = ch.reader;
+        for (; n > 0; n -= 4, a += 4) {
+            uint32_t value = 0;
+            if (!reader || !reader->read(a, 2, value)) {
+                abortThread("Memory read error (DMALD) while trying to read from: " + std::to_string(a) + "\n");
+                return;
+            }
+            ch.buffer.push(value, 4);
+        }
+        ch.sar = a;
+        return;
+    }
     auto load = [&](uint32_t address, uint32_t sizeCode) {
         uint32_t value = 0;
         if (!channelRead(ch, address, sizeCode, value)) {
@@ -587,6 +609,23 @@ void DMAC::executeStore(bool storeData) {
     const uint32_t s = 1u << ch.ccr.dstSize;
     uint32_t n = s * (ch.ccr.dstLen + 1);
     fire(inst_dmast, ch.number, a, s, ch.ccr.dstLen + 1, ch.ccr.dstInc);
+    if (storeData && ch.ccr.dstInc && (a & 3) == 0 && (n & 3) == 0 && !traced(start_channel_write) &&
+        !traced(channel_write)) {
+        Generator* writer = ch.writer;
+        for (; n > 0; n -= 4, a += 4) {
+            uint32_t value = 0;
+            if (!ch.buffer.take(4, value)) {
+                abortThread("Thread " + std::to_string(ch.number) + ": DMAST not balanced by DMALD\n");
+                return;
+            }
+            if (!writer || !writer->write(a, 2, value)) {
+                abortThread("Memory write error (DMAST/DMASTZ) while trying to write to: " + std::to_string(a) + "\n");
+                return;
+            }
+        }
+        ch.dar = a;
+        return;
+    }
     auto store = [&](uint32_t address, uint32_t sizeCode, const char* errorLead) {
         uint32_t value = 0;
         if (storeData) {

@@ -95,6 +95,8 @@ const std::vector<TraceSourceRow>& traceSources();
 class TraceSink {
 public:
     virtual void fire(Source source, const uint64_t* values, size_t count) = 0;
+    // Whether anyone listens to the source now; bursts nobody traces take a shorter path.
+    virtual bool listened(Source) { return true; }
 
 protected:
     ~TraceSink() = default;
@@ -271,6 +273,7 @@ private:
             trace_->fire(s, v, sizeof...(V));
         }
     }
+    bool traced(Source s) const { return trace_ && trace_->listened(s); }
     void reset();
     uint32_t heartBeat();
     void wakeIfBusy();

@@ -23,8 +23,20 @@ std::vector<ParameterFilterRow> buildRows() {
         0x1000001F, "mul", vuruvi::DOVI_PARAM_INT,
         "Clock Rate Multiplier. This parameter is not exposed via Dovi and can only be set in Ruma", 0, kLowest,
         kHighest, 1, "1"};
-    auto pageSlave = [&](const char* parent) -> ParameterFilterRow {
-        return {parent, "busslave", {{"size", Kind::Fixed, size, "4096"}}};
+    auto pageSlave = [&](const char* parent, const char* child = "busslave") -> ParameterFilterRow {
+        return {parent, child, {{"size", Kind::Fixed, size, "4096"}}};
+    };
+    // Inside the four-controller composite no manager boots and every one starts non-secure,
+    // unless the host names the parameter.
+    const vuruvi::DoviParameterInfo_t boots{0x10000123, "p_controller_boots", vuruvi::DOVI_PARAM_BOOL,
+                                            "DMA boots from reset", 1, kLowest, kHighest, 0, "false"};
+    const vuruvi::DoviParameterInfo_t nsecure{0x10000124, "p_controller_nsecure", vuruvi::DOVI_PARAM_BOOL,
+                                              "Controller non-secure at reset (boot_manager_ns)", 1, kLowest,
+                                              kHighest, 1, "true"};
+    auto dmacOfFour = [&](const char* child) -> ParameterFilterRow {
+        return {"DX630x4", child,
+                {{"p_controller_boots", Kind::Redefaulted, boots, "false"},
+                 {"p_controller_nsecure", Kind::Redefaulted, nsecure, "true"}}};
     };
     return {
         {"RAMDevice", "bus_slave", {{"size", Kind::Bound, size, "size"}}},
@@ -36,6 +48,12 @@ std::vector<ParameterFilterRow> buildRows() {
         pageSlave("DX860_Timer"),
         pageSlave("DX870_Watchdog"),
         pageSlave("DX880_SysCtrl"),
+        pageSlave("DX630_DMAC"),
+        pageSlave("DX630_DMAC", "busslave_ns"),
+        dmacOfFour("dmac0"),
+        dmacOfFour("dmac1"),
+        dmacOfFour("dmac2"),
+        dmacOfFour("dmac3"),
         {"RD_Halvard_CSS", "clock24MHz", {{"mul", Kind::Fixed, mul, "24000000"}}},
         {"IntelStrataFlashJ3", "mbs", {{"size", Kind::Bound, size, "size"}}},
         {"IntelStrataFlashJ3", "rmbs", {{"size", Kind::Bound, size, "size"}}},

@@ -15,15 +15,6 @@ namespace {
 // as children.
 
 const CompositeRow kPlatformUnit[] = {
-    {"IntelStrataFlashJ3",
-     "mbs:pv::BusSlave rmbs:pv::BusSlave map:pv::DEVudMapper "},
-    {"Kestle_sysregs",
-     "pvbusslave:pv::BusSlave timer_24mhz:zt::ClockTimer timer_100Hz:zt::ClockTimer "},
-    {"Tovo4_RD_Halvard",
-     "css:RD_Halvard_CSS soc:Tovo4_SoC scc:Merrow_SoC_SCC scp_scc:Pellix_SCP_SCC "
-     "mcp_scc:Merrow_MCP_SCC board:Tovo3_Board vis_daylen:Visualisation_sdl2 "
-     "vis_dashboard:Visualisation_sdl2 resetOrGate:WideOrGate pci:ZeveDoriduviVORIRUZ "
-     "pci_logger:pv::DEVudLogger "},
     {"MMC",
      "timer:ClockTimerThread "},
     {"MemoryMappedGenericTimer",
@@ -46,8 +37,6 @@ const CompositeRow kPlatformUnit[] = {
      "ps2_clocktimer:ClockTimerThread "},
     {"PS2Mouse",
      "ps2_clocktimer:ClockTimerThread "},
-    {"RAMDevice",
-     "bus_slave:pv::BusSlave "},
     {"DX860_Timer",
      "clk_div1:zt::ClockDivider clk_div0:zt::ClockDivider busslave:pv::BusSlave "
      "counter0:CounterModule counter1:CounterModule "},
@@ -165,10 +154,6 @@ const CompositeRow kSocUnit[] = {
      "pvbusdecoder:pv::BusDecoder tbu0_pre_smmu_logger:pv::DEVudLogger "
      "smmulogger:pv::DEVudLogger pci_smmuv3_msirewriter:MSIRewriter pci_smmuv3:SMMUv3_FOR_PCIE "
      "pcie_rc:pcie::PCIeRootComplex_t dx630x4:DX630x4 "},
-    {"DX630x4",
-     "dmac0:DX630_DMAC label0:LabellerForDX630 dmac1:DX630_DMAC label1:LabellerForDX630 "
-     "dmac2:DX630_DMAC label2:LabellerForDX630 dmac3:DX630_DMAC label3:LabellerForDX630 "
-     "decoder:pv::BusDecoder "},
     {"Zirid1_PLLControl",
      "clkdiv:zt::ClockDivider "},
     {"Rided4_PIK_SCP",
@@ -211,9 +196,6 @@ const CompositeRow kSocUnit[] = {
      "ppu_sys_sram:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
      "syslogic_pchannel_listener:PChannelListener_Component::PChannelListener "
      "syssram_pchannel_listener:PChannelListener_Component::PChannelListener "},
-    {"DX630_DMAC",
-     "busslave:pv::BusSlave busslave_ns:pv::BusSlave busmaster:pv::BusMaster "
-     "timer:ClockTimerThread "},
     {"Pellix_SCP_SCC",
      "pvbusslave:pv::BusSlave "},
     {"SMMUv3_FOR_PCIE",
@@ -283,12 +265,6 @@ const CompositeRow kDisplaySecurityUnit[] = {
      "pvbusslave:pv::BusSlave "},
     {"VLSwitch",
      "devud_mapper:pv::DEVudMapper "},
-    {"VisEventRecorder",
-     "playbackTimer:ClockTimerThread playbackDivider:zt::ClockDivider "
-     "recordingTimer:zt::ClockTimer recordingDivider:zt::ClockDivider "
-     "masterClock:zt::MasterClock "},
-    {"Visualisation_sdl2",
-     "idler:GUIPoll timer:zt::ClockTimer recorder:VisEventRecorder "},
 };
 
 const PortTable kPortTables[] = {
@@ -312,36 +288,95 @@ const PortTable kPortTables[] = {
       "sys_stat:ValueState wd_en:Signal sys_mode:ValueState remap_stat:StateSignal "
       "timer_clk_en:ClockRateControl[4] remap_clear:StateSignal wd_clk_en:Signal "
       "hclkdivsel:ValueState sleep_mode:Signal pll_en:Signal "},
-    {"IntelStrataFlashJ3",
-      "devud:DEVud mem_port:PVDevice flashloader:FlashLoaderPort "},
-    {"Kestle_sysregs",
-      "ethernet_irq:Signal usb_irq:Signal rtcc_irq:Signal tile1_irq:Signal pb_irq:Signal "
-      "clock_24Mhz:ClockSignal clock_100Hz:ClockSignal devud:DEVud mmc_presence:StateSignal "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
     {"MemoryMappedGenericTimer",
       "devud_ctlbase_s:DEVud devud_el0base_s:DEVud[8] devud_base_s:DEVud[8] cntpsirq:Signal[8] "
       "timer_reset:Signal cntvalueb:CounterInterface "},
     {"PS2Keyboard",
-      "clk_in:ClockSignal ps2:PS2Data "},
+      "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
     {"PS2Mouse",
-      "clk_in:ClockSignal ps2:PS2Data "},
-    {"RAMDevice",
-      "devud:DEVud "},
+      "clk_in:ClockSignal ps2:PS2Data mouse:MouseStatus "},
     {"RD_Halvard_CSS",
       "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal PLLCLK:ClockSignal[8] "
       "SYSPLLCLK_IN:ClockSignal MEMVARPLLCLK_IN:ClockSignal INTPLLCLK_IN:ClockSignal "
       "TCUINCLK:ClockSignal TCUCLKSEL:Value TCUCLKEN:Signal irqs:Signal[224] "
       "cluster_temperature:ValueState[12] smmu_tbs_devud_s:DEVud smmu_id_routed_m:DEVud "
-      "identify:SMMUv3XandelIdentifyProtocol "},
+      "identify:SMMUv3XandelIdentifyProtocol poreset:Signal pll_lock_irq:Signal[8] "
+      "pll_unlock_irq:Signal[8] sys_pll_lock_irq:Signal sys_pll_unlock_irq:Signal "
+      "memvar_pll_lock_irq:Signal memvar_pll_unlock_irq:Signal int_pll_lock_irq:Signal "
+      "int_pll_unlock_irq:Signal pll_lock:Value[17] customer_coherent_ext_devud_s:DEVud "
+      "customer_ext_dfi_devud_m:DEVud[4] customer_ext_devud_m0:DEVud customer_ext_devud_m1:DEVud "
+      "scp_customer_ext_devud_m:DEVud mcp_customer_ext_devud_m:DEVud "
+      "cluster0_ticks:InstructionCount[16] cluster1_ticks:InstructionCount[16] "
+      "scp_ticks:InstructionCount mcp_ticks:InstructionCount cluster_freq:ValueState[2] "
+      "scp_freq:ValueState mcp_freq:ValueState c0_core_freq:ValueState[8] c1_core_freq:ValueState[8] "
+      "scp_ss_reset_out:Signal mcp_ss_reset_out:Signal ccix_devud_cfg_m:DEVud ccix_devud_m:DEVud "
+      "ccix_devud_s:DEVud ccix_event_downstream_link_signal:Signal "
+      "ccix_event_upstream_link_signal:Signal leds:ValueState user_switches:ValueState "
+      "systop_reset_out:Signal mhu_ext_devud_m:DEVud[1] "},
     {"TestbedGPIOConnector",
       "from_gpio0:Value from_gpio1:Value "},
-    {"Tovo3_Board",
-      "reset_in:Signal devud_s:DEVud daylen_display:LCD[2] drive_gpio_pins:Value "
-      "daylen_passthrough:LCD[2] master_clock:ClockSignal S32KCLK:ClockSignal "
-      "REFCLK:ClockSignal base_clock:ClockSignal interrupts:Signal[224] "
-      "watchdog_reset_out:Signal keyboard:KeyboardStatus mouse:MouseStatus leds:ValueState "
-      "lcd:LCD clk50Hz:ClockSignal user_switches:ValueState virtio_m:DEVud "},
+    {"Tovo4_SoC",
+      "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal "
+      "pllctrl:ClockRateControl[16] sys_pllctrl:ClockRateControl memvar_pllctrl:ClockRateControl "
+      "int_pllctrl:ClockRateControl devud_s:DEVud scp_devud_s:DEVud mcp_devud_s:DEVud "
+      "virtio_s:DEVud identify:SMMUv3XandelIdentifyProtocol S32KCLK_OUT:ClockSignal "
+      "REFCLK_OUT:ClockSignal SYSPLLCLK_OUT:ClockSignal MEMVARPLLCLK_OUT:ClockSignal "
+      "INTPLLCLK_OUT:ClockSignal PLLCLK_OUT:ClockSignal[16] interrupts:Signal[224] "
+      "pll_lock_irq:Signal[16] pll_unlock_irq:Signal[16] sys_pll_lock_irq:Signal "
+      "sys_pll_unlock_irq:Signal memvar_pll_lock_irq:Signal memvar_pll_unlock_irq:Signal "
+      "int_pll_lock_irq:Signal int_pll_unlock_irq:Signal devud_m:DEVud dma_devud_m:DEVud "
+      "daylen_devud_m:DEVud virtio_m:DEVud scc_devud_m:DEVud scp_scc_devud_m:DEVud "
+      "mcp_scc_devud_m:DEVud daylen_display:LCD[2] drive_gpio_pins:Value UARTCLK_OUT:ClockSignal "
+      "dummy_id_routed:DEVud "},
+    {"Merrow_SoC_SCC",
+      "devud_s:DEVud cluster_temperature:ValueState[16] "},
+    {"Pellix_SCP_SCC",
+      "devud_s:DEVud pllctrl:ClockRateControl[8] sys_pllctrl:ClockRateControl "
+      "memvar_pllctrl:ClockRateControl int_pllctrl:ClockRateControl pll_lock:Value[17] "},
+    {"Merrow_MCP_SCC",
+      "devud_s:DEVud "},
+    {"Visualisation_sdl2",
+      "lcd:LCD clock_50Hz:ClockSignal keyboard:KeyboardStatus mouse:MouseStatus poreset:Signal "
+      "cluster0_ticks:InstructionCount[16] cluster1_ticks:InstructionCount[16] "
+      "cluster2_ticks:InstructionCount[16] cluster3_ticks:InstructionCount[16] "
+      "cluster4_ticks:InstructionCount[16] cluster5_ticks:InstructionCount[16] "
+      "cluster6_ticks:InstructionCount[16] cluster7_ticks:InstructionCount[16] "
+      "cluster8_ticks:InstructionCount[16] cluster9_ticks:InstructionCount[16] "
+      "cluster10_ticks:InstructionCount[16] cluster11_ticks:InstructionCount[16] "
+      "cluster12_ticks:InstructionCount[16] cluster13_ticks:InstructionCount[16] "
+      "cluster14_ticks:InstructionCount[16] cluster15_ticks:InstructionCount[16] "
+      "scp_ticks:InstructionCount mcp_ticks:InstructionCount cluster_freq:ValueState[16] "
+      "scp_freq:ValueState mcp_freq:ValueState sys_temperature:ValueState[16] "
+      "c0_core_freq:ValueState[16] c1_core_freq:ValueState[16] c2_core_freq:ValueState[16] "
+      "c3_core_freq:ValueState[16] c4_core_freq:ValueState[16] c5_core_freq:ValueState[16] "
+      "c6_core_freq:ValueState[16] c7_core_freq:ValueState[16] c8_core_freq:ValueState[16] "
+      "c9_core_freq:ValueState[16] c10_core_freq:ValueState[16] c11_core_freq:ValueState[16] "
+      "c12_core_freq:ValueState[16] c13_core_freq:ValueState[16] c14_core_freq:ValueState[16] "
+      "c15_core_freq:ValueState[16] lcd_layout:LCDLayoutInfo touch_screen:MouseStatus "},
+    {"WideOrGate",
+      "input:Signal[8] output:Signal "},
+    {"ZeveDoriduviVORIRUZ",
+      "clk_in:ClockSignal interrupts:Signal[224] devud_address_map_s:DEVud "
+      "devud_address_map_m:DEVud devud_pci_dma_m:DEVud smmu_tbu_devud_m:DEVud "
+      "devud_id_routed_s:DEVud system_reset:Signal "},
+    // The board's children from other subsystems.
+    {"FlashLoader",
+      "flash_device0:FlashLoaderPort flash_device1:FlashLoaderPort flash_device2:FlashLoaderPort "
+      "flash_device3:FlashLoaderPort "},
+    {"SMSC_91C111",
+      "devud:DEVud clock:ClockSignal intr:Signal eth:VirtualEthernet state:ValueStatePort64 "},
+    {"HostBridge",
+      "eth:VirtualEthernet state:ValueStatePort64 "},
+    {"TelnetTerminal",
+      "serial:SerialData "},
+    {"VirtioBlockDevice",
+      "devud:DEVud virtio_m:DEVud intr:Signal "},
+    {"VirtioNetMMIO",
+      "devud:DEVud virtio_m:DEVud intr:Signal "},
+    {"VirtioEntropyMMIO",
+      "devud:DEVud virtio_m:DEVud intr:Signal "},
 };
 
 const ParameterTable kParameterTables[] = {
@@ -398,17 +433,6 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 "},
     {"WideOrGate_12x4",
      "num_cores=0x1000005A:u32 diagnostics=0x10000001:u32 max_cores_per_cluster=0x100000D5:u32 "},
-    {"IntelStrataFlashJ3",
-     "diagnostics=0x10000001:u32 size=0x1000001D:u64 trapwrite=0x10000029:b "
-     "model_blocklock=0x1000002A:b unphysical_writes=0x1000002B:b "
-     "enable_read_status_logic=0x1000002C:b "},
-    {"Kestle_sysregs",
-     "diagnostics=0x10000001:u32 rev=0x1000002D:u32 pcie_mac=0x1000002E:u64 "},
-    {"Tovo3_Board",
-     "ref_clk_frequency=0x1000000A:u32 platform_name=0x10000009:s "},
-    {"Tovo4_RD_Halvard",
-     "displayController=0x10000000:u32 diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 "
-     "disable_visualisation=0x10000003:b "},
     {"MMC",
      "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
@@ -424,9 +448,6 @@ const ParameterTable kParameterTables[] = {
      "shutdown_on_eot=0x10000042:b shutdown_tag=0x10000043:s halt=0x10000044:b "
      "enable_dc4=0x10000045:b revision=0x10000046:s flow_ctrl_mask_en=0x10000047:b "
      "toggle_zub=0x10000048:s "},
-    {"RAMDevice",
-     "size=0x1000001D:u64 fill1=0x10000025:u32 fill2=0x10000026:u32 "
-     "enable_atomic_ops=0x10000027:b "},
     {"RD_Halvard_CSS",
      "diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 CPU_affinities=0x10000004:s "
      "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "
@@ -451,17 +472,6 @@ const ParameterTable kParameterTables[] = {
      "cfg_start=0x10000017:u64 enable_device_id_checks=0x10000018:b mem0_end=0x10000019:u64 "
      "mem0_start=0x1000001A:u64 mem1_end=0x1000001B:u64 mem1_start=0x1000001C:u64 "
      "ur_rao_wi=0x10000105:b hierarchy_file_name=0x10000106:s "},
-    {"DX630x4",
-     "dmac0_intack_id_base=0x1000010D:u32 dmac1_intack_id_base=0x1000010E:u32 "
-     "dmac2_intack_id_base=0x1000010F:u32 dmac3_intack_id_base=0x10000110:u32 "
-     "master_dmac_intack_id_base=0x10000111:u32 dmac0_read_data_streams=0x10000112:s "
-     "dmac0_write_data_streams=0x10000113:s dmac1_read_data_streams=0x10000114:s "
-     "dmac1_write_data_streams=0x10000115:s dmac2_read_data_streams=0x10000116:s "
-     "dmac2_write_data_streams=0x10000117:s dmac3_read_data_streams=0x10000118:s "
-     "dmac3_write_data_streams=0x10000119:s dmac_instruction_read_streams=0x1000011A:s "
-     "dmac0_ssd=0x1000011B:b dmac1_ssd=0x1000011C:b dmac2_ssd=0x1000011D:b "
-     "dmac3_ssd=0x1000011E:b dmac0_2bit_ssd=0x1000011F:s32 dmac1_2bit_ssd=0x10000120:s32 "
-     "dmac2_2bit_ssd=0x10000121:s32 dmac3_2bit_ssd=0x10000122:s32 "},
     {"Rided4_PIK_SCP",
      "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"Tovo4_SecurityControlUnit",
@@ -475,8 +485,6 @@ const ParameterTable kParameterTables[] = {
      "system_id=0x100000D3:u32 multi_chip_mode=0x100000F3:b soc_id=0x100000F4:u32 "},
     {"PIK_System_Pellix",
      "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
-    {"DX630_DMAC",
-     "revision=0x10000129:s "},
     {"SMMUv3_FOR_PCIE",
      "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
      "mmu.smmu_msi_device_id=0x10000159:u32 "},
@@ -498,11 +506,8 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 seed=0x1000016B:u32 "},
     {"VLSwitch",
      "secure=0x100001C3:u32 normal=0x100001E1:u32 "},
-    {"VisEventRecorder",
-     "recordingFileName=0x100001F8:s playbackFileName=0x100001F9:s "
-     "recordingTimeBase=0x100001FA:u32 verbose=0x100001FB:u32 checkInstructionCount=0x100001FC:b "},
-    {"Visualisation_sdl2",
-     "diagnostics=0x10000001:u32 "},
+    {"Merrow_SoC_SCC",
+     "version=0x10000008:u32 num_clusters=0x10000002:u32 "},
     {"RootKeyStorage",
      "diagnostics=0x10000001:u32 version=0x10000008:s "},
     {"DX640_SMC",

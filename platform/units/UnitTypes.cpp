@@ -1,6 +1,9 @@
 #include "platform/units/UnitTypes.h"
 
 #include "components/mhu/MessageHandlingUnitV2.h"
+#include "components/visualisation/GUIPoll.h"
+#include "components/visualisation/VisEventRecorder.h"
+#include "components/visualisation/VisualisationComponent.h"
 #include "framework/component/Banner.h"
 #include "framework/corvan/ComponentTypes.h"
 #include "framework/devud/BusDecoder.h"
@@ -21,7 +24,11 @@
 #include "platform/GeneratedComponent.h"
 #include "platform/ScalableClockControl.h"
 #include "platform/SchedulerThread.h"
+#include "platform/dma/DX630Component.h"
+#include "platform/dma/DX630x4.h"
 #include "platform/glue/PortRegistry.h"
+#include "platform/memories/IntelStrataFlashJ3.h"
+#include "platform/memories/RAMDevice.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -57,6 +64,8 @@ const RealType kRealTypes[] = {
     {"ClockTimerThread64", &ClockTimerThread64_ComponentFactoryClass_new},
     {"CounterModule", &CounterModule_ComponentFactoryClass_new},
     {"FrequencyProbe", &FrequencyProbe_ComponentFactoryClass_new},
+    {"IntelStrataFlashJ3", &IntelStrataFlashJ3_ComponentFactoryClass_new},
+    {"RAMDevice", &RAMDevice_ComponentFactoryClass_new},
     {"ScalableClockControl", &ScalableClockControl_ComponentFactoryClass_new},
     {"SchedulerThread", &SchedulerThread_ComponentFactoryClass_new},
     {"SchedulerThreadEvent", &SchedulerThreadEvent_ComponentFactoryClass_new},
@@ -75,6 +84,11 @@ const RealType kRealTypes[] = {
     {"zt::MasterClock", &zt::createMasterClockFactory},
     {"zt::AsyncSignal", &zt::createAsyncSignalFactory},
     {"MHUv2NS::MessageHandlingUnitV2", &createMHUv2ComponentFactory},
+    {"GUIPoll", &upcast<visualisation::GUIPollFactory, &visualisation::createGUIPollFactory>},
+    {"VisEventRecorder", &VisEventRecorder_ComponentFactoryClass_new},
+    {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
+    {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
+    {"DX630x4", &DX630x4_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -107,12 +107,13 @@ protected:
 
 TEST_F(SubsystemLoading, RequestsBeforeTheFirstResetWaitAndRunInOrderApplicationsFirst) {
     const std::string data = dataFile(4);
+    const std::string image = dataFile(8);
     evs.loadData("mem", data, "0x10");
-    evs.loadApplication("mem", "image.elf");
+    evs.loadApplication("mem", image);
     EXPECT_TRUE(writes().empty());
     evs.reset();
     evs.loadPendingApplicationsAndData();
-    EXPECT_THAT(writes(), ElementsAre("LoadApp:image.elf", "write 0@16+4"));
+    EXPECT_THAT(writes(), ElementsAre("LoadApp:" + image, "write 0@16+4"));
     evs.loadPendingApplicationsAndData();
     EXPECT_EQ(writes().size(), 2u) << "the pending lists are emptied";
 }

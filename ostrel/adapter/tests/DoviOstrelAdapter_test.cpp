@@ -1,9 +1,11 @@
 // A component's instance as a tool sees it: resources, memory and checkpoints served through the
 // component's Dovi interface, and the names and instances the manager gives the components.
 #include "ostrel/adapter/DoviOstrelAdapterManager.h"
+#include "framework/trace/ComponentTrace.h"
 #include "ostrel/adapter/OstrelClientCalls.h"
 #include "ostrel/adapter/tests/FakeComponent.h"
 #include "ostrel/OstrelGlobalInstance.h"
+#include "ostrel/OstrelJson.h"
 #include "ostrel/tests/JsonCall.h"
 
 #include <gmock/gmock.h>
@@ -227,6 +229,66 @@ public:
     Zub::v1::ComponentTraceInterface* getComponentTraceByIndex(uint32_t) override { return nullptr; }
     std::vector<std::string> paths;
 };
+
+struct TracedAdapterFixture : AdapterFixture {
+    TracedAdapterFixture() {
+        source->addField("pc", "", zt::kFieldUnsigned, 8, 0);
+        source->addField("delta", "a signed step", zt::kFieldSigned, 2, 0);
+        trace.adoptEventSource(source);
+        component.trace = &trace;
+        tool.getDecoder().registerFunction("ec_step", [this](OstrelU64JsonRequestReader& request) {
+            OstrelU64JsonObjectReader& params = request.params();
+            if (params.findMember(makeU64JsonKey("fields"))) {
+                const uint64_t* at = params.reader().position();
+                events.push_back(u64JsonToJsonString(at, getU64JsonValueSize(at), JSON_COMPACT));
+            }
+            request.setNullResult();
+        });
+    }
+    std::string follow(OstrelInstance& on, uint64_t evSrcId) {
+        return jsonResult(*jsonCall(tool, "eventStream_create", on.getInstId(),
+                                    "{evSrcId:" + std::to_string(evSrcId) + ", ecInstId:" +
+                                        std::to_string(tool.getInstId()) + ", ecFunc:'ec_step'}"));
+    }
+    zt::ZTComponentTrace trace;
+    zt::EventSource<uint64_t, uint16_t>* source = new zt::EventSource<uint64_t, uint16_t>("STEP", "one step");
+    // Goes before the trace, as the manager's instances go before the components.
+    OstrelInstance traced{&global, "component.traced", OSTREL_REGISTER_THROW};
+    std::vector<std::string> events;
+};
+
+TEST_F(TracedAdapterFixture, TraceSourcesAreEventSourcesWhoseStreamsSendTheRecords) {
+    const vuruvi::DoviTargetInfo_t description = targetInfo(0, "traced");
+    DoviOstrelAdapter adapter(&traced, &component, nullptr, &description);
+    EXPECT_EQ(jsonResult(*jsonCall(tool, "event_getEventSources", traced.getInstId())),
+              "[{\"name\":\"STEP\",\"fields\":[{\"name\":\"pc\",\"type\":\"uint\",\"size\":8},{\"name\":"
+              "\"delta\",\"type\":\"int\",\"size\":2,\"description\":\"a signed step\"}],\"evSrcId\":0,"
+              "\"description\":\"one step\"}]");
+    ASSERT_EQ(follow(traced, 0), "0");
+    source->fire(0x8000, 0xFFFE);
+    EXPECT_THAT(events, ElementsAre("{\"pc\":32768,\"delta\":-2}"));
+    // Sources the component registers later join too.
+    auto* late = new zt::EventSource<uint32_t>("LATE", "");
+    late->addField("n", "", zt::kFieldUnsigned, 4, 0);
+    trace.adoptEventSource(late);
+    ASSERT_EQ(follow(traced, 1), "1");
+    late->fire(3);
+    EXPECT_THAT(events, ElementsAre("{\"pc\":32768,\"delta\":-2}", "{\"n\":3}"));
+}
+
+TEST_F(TracedAdapterFixture, AnInstanceThatGoesIsNoLongerOfferedTheComponentsSources) {
+    auto created = std::make_unique<OstrelInstance>(&global, "component.created", OSTREL_REGISTER_THROW);
+    const vuruvi::DoviTargetInfo_t description = targetInfo(0, "created");
+    auto adapter = std::make_unique<DoviOstrelAdapter>(created.get(), &component, nullptr, &description);
+    ASSERT_EQ(follow(*created, 0), "0");
+    // As the manager lets go of the instances it made.
+    adapter->detachTrace();
+    created.reset();
+    adapter.reset();
+    source->fire(1, 1);
+    EXPECT_TRUE(events.empty()) << "the stream went with the instance";
+    trace.adoptEventSource(new zt::EventSource<uint32_t>("LATE", ""));
+}
 
 TEST(RootPrefix, JoinsTraceAndDoviNamesUnderOneTop) {
     struct Row {

@@ -1,6 +1,7 @@
 #pragma once
 // A component as the adapter sees it through Dovi: a few registers of every kind, parameters,
-// one memory space and a checkpoint interface, with switches for misbehaving lists.
+// one memory space, a checkpoint interface and optionally a trace, with switches for misbehaving
+// lists.
 
 #include "framework/component/CheckpointInterface.h"
 #include "vuruvi/Dovi.h"
@@ -92,6 +93,8 @@ public:
             return this;
         if (!std::strcmp(name, "CheckpointInterface0") && withCheckpoint)
             return &checkpoint;
+        if (!std::strcmp(name, "ComponentTraceInterface1") && trace)
+            return trace;
         return nullptr;
     }
 
@@ -232,6 +235,7 @@ public:
     std::vector<uint32_t> readCalls;
     std::vector<uint32_t> writeCalls;
     FakeCheckpoint checkpoint;
+    vuruvi::CAInterface* trace = nullptr;
 };
 
 } // namespace adapter_test

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Lists the component instances, writes and reads the test memory, reads the parameters of the
-memory and the divider's description, and asks instance 0 for the simulation time."""
+memory and of the divider, asks instance 0 for the simulation time and follows the time event
+through instance 0 while it stops and runs the simulation."""
 import json
 import socket
 import sys
@@ -13,6 +14,8 @@ while b"\r\n\r\n" not in data:
     data += sock.recv(4096)
 data = data.split(b"\r\n\r\n", 1)[1]
 next_id = 1
+# Event callbacks that arrived while waiting for answers.
+events = []
 
 
 def receive():
@@ -39,6 +42,9 @@ def call(method, inst_id, **params):
     sock.sendall(b"OstrelJson:%d:" % len(text) + text + b"\n")
     while True:
         answer = receive()
+        if answer.get("method", "").startswith("ec_"):
+            events.append(answer)
+            continue
         if answer.get("id") == message["id"]:
             if "error" in answer:
                 raise RuntimeError("%s: %s" % (method, answer["error"]))
@@ -66,7 +72,36 @@ for resource in call("resource_getList", memory, group="Parameters"):
 divider = next(i for n, i in instances.items() if n.endswith(".clockdivider"))
 properties = call("instance_getProperties", divider)
 print("divider", properties["componentName"], properties["version"])
+# The divider's mul and div are set at instantiation only and not offered through its debug view.
+divider_parameters = [r for r in call("resource_getList", divider) if "parameterInfo" in r]
+print("divider parameters", len(divider_parameters))
+for resource in divider_parameters:
+    value = call("resource_read", divider, rscIds=[resource["rscId"]])
+    shown = value.get("strings", value["data"])
+    print("divider parameter", resource["name"], shown[0] if shown else None)
 
 # Simulation time is a global function: instance 0 forwards it to the engine.
 time = call("simulationTime_get", 0)
 print("time", "tickHz" in time and time["tickHz"] > 0)
+
+
+def next_event(function):
+    """The next callback of `function`, waiting for it when none came yet."""
+    while True:
+        for event in events:
+            if event["method"] == function:
+                events.remove(event)
+                return event["params"]
+        events.append(receive())
+
+
+# Follow the time event through instance 0: it forwards the stream to the engine's source.
+source = call("event_getEventSource", 0, name="OSTREL_SIMULATION_TIME_EVENT")
+stream = call("eventStream_create", 0, evSrcId=source["evSrcId"], ecInstId=me, ecFunc="ec_time")
+call("simulationTime_stop", 0)
+fields = next_event("ec_time")["fields"]
+print("time event running", fields["RUNNING"], "reason", fields.get("REASON"))
+call("simulationTime_run", 0)
+fields = next_event("ec_time")["fields"]
+print("time event running", fields["RUNNING"], "reason", fields.get("REASON"))
+call("eventStream_destroy", 0, esId=stream)

@@ -681,3 +681,6 @@ TEST(DMAC, TraceRowsListTwentyFiveSourcesInOrder) {
 }
 
 } // namespace
+
+// The SystemC library calls back into the program it is linked with.
+extern "C" int sc_main(int, char**) { return 0; }

@@ -144,3 +144,6 @@ TEST(StreamLabels, RangeMessagesKeepTheTruncatedLabels) {
 }
 
 } // namespace
+
+// The SystemC library calls back into the program it is linked with.
+extern "C" int sc_main(int, char**) { return 0; }
