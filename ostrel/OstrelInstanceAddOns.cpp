@@ -499,12 +499,16 @@ void OstrelEventEmitter::addBreakpoint(const OstrelBreakpointRecord& breakpoint)
     if (breakpoint.rwMode != "rw" && breakpoint.rwMode != "r" && breakpoint.rwMode != "w")
         throw OstrelInternalError("Invalid read/write mode for a register breakpoint");
     breakpoints_.push_back(breakpoint);
+    watched_ |= uint64_t(1) << (breakpoint.rscId & 63);
 }
 
 void OstrelEventEmitter::removeBreakpoint(uint64_t bptId) {
     breakpoints_.erase(std::remove_if(breakpoints_.begin(), breakpoints_.end(),
                                       [&](const OstrelBreakpointRecord& b) { return b.bptId == bptId; }),
                        breakpoints_.end());
+    watched_ = 0;
+    for (const OstrelBreakpointRecord& b : breakpoints_)
+        watched_ |= uint64_t(1) << (b.rscId & 63);
 }
 
 namespace {
@@ -607,7 +611,7 @@ void OstrelEventEmitter::reportRead(uint64_t rscId, uint64_t value, bool debug) 
             streams_.writeField(kValueField, value);
         streams_.endEvent();
     }
-    if (!breakpoints_.empty())
+    if (mayHit(rscId))
         checkRegisterBreakpoints(rscId, false, value);
 }
 
@@ -624,7 +628,7 @@ void OstrelEventEmitter::reportUpdate(uint64_t rscId, uint64_t oldValue, uint64_
             streams_.writeField(kNewValueField, newValue);
         streams_.endEvent();
     }
-    if (!breakpoints_.empty())
+    if (mayHit(rscId))
         checkRegisterBreakpoints(rscId, true, newValue);
 }
 
@@ -632,10 +636,15 @@ void OstrelEventEmitter::checkRegisterBreakpoints(uint64_t rscId, bool write, ui
     if (!breakpointAddOn)
         return;
     const char* direction = write ? "w" : "r";
+    const auto matches = [&](const OstrelBreakpointRecord& b) {
+        return b.rscId == rscId && (b.rwMode == "rw" || b.rwMode == direction);
+    };
+    if (std::none_of(breakpoints_.begin(), breakpoints_.end(), matches))
+        return;
     // A failing action deletes its breakpoint from this list meanwhile: walk a copy.
     const std::vector<OstrelBreakpointRecord> walk = breakpoints_;
     for (const OstrelBreakpointRecord& b : walk) {
-        if (b.rscId != rscId || (b.rwMode != "rw" && b.rwMode != direction))
+        if (!matches(b))
             continue;
         breakpointAddOn->reportRegisterBreakpointHit(b.bptId, kNoId, kNoId, kNoId, direction, {value});
         // The access that hit must complete whatever the stop answers.

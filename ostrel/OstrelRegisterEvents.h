@@ -110,7 +110,12 @@ private:
     // Every field of the source in its order, with how many enabled streams asked for it.
     std::vector<FieldUsage> fieldUsage_;
     OstrelEventStreamSet streams_;
+    // Whether an access of `rscId` may hit a breakpoint: one bit per rscId modulo 64, so that
+    // accesses of unwatched registers skip the walk.
+    bool mayHit(uint64_t rscId) const { return (watched_ >> (rscId & 63)) & 1; }
+
     std::vector<OstrelBreakpointRecord> breakpoints_;
+    uint64_t watched_ = 0;
 };
 
 // A stream of an emitter's source: while enabled, the fields it asked for (all when none) count

@@ -169,6 +169,41 @@ TEST_F(Breakpoints, OnlyTheMatchingDirectionHitsWithItsFieldsAndStops) {
     EXPECT_EQ(hits.size(), 1u) << "another register";
 }
 
+// Accesses of registers without breakpoints skip the walk; registers 64 apart share that shortcut,
+// so a deletion must leave the other one's breakpoint in force.
+TEST_F(Breakpoints, RegistersSixtyFourApartKeepEachOthersBreakpoints) {
+    OstrelEventEmitter wideUpdates;
+    OstrelInstance wide{&global, "component.wide", OSTREL_REGISTER_THROW};
+    OstrelInstanceAddOns& wideAddOns = wide.getAddOns();
+    wideAddOns.beginResourceGroup("Regs", "", kNoId);
+    wideAddOns.registerUpdateEvent("UPDATES", &wideUpdates);
+    for (int n = 0; n < 66; ++n)
+        wideAddOns.addRegister("R" + std::to_string(n), 32, "");
+    wideAddOns.finalizeUpdateEvents();
+    const auto setOn = [&](uint64_t rscId) {
+        return jsonResult(*jsonCall(tool, "breakpoint_set", wide.getInstId(),
+                                    "{type:'register',rscId:" + std::to_string(rscId) + "}"));
+    };
+    const auto remove = [&](const char* bptId) {
+        return jsonResult(*jsonCall(tool, "breakpoint_delete", wide.getInstId(), std::string("{bptId:") + bptId + "}"));
+    };
+    ASSERT_EQ(setOn(1), "0");
+    ASSERT_EQ(setOn(65), "1");
+    wideUpdates.reportUpdate(0, 0, 1, false);
+    wideUpdates.reportUpdate(64, 0, 1, false);
+    EXPECT_EQ(stops, 0);
+    wideUpdates.reportUpdate(65, 0, 1, false);
+    EXPECT_EQ(stops, 1);
+    ASSERT_EQ(remove("1"), "null");
+    wideUpdates.reportUpdate(65, 0, 1, false);
+    EXPECT_EQ(stops, 1);
+    wideUpdates.reportUpdate(1, 0, 1, false);
+    EXPECT_EQ(stops, 2) << "the breakpoint on register 1 outlives the one on 65";
+    ASSERT_EQ(remove("0"), "null");
+    wideUpdates.reportUpdate(1, 0, 1, false);
+    EXPECT_EQ(stops, 2);
+}
+
 TEST_F(Breakpoints, DontStopAndNoCallbackChangeOnlyTheirOwnPart) {
     listenToHits();
     EXPECT_EQ(set("{type:'register',rscId:0,dontStop:true}"), "0");
