@@ -169,6 +169,41 @@ TEST_F(Fixture, FunctionSupportAndFunctionInfo) {
               std::string::npos);
 }
 
+TEST_F(Fixture, FunctionInfoIsReadIntoTheCallersMapOverwritingOnlyWhatCameBack) {
+    target.getDecoder().registerFunction(
+        "target_sum", [](OstrelU64JsonRequestReader& r) { r.setNullResult(); },
+        "{description:'Adds.',args:{a:{type:'NumberU64'}},errors:['E_ok'],retval:{type:'NumberU64'}}");
+    std::map<std::string, FunctionInfo> functions;
+    functions["target_sum"].description = "stale";
+    functions["kept"].description = "from before";
+    ASSERT_EQ(tool.nonThrowingCaller().getFunctionInfo(target.getInstId(), functions, "target_"), E_ok);
+    EXPECT_EQ(functions.size(), 2u);
+    EXPECT_EQ(functions["target_sum"].description, "Adds.");
+    EXPECT_EQ(functions["target_sum"].args.count("a"), 1u);
+    EXPECT_EQ(functions["target_sum"].retval.type, "NumberU64");
+    EXPECT_EQ(functions["kept"].description, "from before");
+    // No prefix: every function.
+    ASSERT_EQ(tool.nonThrowingCaller().getFunctionInfo(target.getInstId(), functions, ""), E_ok);
+    EXPECT_EQ(functions.count("instance_ping"), 1u);
+    EXPECT_EQ(tool.nonThrowingCaller().getFunctionInfo(77, functions, ""), E_unknown_instance_id) << "no throw";
+}
+
+TEST_F(Fixture, ASecondRegistrationOfANameThrowsAndKeepsTheFirst) {
+    target.getDecoder().registerFunction("target_twice", [](OstrelU64JsonRequestReader& r) { r.beginResult().writeString("first"); },
+                                         "{description:'First.'}");
+    try {
+        target.getDecoder().registerFunction(
+            "target_twice", [](OstrelU64JsonRequestReader& r) { r.beginResult().writeString("second"); },
+            "{description:'Second.'}");
+        ADD_FAILURE() << "the second registration is accepted";
+    } catch (const OstrelInternalError& error) {
+        EXPECT_EQ(error.getMessage(), "OstrelFunctionDecoder::registerFunction(target_twice): function is already registered");
+    }
+    EXPECT_EQ(result(*call("target_twice", target.getInstId())), "\"first\"");
+    EXPECT_EQ(result(*call("instance_getFunctionInfo", target.getInstId(), "{prefix:'target_twice'}")),
+              "{\"target_twice\":{\"description\":\"First.\"}}");
+}
+
 TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
     std::vector<uint64_t> seen;
     target.getDecoder().registerFunction(
