@@ -22,7 +22,8 @@ struct Breakpoints : testing::Test {
                 throw OstrelErrorExceptionString(stopAnswer, "cannot stop now");
             request.setNullResult();
         });
-        engine.getDecoder().registerFunction("simulationTime_get", [](OstrelU64JsonRequestReader& request) {
+        engine.getDecoder().registerFunction("simulationTime_get", [this](OstrelU64JsonRequestReader& request) {
+            ++timeQueries;
             writeRecord(request.beginResult(), SimulationTimeObject{42, 1000, true});
         });
         tool.getDecoder().registerFunction("ec_hit", [this](OstrelU64JsonRequestReader& request) {
@@ -59,6 +60,7 @@ struct Breakpoints : testing::Test {
     OstrelEventEmitter reads;
     OstrelEventEmitter updates;
     int stops = 0;
+    int timeQueries = 0;
     int32_t stopAnswer = E_ok;
     std::vector<std::string> hits;
 };
@@ -202,6 +204,35 @@ TEST_F(Breakpoints, RegistersSixtyFourApartKeepEachOthersBreakpoints) {
     ASSERT_EQ(remove("0"), "null");
     wideUpdates.reportUpdate(1, 0, 1, false);
     EXPECT_EQ(stops, 2);
+}
+
+TEST_F(Breakpoints, RegisterEventsAskForTheTimeAndWriteFieldsOnlyWhileAStreamWantsThem) {
+    std::vector<std::string> events;
+    tool.getDecoder().registerFunction("ec_update", [&](OstrelU64JsonRequestReader& request) {
+        uint64_t time = 0;
+        request.params().readMember(makeU64JsonKey("time"), time);
+        const uint64_t* params = request.words() + 3;
+        params += getU64JsonValueSize(params);
+        const std::string all = u64JsonToJsonString(params, getU64JsonValueSize(params), JSON_COMPACT);
+        const size_t at = all.find("\"fields\":");
+        events.push_back(std::to_string(time) + " " + all.substr(at + 9, all.find('}', at) - at - 8));
+        request.setNullResult();
+    });
+    updates.reportUpdate(1, 0, 1, false);
+    EXPECT_EQ(timeQueries, 0) << "no stream, no time";
+    const std::string stream = call("eventStream_create", "{evSrcId:" + std::to_string(updates.evSrcId) + ",ecInstId:" +
+                                                              std::to_string(tool.getInstId()) +
+                                                              ",ecFunc:'ec_update',fields:['NEW_VALUE']}");
+    ASSERT_EQ(stream, "0");
+    EXPECT_TRUE(updates.isFieldUsed("NEW_VALUE"));
+    EXPECT_FALSE(updates.isFieldUsed("OLD_VALUE"));
+    updates.reportUpdate(1, 1, 2, false);
+    EXPECT_EQ(timeQueries, 1);
+    EXPECT_THAT(events, testing::ElementsAre("42 {\"NEW_VALUE\":2}"));
+    EXPECT_EQ(call("eventStream_destroy", "{esId:" + stream + "}"), "null");
+    updates.reportUpdate(1, 2, 3, false);
+    EXPECT_EQ(timeQueries, 1);
+    EXPECT_EQ(events.size(), 1u);
 }
 
 TEST_F(Breakpoints, DontStopAndNoCallbackChangeOnlyTheirOwnPart) {
