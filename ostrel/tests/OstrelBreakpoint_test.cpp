@@ -291,6 +291,44 @@ TEST_F(Breakpoints, ARemovedInstancesBreakpointsVanish) {
     EXPECT_TRUE(updates.breakpoints().empty());
 }
 
+// Refuses every stream creation; everything else goes through.
+class RefusingStreams : public OstrelProxyInterface {
+public:
+    explicit RefusingStreams(OstrelGlobalInstance& global) : global_(global) {}
+    OstrelErrorCode proxyOstrelMessage(OstrelInterface* target, const uint64_t* words, size_t count) override {
+        if ((words[0] >> 56) == message::kRequest) {
+            OstrelU64JsonRequestReader request(words, count);
+            if (request.getMethod() == "eventStream_create") {
+                ++refused;
+                request.setErrorResponse(E_unknown_event_source_id, "refused");
+                const std::vector<uint64_t>& answer = request.finishResponse();
+                return global_.ostrelHandleMessage(answer.data(), answer.size());
+            }
+        }
+        return target->ostrelHandleMessage(words, count);
+    }
+    uint32_t processQueuedMessages(bool) override { return E_current_thread_does_not_have_a_message_queue; }
+    int refused = 0;
+
+private:
+    OstrelGlobalInstance& global_;
+};
+
+TEST_F(Breakpoints, AFailedRegistrySubscriptionWarnsOnceAndTheBreakpointsStay) {
+    RefusingStreams proxy(global);
+    global.setProxyInterface(&proxy);
+    testing::internal::CaptureStdout();
+    const std::string first = set("{type:'register',rscId:1}");
+    const std::string second = set("{type:'register',rscId:1}");
+    const std::string log = testing::internal::GetCapturedStdout();
+    global.setProxyInterface(nullptr);
+    EXPECT_EQ(first, "0");
+    EXPECT_EQ(second, "1");
+    EXPECT_EQ(proxy.refused, 1) << "attempted once";
+    EXPECT_THAT(log, HasSubstr("Failed to create OSTREL_INSTANCE_REGISTRY_CHANGED event stream."));
+    EXPECT_EQ(updates.breakpoints().size(), 2u);
+}
+
 TEST_F(Breakpoints, FunctionsAreDescribedInRowOrder) {
     const std::string info = call("instance_getFunctionInfo", "{prefix:'breakpoint_'}");
     EXPECT_THAT(info, HasSubstr("\"breakpoint_delete\":{\"description\":\"Deletes the specified breakpoint.\",\"args\":"
