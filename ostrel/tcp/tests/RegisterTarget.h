@@ -42,6 +42,20 @@ private:
     std::atomic<uint64_t> ticks_{0};
 };
 
+// Lets one thread at a time into the instances: a request from the server's thread waits until
+// the simulation is between two steps, as the engine serves requests on its own thread. The
+// simulation holds `step` while it runs a step.
+class SimulationLock : public OstrelProxyInterface {
+public:
+    OstrelErrorCode proxyOstrelMessage(OstrelInterface* target, const uint64_t* words, size_t count) override {
+        std::lock_guard<std::recursive_mutex> hold(step);
+        return target ? target->ostrelHandleMessage(words, count) : OstrelErrorCode(E_ok);
+    }
+    uint32_t processQueuedMessages(bool) override { return E_current_thread_does_not_have_a_message_queue; }
+
+    std::recursive_mutex step;
+};
+
 // Registers CTRL (rscId 0) and DATA (rscId 1), both read and written through register events.
 class RegisterComponent {
 public:

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     OstrelGlobalInstance global;
     StoppableEngine engine(global);
     RegisterComponent component(global, "component.regs");
+    SimulationLock simulation;
+    global.setProxyInterface(&simulation);
 
     OstrelPendingRequest start("tcpServer_start", 0);
     start.params().writeMember("connectionSpec", OstrelValue::string(connection));
@@ -55,11 +57,15 @@ int main(int argc, char** argv) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(runTime);
     uint64_t value = 0;
     while (std::chrono::steady_clock::now() < end) {
-        if (engine.running()) {
-            engine.advance();
-            component.write(RegisterComponent::DATA, ++value);
+        {
+            std::lock_guard<std::recursive_mutex> step(simulation.step);
+            if (engine.running()) {
+                engine.advance();
+                component.write(RegisterComponent::DATA, ++value);
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    global.setProxyInterface(nullptr);
     return 0;
 }
