@@ -66,6 +66,8 @@ me = call("instanceRegistry_registerInstance", 0, instName="client.breakpoint")[
 target = next((i["instId"] for i in call("instanceRegistry_getList", 0) if i["instName"] == instance), None)
 if target is None:
     sys.exit("no instance " + instance)
+if not call("instance_checkFunctionSupport", target, functions=[{"name": "breakpoint_set"}]):
+    sys.exit("%s offers no breakpoints: its component reports no register accesses" % instance)
 rsc_id = next((r["rscId"] for r in call("resource_getList", target) if r["name"] == register), None)
 if rsc_id is None:
     sys.exit("%s has no register %s" % (instance, register))

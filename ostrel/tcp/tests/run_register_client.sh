@@ -22,7 +22,7 @@ echo "$out"
 echo "$out" | grep -qx "breakpoint 0 on component.regs DATA (w)" || { echo "missing: breakpoint"; exit 1; }
 echo "$out" | grep -qE "^hit breakpoint 0: DATA w data \['0x[0-9a-f]+'\]$" || { echo "missing: hit"; exit 1; }
 echo "$out" | grep -qx "simulation running: False" || { echo "missing: stopped"; exit 1; }
-for args in "component.nope DATA" "component.regs NOPE"; do
+for args in "component.nope DATA" "component.regs NOPE" "framework.SimulationEngine DATA"; do
   # shellcheck disable=SC2086
   bad=$(timeout 20 python3 "$script" "$port" $args 2>&1) && { echo "accepted $args: $bad"; exit 1; }
   echo "$bad"
