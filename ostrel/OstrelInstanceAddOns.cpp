@@ -525,8 +525,8 @@ constexpr size_t kNewValueIndex = 3;
 constexpr uint64_t kSimulationInstId = 1;
 } // namespace
 
-int32_t OstrelEventEmitter::createEventStream(EventStream*& stream, const EventSourceInfo& source,
-                                              const std::vector<std::string>& requested) {
+int32_t OstrelEventEmitter::createStream(EventStream*& stream, const EventSourceInfo& source,
+                                         const std::vector<std::string>& requested) {
     if (fieldUsage_.empty())
         for (const EventSourceFieldInfo& field : source.fields)
             fieldUsage_.push_back({field.name, 0});
@@ -539,7 +539,7 @@ void OstrelEventEmitter::bindTo(OstrelInstanceEvent& events, uint64_t sourceId) 
     const std::string name = events.sources().at(sourceId).info.name;
     events.enhanceEventSource(name).createDelegate =
         [this](EventStream*& stream, const EventSourceInfo& source, const std::vector<std::string>& requested) {
-            return createEventStream(stream, source, requested);
+            return createStream(stream, source, requested);
         };
 }
 
@@ -758,7 +758,7 @@ void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool updat
     if (OstrelEventEmitter* emitter = event.emitter)
         entry.createDelegate = [emitter](EventStream*& stream, const EventSourceInfo& source,
                                          const std::vector<std::string>& requested) {
-            return emitter->createEventStream(stream, source, requested);
+            return emitter->createStream(stream, source, requested);
         };
     const uint64_t evSrcId = createEventAddOn().addEventSource(entry);
     if (event.emitter)

@@ -70,8 +70,8 @@ public:
     OstrelEventEmitter& operator=(const OstrelEventEmitter&) = delete;
 
     // The source's stream factory: a new, disabled stream that joins streams() when enabled.
-    int32_t createEventStream(EventStream*& stream, const EventSourceInfo& source,
-                              const std::vector<std::string>& requested);
+    int32_t createStream(EventStream*& stream, const EventSourceInfo& source,
+                         const std::vector<std::string>& requested);
     // Whether an enabled stream asked for the field (fields in the source's order); a producer
     // may skip the work of a field nobody wants.
     bool isFieldWanted(size_t field) const { return field < fieldUsage_.size() && fieldUsage_[field].count > 0; }
