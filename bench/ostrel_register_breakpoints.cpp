@@ -34,7 +34,7 @@ void BM_RegisterWriteWithBreakpointsOnOtherRegisters(benchmark::State& state) {
     RegisterBlock plain;
     RegisterBlock watched;
     for (uint64_t rscId = 1; rscId <= 4; ++rscId)
-        watched.updates.addBreakpoint(OstrelBreakpointRecord(rscId - 1, "register", rscId, "rw"));
+        watched.updates.addRegisterBreakpoint(OstrelBreakpointRecord(rscId - 1, "register", rscId, "rw"));
     std::unique_ptr<bench::Baseline> baseline(bench::makeBaseline());
     Clock::duration empty{}, four{}, virtualCalls{};
     uint64_t value = 0;

@@ -493,7 +493,7 @@ uint64_t registerValueFieldSize(uint64_t bitWidth) {
     return bytes <= 8 ? kSizes[bytes] : 0;
 }
 
-void OstrelEventEmitter::addBreakpoint(const OstrelBreakpointRecord& breakpoint) {
+void OstrelEventEmitter::addRegisterBreakpoint(const OstrelBreakpointRecord& breakpoint) {
     if (breakpoint.rscId == kNoId)
         throw OstrelInternalError("Tried to set a register breakpoint with an invalid rscId");
     if (breakpoint.rwMode != "rw" && breakpoint.rwMode != "r" && breakpoint.rwMode != "w")
@@ -502,7 +502,7 @@ void OstrelEventEmitter::addBreakpoint(const OstrelBreakpointRecord& breakpoint)
     watched_ |= uint64_t(1) << (breakpoint.rscId & 63);
 }
 
-void OstrelEventEmitter::removeBreakpoint(uint64_t bptId) {
+void OstrelEventEmitter::removeRegisterBreakpoint(uint64_t bptId) {
     breakpoints_.erase(std::remove_if(breakpoints_.begin(), breakpoints_.end(),
                                       [&](const OstrelBreakpointRecord& b) { return b.bptId == bptId; }),
                        breakpoints_.end());
@@ -783,12 +783,12 @@ int32_t OstrelInstanceAddOns::setRegisterBreakpoint(OstrelBreakpointRecord& brea
     const bool update = wantUpdate && found->second.update;
     if (read) {
         breakpoint.rwMode = update ? "rw" : "r";
-        found->second.read->addBreakpoint(breakpoint);
+        found->second.read->addRegisterBreakpoint(breakpoint);
         if (update)
-            found->second.update->addBreakpoint(breakpoint);
+            found->second.update->addRegisterBreakpoint(breakpoint);
     } else if (update) {
         breakpoint.rwMode = "w";
-        found->second.update->addBreakpoint(breakpoint);
+        found->second.update->addRegisterBreakpoint(breakpoint);
     } else {
         return E_error_setting_breakpoint;
     }
@@ -810,9 +810,9 @@ int32_t OstrelInstanceAddOns::deleteRegisterBreakpoint(OstrelBreakpointRecord& b
     else
         return E_invalid_rwMode;
     if (read && found->second.read)
-        found->second.read->removeBreakpoint(breakpoint.bptId);
+        found->second.read->removeRegisterBreakpoint(breakpoint.bptId);
     if (update && found->second.update)
-        found->second.update->removeBreakpoint(breakpoint.bptId);
+        found->second.update->removeRegisterBreakpoint(breakpoint.bptId);
     return E_ok;
 }
 

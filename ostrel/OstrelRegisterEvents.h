@@ -84,8 +84,8 @@ public:
     void bindTo(OstrelInstanceEvent& events, uint64_t sourceId);
 
     // OstrelInternalError for rscId all ones or an rwMode other than "rw", "r" and "w".
-    void addBreakpoint(const OstrelBreakpointRecord& breakpoint);
-    void removeBreakpoint(uint64_t bptId);
+    void addRegisterBreakpoint(const OstrelBreakpointRecord& breakpoint);
+    void removeRegisterBreakpoint(uint64_t bptId);
     const std::vector<OstrelBreakpointRecord>& breakpoints() const { return breakpoints_; }
 
     // A register access of the component: its event when a stream listens, then the walk over the

@@ -305,10 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OstrelEventEmitter, RefusesBreakpointsWithoutRegisterOrWithAnUnknownMode) {
     OstrelEventEmitter emitter;
-    EXPECT_THROW(emitter.addBreakpoint({1, "register", kNoId, "r"}), OstrelInternalError);
-    EXPECT_THROW(emitter.addBreakpoint({1, "register", 3, ""}), OstrelInternalError);
-    emitter.addBreakpoint({1, "register", 3, "rw"});
-    emitter.removeBreakpoint(2);
+    EXPECT_THROW(emitter.addRegisterBreakpoint({1, "register", kNoId, "r"}), OstrelInternalError);
+    EXPECT_THROW(emitter.addRegisterBreakpoint({1, "register", 3, ""}), OstrelInternalError);
+    emitter.addRegisterBreakpoint({1, "register", 3, "rw"});
+    emitter.removeRegisterBreakpoint(2);
     EXPECT_EQ(emitter.breakpoints().size(), 1u);
 }
 
