@@ -526,7 +526,7 @@ void OstrelInstanceBreakpoint::reportRegisterBreakpointHit(uint64_t bptId, uint6
         return;
     hitStreams_->writeField(kResourceId, table_[bptId].rscId);
     hitStreams_->writeField(kAccessRw, direction);
-    hitStreams_->writeField("ACCESS_DATA", OstrelValue::u64Array(data));
+    hitStreams_->addFieldU64Array("ACCESS_DATA", data);
     hitStreams_->endEvent();
 }
 
