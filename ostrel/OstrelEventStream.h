@@ -143,6 +143,10 @@ public:
     void writeField(const OstrelU64JsonKey& key, bool value);
     // Any other value; `name` is the member name.
     void writeField(const std::string& name, const OstrelValue& value);
+    // An array of NumberU64, as register breakpoint hits carry their access data.
+    void addFieldU64Array(const std::string& name, const std::vector<uint64_t>& values) {
+        writeField(name, OstrelValue::u64Array(values));
+    }
     // Sends on every stream that is still in the set: a synchronous callback may disable or
     // destroy streams meanwhile.
     void endEvent();

@@ -320,18 +320,18 @@ void OstrelFunctionDecoder::registerProxyFunction(OstrelU64JsonRequestReader& re
     if (!owner_)
         throw OstrelInternalError("OstrelFunctionDecoder::registerProxyFunction(): decoder has no instance");
     // A synchronous call of the target: its answer comes back while this thread waits.
-    OstrelValue functions;
-    if (const int32_t code = owner_->nonThrowingCaller().instance_getFunctionInfo(target, name, functions))
+    std::map<std::string, FunctionInfo> functions;
+    if (const int32_t code = owner_->nonThrowingCaller().getFunctionInfo(target, functions, name))
         throw OstrelErrorExceptionString(code, "error getting function info for proxy function");
-    OstrelValue info;
-    if (!findObjectMember(functions, name, info))
+    auto found = functions.find(name);
+    if (found == functions.end())
         throw OstrelErrorExceptionString(E_unknown_function_name,
                                          "proxy function " + name + " not known in target instance");
-    Entry entry;
-    entry.handler = [this](OstrelU64JsonRequestReader& r) { callProxiedFunction(r); };
-    entry.functionInfo = info;
-    entry.argumentsDeclared = objectHasMember(info, "args");
-    functions_.emplace(name, std::move(entry));
+    OstrelU64JsonWriter info;
+    writeRecord(info, found->second);
+    registerFunction(
+        name, [this](OstrelU64JsonRequestReader& r) { callProxiedFunction(r); },
+        u64JsonToJsonString(info.words().data(), info.size(), JSON_COMPACT), "OstrelFunctionDecoder");
     proxyFunctions_[name] = target;
     request.setNullResult();
 }

@@ -33,6 +33,14 @@ public:
     // raises OstrelInternalError and keeps the first.
     void registerFunction(const std::string& name, Handler handler, const std::string& description = {},
                           const char* className = "OstrelInstance");
+    // A member function of an add-on, answering for `object`.
+    template <class T>
+    void registerFunction(T* object, const std::string& name, void (T::*member)(OstrelU64JsonRequestReader&),
+                          const std::string& description, const char* className) {
+        registerFunction(
+            name, [object, member](OstrelU64JsonRequestReader& request) { (object->*member)(request); }, description,
+            className);
+    }
     // An ec_ function: the event-callback arguments and the one-line description in the fixed template.
     void registerEventCallbackFunction(const std::string& name, Handler handler, const std::string& oneLine,
                                        const char* className);

@@ -36,6 +36,8 @@ constexpr OstrelU64JsonKey kDisable = makeU64JsonKey("disable");
 constexpr OstrelU64JsonKey kOptions = makeU64JsonKey("options");
 constexpr OstrelU64JsonKey kMinEsId = makeU64JsonKey("minEsId");
 constexpr OstrelU64JsonKey kIsProxy = makeU64JsonKey("isProxy");
+constexpr OstrelU64JsonKey kAction = makeU64JsonKey("action");
+constexpr OstrelU64JsonKey kDescription = makeU64JsonKey("description");
 
 const char kCppInterfacePrefix[] = "instance_getCppInterface";
 
@@ -250,6 +252,63 @@ int32_t OstrelFunctionCaller::eventStream_create(uint64_t target, const EventStr
                 params.writeMember(kIsProxy, true);
         },
         [&](OstrelU64JsonReader& reader) { esId = reader.readUint64(); });
+}
+
+int32_t OstrelFunctionCaller::getFunctionInfo(uint64_t target, std::map<std::string, FunctionInfo>& result,
+                                              const std::string& prefix) {
+    OstrelValue functions;
+    if (const int32_t code = instance_getFunctionInfo(target, prefix, functions))
+        return code;
+    OstrelU64JsonReader reader(functions);
+    OstrelU64JsonObjectReader object = reader.openObject();
+    std::string name;
+    OstrelValue value;
+    while (object.readNextMember(name, value)) {
+        FunctionInfo info;
+        try {
+            OstrelU64JsonReader one(value);
+            readRecord(one, info);
+        } catch (const OstrelErrorException&) {
+            info = FunctionInfo{};
+            OstrelU64JsonReader one(value);
+            OstrelU64JsonObjectReader described = one.openObject();
+            described.readOptionalMember(kDescription, info.description, std::string());
+        }
+        result[name] = std::move(info);
+    }
+    return E_ok;
+}
+
+int32_t OstrelFunctionCaller::eventStreamEnable(uint64_t target, uint64_t esId) {
+    return invoke(
+        "eventStream_enable", target, [&](OstrelU64JsonObjectWriter& params) { params.writeMember(kEsId, esId); },
+        noResult);
+}
+
+int32_t OstrelFunctionCaller::eventStreamDisable(uint64_t target, uint64_t esId) {
+    return invoke(
+        "eventStream_disable", target, [&](OstrelU64JsonObjectWriter& params) { params.writeMember(kEsId, esId); },
+        noResult);
+}
+
+int32_t OstrelFunctionCaller::eventStreamAction(uint64_t target, uint64_t esId, const std::string& action,
+                                                uint64_t actionEsId) {
+    return invoke(
+        "eventStream_action", target,
+        [&](OstrelU64JsonObjectWriter& params) {
+            params.writeMember(kEsId, esId);
+            params.member(kAction, [&](OstrelU64JsonWriter& w) {
+                OstrelU64JsonObjectWriter object = w.openObject();
+                object.writeMember(kAction, action);
+                if (actionEsId != kNoId)
+                    object.writeMember(kEsId, actionEsId);
+            });
+        },
+        noResult);
+}
+
+int32_t OstrelFunctionCaller::simulationTime_stop(uint64_t target) {
+    return invoke("simulationTime_stop", target, noArgs, noResult);
 }
 
 int32_t OstrelFunctionCaller::eventStream_destroy(uint64_t target, uint64_t esId) {

@@ -71,6 +71,14 @@ public:
     // Members other than evSrcId and ecInstId are sent only when they say something.
     int32_t eventStream_create(uint64_t target, const EventStreamRequest& stream, uint64_t& esId);
     int32_t eventStream_destroy(uint64_t target, uint64_t esId);
+    // Every function of `target` whose name begins with `prefix` (all with an empty one); entries
+    // already in `result` are replaced. A description that is no FunctionInfo keeps its text only.
+    int32_t getFunctionInfo(uint64_t target, std::map<std::string, FunctionInfo>& result, const std::string& prefix);
+    int32_t eventStreamEnable(uint64_t target, uint64_t esId);
+    int32_t eventStreamDisable(uint64_t target, uint64_t esId);
+    // The action's esId is sent unless it is all ones.
+    int32_t eventStreamAction(uint64_t target, uint64_t esId, const std::string& action, uint64_t actionEsId);
+    int32_t simulationTime_stop(uint64_t target);
 
     bool throwsOnError() const { return throwOnError_; }
     const std::string& lastErrorText() const { return sender_->lastErrorText(); }

@@ -1,5 +1,6 @@
 #include "ostrel/OstrelInstanceAddOns.h"
 
+#include "ostrel/OstrelFunctionRows.h"
 #include "ostrel/OstrelInstance.h"
 #include "ostrel/OstrelInstanceMemory.h"
 
@@ -14,6 +15,13 @@ constexpr OstrelU64JsonKey kGroup = makeU64JsonKey("group");
 constexpr OstrelU64JsonKey kData = makeU64JsonKey("data");
 constexpr OstrelU64JsonKey kStrings = makeU64JsonKey("strings");
 constexpr OstrelU64JsonKey kCheckpointDir = makeU64JsonKey("checkpointDir");
+constexpr OstrelU64JsonKey kRscId = makeU64JsonKey("rscId");
+constexpr OstrelU64JsonKey kName = makeU64JsonKey("name");
+constexpr OstrelU64JsonKey kCName = makeU64JsonKey("cname");
+constexpr OstrelU64JsonKey kDescription = makeU64JsonKey("description");
+constexpr OstrelU64JsonKey kResourceList = makeU64JsonKey("resourceList");
+constexpr OstrelU64JsonKey kUndefinedBits = makeU64JsonKey("undefinedBits");
+constexpr OstrelU64JsonKey kError = makeU64JsonKey("error");
 
 bool isString(const ResourceInfo& info) { return info.type == "string"; }
 
@@ -26,24 +34,90 @@ void answerDelegateResult(OstrelU64JsonRequestReader& request, int32_t code, con
 }
 
 OstrelInstanceResource::OstrelInstanceResource(OstrelInstance* instance) : instance_(instance) {
-    OstrelFunctionDecoder& decoder = instance->getDecoder();
-    decoder.registerFunction("resource_getList", [this](OstrelU64JsonRequestReader& r) { getList(r); },
-                             "Gets the list of resources of an instance.");
-    decoder.registerFunction("resource_read", [this](OstrelU64JsonRequestReader& r) { read(r); },
-                             "Reads the values of resources.");
-    decoder.registerFunction("resource_write", [this](OstrelU64JsonRequestReader& r) { write(r); },
-                             "Writes the values of resources.");
+    using Row = AddOnFunctionRow<OstrelInstanceResource>;
+    static const FunctionArgumentRow kTargetInstId{"instId", "NumberU64", false,
+                                                   "Opaque number uniquely identifying the target instance."};
+    static const Row kRows[] = {
+        {"resource_getList",
+         &OstrelInstanceResource::getList,
+         "Retrieves the static aspects of a resource. Debuggers usually call this function only once, after "
+         "connecting to the target. If neither 'group' nor 'rscId' arguments are specified, all resources are "
+         "returned.",
+         {{"group", "String", true,
+           "Return information just for resources that are part of this resource group. If no such group is known, "
+           "E_unknown_resource_group is returned. If a valid rscId is also specified, in addition to a group, only a "
+           "single matching resource or an empty array (and no error) is returned."},
+          kTargetInstId,
+          {"rscId", "NumberU64", true,
+           "Return information just for the resource with 'rscId'. The return value is an array with a single "
+           "element. If 'rscId' is not known, E_unknown_resource_id is returned. If 'group' is also specified, the "
+           "resource is just searched for in the group. If a valid 'rscId' is not part of the specified group, an "
+           "empty array and no error is returned."}},
+         {"E_unknown_instance_id", "E_unknown_resource_id", "E_unknown_resource_group"},
+         "ResourceInfo[]",
+         "Zero or more ResourceInfo Objects."},
+        {"resource_getListOfResourceGroups",
+         &OstrelInstanceResource::getListOfResourceGroups,
+         "Gets the meta information of all resource groups. Each resource group has a name, a description, and a "
+         "list of ids of the resources in the group.",
+         {kTargetInstId},
+         {"E_unknown_instance_id"},
+         "ResourceGroupInfo[]",
+         "Zero or more ResourceGroupInfo Objects."},
+        {"resource_getResourceInfo",
+         &OstrelInstanceResource::getResourceInfo,
+         "Get the ResourceInfo object from a specific resource that belongs to a specific group.",
+         {kTargetInstId,
+          {"name", "String", false, "Name of the resource."},
+          {"group", "String", false, "Group which the resource belongs to."}},
+         {"E_unknown_resource_group", "E_unknown_resource_name"},
+         "ResourceInfo",
+         "Object that contains the resource information for the specified instId, name and group name."},
+        {"resource_read",
+         &OstrelInstanceResource::read,
+         "Reads the values of a set of resources. The semantics are 'peek' rather than architectural read.",
+         {kTargetInstId,
+          {"rscIds", "NumberU64[]", false,
+           "List of opaque resource ids uniquely identifying the resources within the target instance to be read. "
+           "An empty array is valid and results in an empty result array. An rscId can occur multiple times, in "
+           "which case the same resource is read multiple times."}},
+         {"E_unknown_instance_id", "E_unknown_resource_id"},
+         "ResourceReadResult",
+         "Resource data, undefined bits, and errors."},
+        {"resource_write",
+         &OstrelInstanceResource::write,
+         "Writes values to a set of resources. The semantics are 'poke' rather than architectural write.",
+         {{"data", "NumberU64[]", false,
+           "List of numeric resource values to be written, in the order they are specified in the \"rscIds\" "
+           "argument. See ResourceReadResult.data for the encoding. If this array does not match the number of "
+           "resources being written, E_data_size_error is returned."},
+          kTargetInstId,
+          {"rscIds", "NumberU64[]", false,
+           "List of opaque resource ids uniquely identifying the resources within the target instance to be "
+           "written. An empty array is valid. The same rscId can occur more than once, in which case the same "
+           "resource is written multiple times."},
+          {"strings", "String[]", true,
+           "List of string resource values. Missing if no string resources are written. See "
+           "ResourceReadResult.strings for the encoding. If this array does not match the number of resources being "
+           "written, E_data_size_error is returned."}},
+         {"E_unknown_instance_id", "E_unknown_resource_id", "E_data_size_error"},
+         "ResourceWriteResult",
+         "Write errors."},
+    };
+    registerFunctionRows(instance->getDecoder(), this, kRows, "OstrelInstanceResource");
 }
 
 void OstrelInstanceResource::beginResourceGroup(const std::string& name, const std::string& description,
                                                 uint64_t startSubRscId, const std::string& cname) {
-    for (Group& group : groups_)
-        if (group.name == name) {
-            currentGroup_ = &group;
-            return;
-        }
-    groups_.push_back({name, cname.empty() ? makeCName(name) : cname, description, startSubRscId, {}});
-    currentGroup_ = &groups_.back();
+    auto found = groupIndex_.find(name);
+    if (found != groupIndex_.end()) {
+        currentGroup_ = &groups_[found->second];
+    } else {
+        groups_.push_back({name, cname.empty() ? makeCName(name) : cname, description, {}});
+        groupIndex_[name] = groups_.size() - 1;
+        currentGroup_ = &groups_.back();
+    }
+    nextSubRscId_ = startSubRscId;
 }
 
 ResourceInfo& OstrelInstanceResource::addResource(const std::string& type, const std::string& name,
@@ -59,9 +133,10 @@ ResourceInfo& OstrelInstanceResource::addResource(const std::string& type, const
     info.cname = makeCName(name);
     info.description = description;
     info.type = type;
-    if (currentGroup_->nextSubRscId != kNoId)
-        info.subRscId = currentGroup_->nextSubRscId++;
-    currentGroup_->resources.push_back(info.rscId);
+    info.subRscId = nextSubRscId_;
+    if (nextSubRscId_ != kNoId)
+        ++nextSubRscId_;
+    currentGroup_->resourceList.push_back(info.rscId);
     resources_.push_back(std::move(entry));
     return resources_.back().info;
 }
@@ -93,55 +168,109 @@ void OstrelInstanceResource::copyDelegates(uint64_t fromRscId, uint64_t toRscId)
 
 OstrelInstanceResource::Entry& OstrelInstanceResource::entry(uint64_t rscId) {
     if (rscId >= resources_.size())
-        throw OstrelErrorExceptionString(E_unknown_resource_id, "Unknown resource id " + std::to_string(rscId));
+        throw OstrelErrorExceptionString(E_unknown_resource_id, "Unknown resource id.");
     return resources_[rscId];
 }
 
 void OstrelInstanceResource::getList(OstrelU64JsonRequestReader& request) {
-    const std::string group = readOptionalArgument<std::string>(request, kGroup, {});
+    uint64_t rscId = kNoId;
+    const bool oneId = readOptionalArgument(request, kRscId, rscId);
+    std::string group;
+    const bool inGroup = readOptionalArgument(request, kGroup, group);
+    if (oneId && rscId >= resources_.size())
+        throw OstrelErrorExceptionString(E_unknown_resource_id, "Unknown resource id.");
     std::vector<ResourceInfo> infos;
-    for (const Entry& e : resources_)
-        infos.push_back(e.info);
-    if (!group.empty()) {
-        infos.clear();
-        auto found = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.name == group; });
-        if (found == groups_.end())
-            throw OstrelErrorExceptionString(E_unknown_resource_group, "Unknown resource group '" + group + "'");
-        for (uint64_t rscId : found->resources)
-            infos.push_back(resources_[rscId].info);
+    if (inGroup) {
+        auto found = groupIndex_.find(group);
+        if (found == groupIndex_.end())
+            throw OstrelErrorExceptionString(E_unknown_resource_group, "Unknown resource group.");
+        for (uint64_t id : groups_[found->second].resourceList)
+            if (!oneId || id == rscId)
+                infos.push_back(resources_[id].info);
+    } else {
+        for (const Entry& e : resources_)
+            if (!oneId || e.info.rscId == rscId)
+                infos.push_back(e.info);
     }
     writeResourceInfoList(request.beginResult(), infos);
 }
 
+void OstrelInstanceResource::getListOfResourceGroups(OstrelU64JsonRequestReader& request) {
+    OstrelU64JsonArrayWriter array = request.beginResult().openArray();
+    for (const ResourceGroupInfo& group : groups_) {
+        OstrelU64JsonObjectWriter object = array.writer().openObject();
+        object.writeMember(kName, group.name);
+        object.writeMember(kCName, group.cname);
+        if (!group.description.empty())
+            object.writeMember(kDescription, group.description);
+        object.writeMember(kResourceList, group.resourceList);
+        array.count();
+    }
+}
+
+void OstrelInstanceResource::getResourceInfo(OstrelU64JsonRequestReader& request) {
+    const std::string name = readArgument<std::string>(request, kName);
+    const std::string group = readArgument<std::string>(request, kGroup);
+    auto found = groupIndex_.find(group);
+    if (found == groupIndex_.end())
+        throw OstrelErrorExceptionString(E_unknown_resource_group, "Unknown resource group.");
+    const ResourceInfo* match = nullptr;
+    for (uint64_t id : groups_[found->second].resourceList)
+        if (resources_[id].info.name == name)
+            match = &resources_[id].info;
+    if (!match)
+        throw OstrelErrorExceptionString(E_unknown_resource_name, "Unknown resource name.");
+    writeResourceInfo(request.beginResult(), *match);
+}
+
 void OstrelInstanceResource::read(OstrelU64JsonRequestReader& request) {
     const std::vector<uint64_t> rscIds = readArgument<std::vector<uint64_t>>(request, kRscIds);
-    std::vector<uint64_t> data;
-    std::vector<std::string> strings;
+    ResourceReadResult result;
     for (uint64_t rscId : rscIds) {
         Entry& e = entry(rscId);
+        if (isString(e.info)) {
+            ResourceValue value;
+            const int32_t code = e.read(e.info, value);
+            if (code != E_ok)
+                result.error.insert(result.error.end(), {rscId, static_cast<uint64_t>(static_cast<int64_t>(code))});
+            result.strings.push_back(code == E_ok ? value.text : std::string());
+            continue;
+        }
+        if (e.info.bitWidth > kMaxResourceBits) {
+            result.error.insert(result.error.end(), {rscId, uint64_t(E_data_size_error)});
+            continue;
+        }
+        const size_t words = static_cast<size_t>(resourceWords(e.info.bitWidth));
+        const size_t before = result.data.size();
         ResourceValue value;
-        if (int32_t code = e.read(e.info, value))
-            throw OstrelErrorExceptionString(code, "Failed to read resource");
-        if (isString(e.info))
-            strings.push_back(value.text);
-        else
-            data.insert(data.end(), value.data.begin(), value.data.end());
+        const int32_t code = e.read(e.info, value);
+        if (code != E_ok) {
+            result.error.insert(result.error.end(), {rscId, static_cast<uint64_t>(static_cast<int64_t>(code))});
+            value = ResourceValue{};
+        }
+        value.data.resize(words, 0);
+        result.data.insert(result.data.end(), value.data.begin(), value.data.end());
+        // Once any resource reports undefined bits, the mask runs parallel to data.
+        if (!result.undefinedBits.empty() || !value.undefinedBits.empty()) {
+            result.undefinedBits.resize(before, 0);
+            value.undefinedBits.resize(words, 0);
+            result.undefinedBits.insert(result.undefinedBits.end(), value.undefinedBits.begin(),
+                                        value.undefinedBits.end());
+        }
     }
-    OstrelU64JsonWriter& writer = request.beginResult();
-    OstrelU64JsonObjectWriter result = writer.openObject();
-    result.writeMember(kData, data);
-    if (!strings.empty())
-        result.member(kStrings, [&](OstrelU64JsonWriter& w) {
-            OstrelU64JsonArrayWriter array = w.openArray();
-            for (const std::string& text : strings) {
-                w.writeString(text);
-                array.count();
-            }
-        });
+    OstrelU64JsonObjectWriter object = request.beginResult().openObject();
+    object.writeMember(kData, result.data);
+    if (!result.strings.empty())
+        object.member(kStrings, [&](OstrelU64JsonWriter& w) { records::writeValue(w, result.strings); });
+    if (!result.undefinedBits.empty())
+        object.writeMember(kUndefinedBits, result.undefinedBits);
+    if (!result.error.empty())
+        object.writeMember(kError, result.error);
 }
 
 void OstrelInstanceResource::write(OstrelU64JsonRequestReader& request) {
     const std::vector<uint64_t> rscIds = readArgument<std::vector<uint64_t>>(request, kRscIds);
+    // Callers that write strings only leave data out: an empty list.
     const std::vector<uint64_t> data = readOptionalArgument<std::vector<uint64_t>>(request, kData, {});
     std::vector<std::string> strings;
     if (request.params().findMember(kStrings)) {
@@ -151,25 +280,38 @@ void OstrelInstanceResource::write(OstrelU64JsonRequestReader& request) {
     }
     size_t nextWord = 0;
     size_t nextString = 0;
+    std::vector<uint64_t> errors;
     for (uint64_t rscId : rscIds) {
         Entry& e = entry(rscId);
         ResourceValue value;
+        size_t words = 0;
         if (isString(e.info)) {
             if (nextString >= strings.size())
-                throw OstrelErrorExceptionString(E_data_size_error, "Not enough strings for the resources");
-            value.text = strings[nextString++];
-        } else {
-            const size_t words = (e.info.bitWidth + 63) / 64;
-            if (nextWord + words > data.size())
-                throw OstrelErrorExceptionString(E_data_size_error, "Not enough data for the resources");
+                throw OstrelErrorExceptionString(E_data_size_error, "Not enough strings for specified resources.");
+            value.text = strings[nextString];
+        } else if (e.info.type != "noValue") {
+            if (e.info.bitWidth > kMaxResourceBits) {
+                errors.insert(errors.end(), {rscId, uint64_t(E_data_size_error)});
+                continue;
+            }
+            words = static_cast<size_t>(resourceWords(e.info.bitWidth));
+            if (words > data.size() - nextWord)
+                throw OstrelErrorExceptionString(E_data_size_error, "Not enough data for specified resources.");
             value.data.assign(data.begin() + static_cast<std::ptrdiff_t>(nextWord),
                               data.begin() + static_cast<std::ptrdiff_t>(nextWord + words));
-            nextWord += words;
+        } else {
+            words = static_cast<size_t>(resourceWords(std::min(e.info.bitWidth, kMaxResourceBits)));
         }
-        if (int32_t code = e.write(e.info, value))
-            throw OstrelErrorExceptionString(code, "Failed to write resource");
+        if (const int32_t code = e.write(e.info, value))
+            errors.insert(errors.end(), {rscId, static_cast<uint64_t>(static_cast<int64_t>(code))});
+        if (isString(e.info))
+            ++nextString;
+        else
+            nextWord = std::min(data.size(), nextWord + words);
     }
-    request.setNullResult();
+    OstrelU64JsonObjectWriter object = request.beginResult().openObject();
+    if (!errors.empty())
+        object.writeMember(kError, errors);
 }
 
 OstrelInstanceCheckpoint::OstrelInstanceCheckpoint(OstrelInstance* instance) {
@@ -202,6 +344,7 @@ OstrelInstanceAddOns::~OstrelInstanceAddOns() {
     registerEventMap_.clear();
     pendingReadEvents_.clear();
     pendingUpdateEvents_.clear();
+    table_.reset();
     checkpoint_.reset();
     memory_.reset();
     breakpoint_.reset();
@@ -233,6 +376,12 @@ OstrelInstanceResource& OstrelInstanceAddOns::getResourceAddOn() {
     if (!resource_)
         resource_ = std::make_unique<OstrelInstanceResource>(instance_);
     return *resource_;
+}
+
+OstrelInstanceTable& OstrelInstanceAddOns::getTableAddOn() {
+    if (!table_)
+        table_ = std::make_unique<OstrelInstanceTable>(instance_);
+    return *table_;
 }
 
 void OstrelInstanceAddOns::beginResourceGroup(const std::string& name, const std::string& description,
@@ -344,46 +493,79 @@ uint64_t registerValueFieldSize(uint64_t bitWidth) {
     return bytes <= 8 ? kSizes[bytes] : 0;
 }
 
-void OstrelEventEmitter::addBreakpoint(const OstrelBreakpointRecord& breakpoint) {
+void OstrelEventEmitter::addRegisterBreakpoint(const OstrelBreakpointRecord& breakpoint) {
     if (breakpoint.rscId == kNoId)
         throw OstrelInternalError("Tried to set a register breakpoint with an invalid rscId");
     if (breakpoint.rwMode != "rw" && breakpoint.rwMode != "r" && breakpoint.rwMode != "w")
         throw OstrelInternalError("Invalid read/write mode for a register breakpoint");
     breakpoints_.push_back(breakpoint);
+    watched_ |= uint64_t(1) << (breakpoint.rscId & 63);
 }
 
-void OstrelEventEmitter::removeBreakpoint(uint64_t bptId) {
+void OstrelEventEmitter::removeRegisterBreakpoint(uint64_t bptId) {
     breakpoints_.erase(std::remove_if(breakpoints_.begin(), breakpoints_.end(),
                                       [&](const OstrelBreakpointRecord& b) { return b.bptId == bptId; }),
                        breakpoints_.end());
+    watched_ = 0;
+    for (const OstrelBreakpointRecord& b : breakpoints_)
+        watched_ |= uint64_t(1) << (b.rscId & 63);
 }
 
-int32_t OstrelEventEmitter::createEventStream(EventStream*& stream, const EventSourceInfo& source,
-                                              const std::vector<std::string>& requested) {
-    if (fieldNames_.empty()) {
+namespace {
+constexpr OstrelU64JsonKey kRegisterField = makeU64JsonKey("REGISTER");
+constexpr OstrelU64JsonKey kDebugField = makeU64JsonKey("DEBUG");
+constexpr OstrelU64JsonKey kValueField = makeU64JsonKey("VALUE");
+constexpr OstrelU64JsonKey kOldValueField = makeU64JsonKey("OLD_VALUE");
+constexpr OstrelU64JsonKey kNewValueField = makeU64JsonKey("NEW_VALUE");
+// Field positions of the register events, as registerEventFields lists them.
+constexpr size_t kRegisterIndex = 0;
+constexpr size_t kDebugIndex = 1;
+constexpr size_t kValueIndex = 2;
+constexpr size_t kNewValueIndex = 3;
+constexpr uint64_t kSimulationInstId = 1;
+} // namespace
+
+int32_t OstrelEventEmitter::createStream(EventStream*& stream, const EventSourceInfo& source,
+                                         const std::vector<std::string>& requested) {
+    if (fieldUsage_.empty())
         for (const EventSourceFieldInfo& field : source.fields)
-            fieldNames_.push_back(field.name);
-        wanted_.assign(fieldNames_.size(), 0);
-    }
+            fieldUsage_.push_back({field.name, 0});
     stream = new EventEmitterEventStream(this, requested);
     return E_ok;
 }
 
+void OstrelEventEmitter::bindTo(OstrelInstanceEvent& events, uint64_t sourceId) {
+    evSrcId = sourceId;
+    const std::string name = events.sources().at(sourceId).info.name;
+    events.enhanceEventSource(name).createDelegate =
+        [this](EventStream*& stream, const EventSourceInfo& source, const std::vector<std::string>& requested) {
+            return createStream(stream, source, requested);
+        };
+}
+
 int32_t OstrelEventEmitter::want(const std::vector<std::string>& requested, int step) {
     std::vector<size_t> indices;
-    if (requested.empty()) {
-        for (size_t i = 0; i < fieldNames_.size(); ++i)
+    if (requested.empty())
+        for (size_t i = 0; i < fieldUsage_.size(); ++i)
             indices.push_back(i);
-    }
+    // Every name is looked up before anything is counted, so a refused list takes nothing.
     for (const std::string& name : requested) {
-        auto found = std::find(fieldNames_.begin(), fieldNames_.end(), name);
-        if (found == fieldNames_.end())
+        auto found = std::find_if(fieldUsage_.begin(), fieldUsage_.end(),
+                                  [&](const FieldUsage& usage) { return usage.name == name; });
+        if (found == fieldUsage_.end())
             return E_unknown_event_field;
-        indices.push_back(static_cast<size_t>(found - fieldNames_.begin()));
+        indices.push_back(static_cast<size_t>(found - fieldUsage_.begin()));
     }
     for (size_t i : indices)
-        wanted_[i] += step;
+        fieldUsage_[i].count += step;
     return E_ok;
+}
+
+bool OstrelEventEmitter::isFieldUsed(const std::string& name) const {
+    for (const FieldUsage& usage : fieldUsage_)
+        if (usage.name == name)
+            return usage.count > 0;
+    return false;
 }
 
 int32_t EventEmitterEventStream::enable() {
@@ -404,6 +586,75 @@ int32_t EventEmitterEventStream::disable() {
     if (code == E_ok)
         emitter_->want(requested_, -1);
     return code;
+}
+
+uint64_t OstrelEventEmitter::getSimulationTicks() const {
+    SimulationTimeObject time;
+    time.ticks = kNoId;
+    try {
+        if (instance->nonThrowingCaller().simulationTime_get(kSimulationInstId, time) != E_ok)
+            return kNoId;
+    } catch (const OstrelErrorException&) {
+        return kNoId;
+    }
+    return time.ticks;
+}
+
+void OstrelEventEmitter::reportRead(uint64_t rscId, uint64_t value, bool debug) {
+    if (!streams_.empty()) {
+        streams_.beginEvent(getSimulationTicks(), kNoId);
+        if (isFieldWanted(kRegisterIndex))
+            streams_.writeField(kRegisterField, rscId);
+        if (isFieldWanted(kDebugIndex))
+            streams_.writeField(kDebugField, debug);
+        if (isFieldWanted(kValueIndex))
+            streams_.writeField(kValueField, value);
+        streams_.endEvent();
+    }
+    if (mayHit(rscId))
+        checkRegisterBreakpoints(rscId, false, value);
+}
+
+void OstrelEventEmitter::reportUpdate(uint64_t rscId, uint64_t oldValue, uint64_t newValue, bool debug) {
+    if (!streams_.empty()) {
+        streams_.beginEvent(getSimulationTicks(), kNoId);
+        if (isFieldWanted(kRegisterIndex))
+            streams_.writeField(kRegisterField, rscId);
+        if (isFieldWanted(kDebugIndex))
+            streams_.writeField(kDebugField, debug);
+        if (isFieldWanted(kValueIndex))
+            streams_.writeField(kOldValueField, oldValue);
+        if (isFieldWanted(kNewValueIndex))
+            streams_.writeField(kNewValueField, newValue);
+        streams_.endEvent();
+    }
+    if (mayHit(rscId))
+        checkRegisterBreakpoints(rscId, true, newValue);
+}
+
+void OstrelEventEmitter::checkRegisterBreakpoints(uint64_t rscId, bool write, uint64_t value) {
+    if (!breakpointAddOn)
+        return;
+    const char* direction = write ? "w" : "r";
+    const auto matches = [&](const OstrelBreakpointRecord& b) {
+        return b.rscId == rscId && (b.rwMode == "rw" || b.rwMode == direction);
+    };
+    if (std::none_of(breakpoints_.begin(), breakpoints_.end(), matches))
+        return;
+    // A failing action deletes its breakpoint from this list meanwhile: walk a copy.
+    const std::vector<OstrelBreakpointRecord> walk = breakpoints_;
+    for (const OstrelBreakpointRecord& b : walk) {
+        if (!matches(b))
+            continue;
+        breakpointAddOn->reportRegisterBreakpointHit(b.bptId, kNoId, kNoId, kNoId, direction, {value});
+        // The access that hit must complete whatever the stop answers.
+        try {
+            breakpointAddOn->handleBreakpointHit(b);
+        } catch (const std::exception& error) {
+            instance->getLogger().error("Stopping the simulation at register breakpoint %llu failed: %s\n",
+                                        static_cast<unsigned long long>(b.bptId), error.what());
+        }
+    }
 }
 
 RegisterEventRecord& OstrelInstanceAddOns::registerReadEvent(const std::string& name, OstrelEventEmitter* emitter) {
@@ -434,6 +685,7 @@ RegisterEventRecord& OstrelInstanceAddOns::registerEvent(std::vector<std::unique
         emitter->instance = instance_;
     if (!breakpoint_) {
         breakpoint_ = std::make_unique<OstrelInstanceBreakpoint>(instance_);
+        breakpoint_->addBreakpointHitEventSource(createEventAddOn());
         breakpoint_->setBreakpointSetDelegate([this](OstrelBreakpointRecord& b) { return setRegisterBreakpoint(b); });
         breakpoint_->setBreakpointDeleteDelegate(
             [this](OstrelBreakpointRecord& b) { return deleteRegisterBreakpoint(b); });
@@ -506,7 +758,7 @@ void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool updat
     if (OstrelEventEmitter* emitter = event.emitter)
         entry.createDelegate = [emitter](EventStream*& stream, const EventSourceInfo& source,
                                          const std::vector<std::string>& requested) {
-            return emitter->createEventStream(stream, source, requested);
+            return emitter->createStream(stream, source, requested);
         };
     const uint64_t evSrcId = createEventAddOn().addEventSource(entry);
     if (event.emitter)
@@ -531,12 +783,12 @@ int32_t OstrelInstanceAddOns::setRegisterBreakpoint(OstrelBreakpointRecord& brea
     const bool update = wantUpdate && found->second.update;
     if (read) {
         breakpoint.rwMode = update ? "rw" : "r";
-        found->second.read->addBreakpoint(breakpoint);
+        found->second.read->addRegisterBreakpoint(breakpoint);
         if (update)
-            found->second.update->addBreakpoint(breakpoint);
+            found->second.update->addRegisterBreakpoint(breakpoint);
     } else if (update) {
         breakpoint.rwMode = "w";
-        found->second.update->addBreakpoint(breakpoint);
+        found->second.update->addRegisterBreakpoint(breakpoint);
     } else {
         return E_error_setting_breakpoint;
     }
@@ -558,9 +810,9 @@ int32_t OstrelInstanceAddOns::deleteRegisterBreakpoint(OstrelBreakpointRecord& b
     else
         return E_invalid_rwMode;
     if (read && found->second.read)
-        found->second.read->removeBreakpoint(breakpoint.bptId);
+        found->second.read->removeRegisterBreakpoint(breakpoint.bptId);
     if (update && found->second.update)
-        found->second.update->removeBreakpoint(breakpoint.bptId);
+        found->second.update->removeRegisterBreakpoint(breakpoint.bptId);
     return E_ok;
 }
 

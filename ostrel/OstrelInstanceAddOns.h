@@ -4,8 +4,10 @@
 
 #include "ostrel/OstrelDelegate.h"
 #include "ostrel/OstrelFunctionDecoder.h"
+#include "ostrel/OstrelInstanceBreakpoint.h"
 #include "ostrel/OstrelRegisterEvents.h"
 #include "ostrel/OstrelInstanceEvent.h"
+#include "ostrel/OstrelInstanceTable.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <deque>
@@ -46,16 +48,39 @@ void registerDelegateFunctions(OstrelFunctionDecoder& decoder, AddOn* addOn,
             row.description);
 }
 
-// Data of one resource access: the words of a numeric resource, the text of a string one.
+// Data of one resource access: the words of a numeric resource, the text of a string one; a read
+// may mark words of data as undefined (a mask parallel to data).
 struct ResourceValue {
     std::vector<uint64_t> data;
     std::string text;
+    std::vector<uint64_t> undefinedBits;
 };
+
+// A resource_read answer: W words per numeric resource, one string per string resource, the
+// undefined-bit mask parallel to data once any resource reported one, (rscId, code) pairs.
+struct ResourceReadResult {
+    std::vector<uint64_t> data;
+    std::vector<std::string> strings;
+    std::vector<uint64_t> undefinedBits;
+    std::vector<uint64_t> error;
+};
+
+struct ResourceGroupInfo {
+    std::string name;
+    std::string cname;
+    std::string description;
+    std::vector<uint64_t> resourceList;
+};
+
+// Widest numeric resource read or written, in bits; a wider one is an error entry.
+inline constexpr uint64_t kMaxResourceBits = uint64_t(1) << 20;
+// Words of a numeric resource, without the overflow of rounding up near 2^64.
+inline uint64_t resourceWords(uint64_t bitWidth) { return bitWidth / 64 + (bitWidth % 64 != 0); }
 using ResourceReadDelegate = OstrelDelegate<const ResourceInfo&, ResourceValue&>;
 using ResourceWriteDelegate = OstrelDelegate<const ResourceInfo&, const ResourceValue&>;
 
-// Answers "resource_getList", "resource_read" and "resource_write" from its records, each
-// access through the resource's own delegate.
+// Answers the five resource_ functions from its records and groups, each access through the
+// resource's own delegate; a failing delegate is an error entry of the answer, not a failed call.
 class OstrelInstanceResource {
 public:
     explicit OstrelInstanceResource(OstrelInstance* instance);
@@ -64,6 +89,9 @@ public:
     // The record stays where it is while later ones are added.
     ResourceInfo& addResource(const std::string& type, const std::string& name, const std::string& description,
                               ResourceReadDelegate read, ResourceWriteDelegate write);
+    // Null for an unknown rscId.
+    ResourceInfo* getResource(uint64_t rscId) { return findResource(rscId); }
+    const std::deque<ResourceGroupInfo>& groups() const { return groups_; }
     const ResourceInfo* findResource(uint64_t rscId) const;
     ResourceInfo* findResource(uint64_t rscId);
     // Replace one resource's delegates; an unknown rscId is ignored.
@@ -78,22 +106,19 @@ private:
         ResourceReadDelegate read;
         ResourceWriteDelegate write;
     };
-    struct Group {
-        std::string name;
-        std::string cname;
-        std::string description;
-        uint64_t nextSubRscId;
-        std::vector<uint64_t> resources;
-    };
     void getList(OstrelU64JsonRequestReader& request);
+    void getListOfResourceGroups(OstrelU64JsonRequestReader& request);
+    void getResourceInfo(OstrelU64JsonRequestReader& request);
     void read(OstrelU64JsonRequestReader& request);
     void write(OstrelU64JsonRequestReader& request);
     Entry& entry(uint64_t rscId);
 
     [[maybe_unused]] OstrelInstance* instance_;  // kept for the owner's services; not read yet
     std::deque<Entry> resources_;
-    std::deque<Group> groups_;
-    Group* currentGroup_ = nullptr;
+    std::deque<ResourceGroupInfo> groups_;
+    std::map<std::string, size_t> groupIndex_;
+    ResourceGroupInfo* currentGroup_ = nullptr;
+    uint64_t nextSubRscId_ = kNoId;
 };
 
 // checkpoint_save and checkpoint_restore, each handed to a delegate with the caller's directory.
@@ -153,6 +178,8 @@ public:
     OstrelInstanceCheckpoint& createCheckpointAddOn();
     OstrelInstanceMemory& createMemoryAddOn();
     OstrelInstanceResource& getResourceAddOn();
+    // Made with the first table a component adds.
+    OstrelInstanceTable& getTableAddOn();
     // Null until the first register event made it.
     OstrelInstanceBreakpoint* getBreakpointAddOn() const { return breakpoint_.get(); }
     OstrelInstance* instance() const { return instance_; }
@@ -217,6 +244,7 @@ private:
     std::unique_ptr<OstrelInstanceBreakpoint> breakpoint_;
     std::unique_ptr<OstrelInstanceMemory> memory_;
     std::unique_ptr<OstrelInstanceCheckpoint> checkpoint_;
+    std::unique_ptr<OstrelInstanceTable> table_;
 };
 
 } // namespace ostrel::r0main

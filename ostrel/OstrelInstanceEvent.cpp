@@ -572,9 +572,27 @@ void OstrelInstanceEvent::registerProxyEventSource(OstrelU64JsonRequestReader& r
 void OstrelInstanceEvent::unregisterProxyEventSource(OstrelU64JsonRequestReader& request) {
     const std::string name = readArgument<std::string>(request, kName);
     auto found = sourceIndex_.find(name);
-    if (found == sourceIndex_.end() || !sources_[found->second].isProxySource)
-        throw OstrelErrorExceptionString(E_unknown_event_source, "Unknown event source");
+    const std::string self = std::to_string(owner_->getInstId());
+    if (found == sourceIndex_.end())
+        throw OstrelErrorExceptionString(E_unknown_event_source, "Event is unknown to instance ID = " + self);
+    if (!sources_[found->second].isProxySource)
+        throw OstrelErrorExceptionString(E_unknown_event_source, "Event is not registered with instance ID = " + self);
+    // Each stream goes through this instance's own eventStream_destroy, which forwards it; a
+    // failure is kept (the last one answered) and the others still go.
+    const std::vector<uint64_t> esIds = sources_[found->second].targetEsIds;
+    int32_t code = E_ok;
+    std::string message;
+    for (uint64_t esId : esIds) {
+        OstrelPendingRequest destroy("eventStream_destroy", owner_->getInstId());
+        destroy.params().writeMember(kEsId, esId);
+        if (owner_->nonThrowingCaller().call(destroy) != E_ok) {
+            code = destroy.getErrorCode();
+            message = destroy.getErrorMessage();
+        }
+    }
     removeFromIndex(name);
+    if (code != E_ok)
+        throw OstrelErrorExceptionString(code, message);
     request.setNullResult();
 }
 

@@ -131,6 +131,9 @@ std::string makeCName(const std::string& name) {
     for (char& c : cname)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
             c = '_';
+    // A C identifier cannot begin with a digit.
+    if (!cname.empty() && std::isdigit(static_cast<unsigned char>(cname[0])))
+        cname.insert(cname.begin(), '_');
     return cname;
 }
 

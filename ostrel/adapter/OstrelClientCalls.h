@@ -3,6 +3,7 @@
 // this process, resources, and the sum of the instruction counters of all instances.
 
 #include "ostrel/OstrelInstance.h"
+#include "ostrel/OstrelInstanceAddOns.h"
 #include "ostrel/ResourceInfo.h"
 
 #include <cstdint>
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace ostrel::r0main {
-
-struct ResourceReadResult {
-    std::vector<uint64_t> data;
-    std::vector<std::string> strings;
-    std::vector<uint64_t> undefinedBits;
-    std::vector<uint64_t> error;
-};
 
 // Each returns E_ok or the error answer's code (a throwing caller throws instead).
 int32_t instanceRegistry_getInstanceInfoByName(OstrelFunctionCaller& caller, const std::string& instName,

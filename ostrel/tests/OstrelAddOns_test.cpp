@@ -172,10 +172,13 @@ TEST_F(AddOnFixture, EventsWithoutRegistersAreNotPublishedAndUnknownTypesAreRefu
     addOns.beginResourceGroup("Regs", "", kNoId);
     addOns.registerReadEvent("EMPTY", &emitter);
     addOns.finalizeReadEvents();
-    EXPECT_EQ(call("event_getEventSources"), "[]");
+    // The emitter brought the breakpoint add-on and its hit event; the empty event stays out.
+    const std::string sources = call("event_getEventSources");
+    EXPECT_THAT(sources, testing::StartsWith("[{\"name\":\"OSTREL_BREAKPOINT_HIT\""));
+    EXPECT_THAT(sources, testing::Not(testing::HasSubstr("EMPTY")));
     EXPECT_THROW(mapResourceType("bits"), OstrelInternalError);
     addOns.addRegister("after", 32, "");  // no event is current any more
-    EXPECT_EQ(call("event_getEventSources"), "[]");
+    EXPECT_EQ(call("event_getEventSources"), sources);
 }
 
 // The component's emitter outlives its instance's streams.
@@ -212,7 +215,7 @@ TEST_F(EmitterFixture, RegisterEventsAreDescribedOnTheEventAddOnAndSentThroughTh
               "\"CTRL\",\"description\":\"control\"},{\"value\":1,\"symbol\":\"STATUS\",\"description\":"
               "\"status\"}]},{\"name\":\"DEBUG\",\"type\":\"bool\",\"size\":1,\"description\":\"True if the read "
               "originated from a debug access.\"},{\"name\":\"VALUE\",\"type\":\"uint\",\"size\":4,\"description\":"
-              "\"The value that was read.\"}],\"evSrcId\":0}");
+              "\"The value that was read.\"}],\"evSrcId\":1}");
     emitRead(1, 0, 5);
     EXPECT_TRUE(received.empty()) << "no stream, nothing sent";
     EXPECT_FALSE(reads.isFieldWanted(2));
@@ -302,10 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OstrelEventEmitter, RefusesBreakpointsWithoutRegisterOrWithAnUnknownMode) {
     OstrelEventEmitter emitter;
-    EXPECT_THROW(emitter.addBreakpoint({1, "register", kNoId, "r"}), OstrelInternalError);
-    EXPECT_THROW(emitter.addBreakpoint({1, "register", 3, ""}), OstrelInternalError);
-    emitter.addBreakpoint({1, "register", 3, "rw"});
-    emitter.removeBreakpoint(2);
+    EXPECT_THROW(emitter.addRegisterBreakpoint({1, "register", kNoId, "r"}), OstrelInternalError);
+    EXPECT_THROW(emitter.addRegisterBreakpoint({1, "register", 3, ""}), OstrelInternalError);
+    emitter.addRegisterBreakpoint({1, "register", 3, "rw"});
+    emitter.removeRegisterBreakpoint(2);
     EXPECT_EQ(emitter.breakpoints().size(), 1u);
 }
 

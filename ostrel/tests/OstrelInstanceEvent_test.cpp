@@ -627,7 +627,78 @@ TEST_F(GlobalEvents, ProxySourcesOnInstanceZeroForwardEveryStreamFunction) {
 
     EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")), "null");
     EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")),
-              "error E_unknown_event_source: Unknown event source");
+              "error E_unknown_event_source: Event is unknown to instance ID = 0");
+    EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'OSTREL_INSTANCE_REGISTRY_CHANGED'}")),
+              "error E_unknown_event_source: Event is not registered with instance ID = 0");
+}
+
+TEST_F(GlobalEvents, UnregisteringAProxySourceDestroysItsStreamsAndAnswersTheLastFailure) {
+    client.listen("ec_record");
+    const uint64_t id = addProducer();
+    OstrelPendingRequest announce("event_registerProxyEventSource", 0);
+    announce.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    ASSERT_EQ(source.call(announce), E_ok);
+    const std::string create = "{evSrcId:" + std::to_string(globalSource(*this, "INST")) +
+                               ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'}";
+    const uint64_t first = number(*call("eventStream_create", 0, create));
+    const uint64_t second = number(*call("eventStream_create", 0, create));
+    EXPECT_EQ(events.streamCount(id), 2u);
+    // The target loses one stream behind the proxy's back: its destroy then fails.
+    EXPECT_EQ(result(*call("eventStream_destroy", source.getInstId(), "{esId:" + std::to_string(first) + "}")),
+              "null");
+    EXPECT_EQ(result(*call("event_unregisterProxyEventSource", 0, "{name:'INST'}")),
+              "error E_unknown_event_stream_id: Unknown event stream id");
+    EXPECT_EQ(events.streamCount(id), 0u) << "the other stream went";
+    EXPECT_EQ(result(*call("eventStream_destroy", 0, "{esId:" + std::to_string(second) + "}")),
+              "error E_unknown_event_stream_id: Unknown event stream id");
+    EXPECT_THAT(result(*call("eventStream_enable", 0, "{esId:" + std::to_string(first) + "}")),
+                HasSubstr("Event stream has unknown event source name")) << "the failed stream stays behind";
+    EXPECT_FALSE(global.ownInstance().getEventAddOn()->hasEventSource("INST"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GlobalEvents, ProxyStreamsHonourMinEsIdAndFreeTheSkippedSlots) {
+    client.listen("ec_record");
+    addProducer();
+    OstrelPendingRequest announce("event_registerProxyEventSource", 0);
+    announce.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    ASSERT_EQ(source.call(announce), E_ok);
+    const std::string create = "{evSrcId:" + std::to_string(globalSource(*this, "INST")) +
+                               ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'";
+    EXPECT_EQ(number(*call("eventStream_create", 0, create + ", minEsId:7, counter:true, startVal:3}")), 7u);
+    // Instance 0's own streams take the skipped ids.
+    const uint64_t log = number(*call("eventStream_create", 0,
+                                      "{evSrcId:" + std::to_string(globalSource(*this, "OSTREL_LOG_MESSAGE")) +
+                                          ", ecInstId:" + std::to_string(client.id()) + ", ecFunc:'ec_record'}"));
+    EXPECT_LT(log, 7u);
+    EXPECT_EQ(result(*call("eventStream_getCounter", 0, "{esId:7}")), "3") << "the target's counter";
+    EXPECT_EQ(result(*call("eventStream_getState", 0, "{esId:7}")),
+              result(*call("eventStream_getState", source.getInstId(), "{esId:7}")));
+}
+
+TEST_F(GlobalEvents, ATargetStreamIdFarBeyondTheTableIsRefusedAndDestroyed) {
+    addProducer();
+    std::vector<std::string> destroyed;
+    OstrelFunctionDecoder& decoder = source.getDecoder();
+    decoder.unregisterFunction("eventStream_create");
+    decoder.registerFunction("eventStream_create",
+                             [](OstrelU64JsonRequestReader& r) { r.beginResult().writeNumberU64(1u << 24); });
+    decoder.unregisterFunction("eventStream_destroy");
+    decoder.registerFunction("eventStream_destroy", [&](OstrelU64JsonRequestReader& r) {
+        destroyed.push_back(r.getMethod());
+        r.setNullResult();
+    });
+    OstrelPendingRequest announce("event_registerProxyEventSource", 0);
+    announce.params().writeMember(makeU64JsonKey("name"), std::string("INST"));
+    ASSERT_EQ(source.call(announce), E_ok);
+    auto created = call("eventStream_create", 0,
+                        "{evSrcId:" + std::to_string(globalSource(*this, "INST")) +
+                            ", ecInstId:" + std::to_string(client.id()) + "}");
+    EXPECT_EQ(created->getErrorCode(), E_internal_error);
+    EXPECT_EQ(destroyed.size(), 1u) << "the target's stream does not stay behind";
 }
 
 } // namespace

@@ -169,6 +169,41 @@ TEST_F(Fixture, FunctionSupportAndFunctionInfo) {
               std::string::npos);
 }
 
+TEST_F(Fixture, FunctionInfoIsReadIntoTheCallersMapOverwritingOnlyWhatCameBack) {
+    target.getDecoder().registerFunction(
+        "target_sum", [](OstrelU64JsonRequestReader& r) { r.setNullResult(); },
+        "{description:'Adds.',args:{a:{type:'NumberU64'}},errors:['E_ok'],retval:{type:'NumberU64'}}");
+    std::map<std::string, FunctionInfo> functions;
+    functions["target_sum"].description = "stale";
+    functions["kept"].description = "from before";
+    ASSERT_EQ(tool.nonThrowingCaller().getFunctionInfo(target.getInstId(), functions, "target_"), E_ok);
+    EXPECT_EQ(functions.size(), 2u);
+    EXPECT_EQ(functions["target_sum"].description, "Adds.");
+    EXPECT_EQ(functions["target_sum"].args.count("a"), 1u);
+    EXPECT_EQ(functions["target_sum"].retval.type, "NumberU64");
+    EXPECT_EQ(functions["kept"].description, "from before");
+    // No prefix: every function.
+    ASSERT_EQ(tool.nonThrowingCaller().getFunctionInfo(target.getInstId(), functions, ""), E_ok);
+    EXPECT_EQ(functions.count("instance_ping"), 1u);
+    EXPECT_EQ(tool.nonThrowingCaller().getFunctionInfo(77, functions, ""), E_unknown_instance_id) << "no throw";
+}
+
+TEST_F(Fixture, ASecondRegistrationOfANameThrowsAndKeepsTheFirst) {
+    target.getDecoder().registerFunction("target_twice", [](OstrelU64JsonRequestReader& r) { r.beginResult().writeString("first"); },
+                                         "{description:'First.'}");
+    try {
+        target.getDecoder().registerFunction(
+            "target_twice", [](OstrelU64JsonRequestReader& r) { r.beginResult().writeString("second"); },
+            "{description:'Second.'}");
+        ADD_FAILURE() << "the second registration is accepted";
+    } catch (const OstrelInternalError& error) {
+        EXPECT_EQ(error.getMessage(), "OstrelFunctionDecoder::registerFunction(target_twice): function is already registered");
+    }
+    EXPECT_EQ(result(*call("target_twice", target.getInstId())), "\"first\"");
+    EXPECT_EQ(result(*call("instance_getFunctionInfo", target.getInstId(), "{prefix:'target_twice'}")),
+              "{\"target_twice\":{\"description\":\"First.\"}}");
+}
+
 TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
     std::vector<uint64_t> seen;
     target.getDecoder().registerFunction(
@@ -177,7 +212,8 @@ TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
             seen.assign(request.words(), request.words() + request.length());
             request.beginResult().writeString("from target");
         },
-        "{description:'Echo.',args:{a:{type:'NumberU64'}},retval:{type:'String'}}");
+        "{description:'Echo.',args:{a:{type:'NumberU64'}},errors:['E_ok'],retval:{type:'String'}}");
+    target.getDecoder().registerFunction("target_echo_more", [](OstrelU64JsonRequestReader& r) { r.setNullResult(); });
     OstrelInstance proxy(&global, "framework.proxy", 0);
     auto registered = call("instance_registerProxyFunction", proxy.getInstId(),
                            "{name:'target_echo',targetInstId:" + std::to_string(target.getInstId()) + "}");
@@ -189,6 +225,11 @@ TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
     EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(),
                            "{name:'nope',targetInstId:" + std::to_string(target.getInstId()) + "}")),
               "error E_unknown_function_name: proxy function nope not known in target instance");
+    // The target answers its longer names to the prefix query: only an exact name counts.
+    EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(),
+                           "{name:'target_echo_',targetInstId:" + std::to_string(target.getInstId()) + "}")),
+              "error E_unknown_function_name: proxy function target_echo_ not known in target instance");
+    EXPECT_FALSE(proxy.getDecoder().hasFunction("target_echo_"));
     EXPECT_EQ(result(*call("instance_registerProxyFunction", proxy.getInstId(), "{name:'x',targetInstId:99}")),
               "error E_unknown_instance_id: error getting function info for proxy function");
     // Without a target the caller is the target.
@@ -208,9 +249,10 @@ TEST_F(Fixture, AProxiedRequestKeepsItsIdAndReachesTheTarget) {
               "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(echoed->getRequestId()) +
                   ",\"method\":\"target_echo\",\"params\":{\"instId\":" + std::to_string(target.getInstId()) +
                   ",\"a\":1}}");
-    // The proxy's FunctionInfo is the target's.
-    EXPECT_NE(result(*call("instance_getFunctionInfo", proxy.getInstId(), "{prefix:'target_echo'}")).find("Echo."),
-              std::string::npos);
+    // The proxy's FunctionInfo is the target's, without its error list.
+    EXPECT_EQ(result(*call("instance_getFunctionInfo", proxy.getInstId(), "{prefix:'target_echo'}")),
+              "{\"target_echo\":{\"description\":\"Echo.\",\"args\":{\"a\":{\"type\":\"NumberU64\"}},"
+              "\"retval\":{\"type\":\"String\"}}}");
 
     EXPECT_EQ(result(*call("instance_unregisterProxyFunction", proxy.getInstId(), "{name:'instance_ping'}")),
               "error E_unknown_function_name: function was not previously registered as proxy function");

@@ -91,13 +91,13 @@ TEST_F(AdapterFixture, RegistersAreDescribedByTheirDoviRecords) {
 
 TEST_F(AdapterFixture, RegisterValuesTravelInChunksThroughDovi) {
     auto adapter = attach();
-    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("PLAIN")) + "], data:[0x12345678]}"), "null");
+    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("PLAIN")) + "], data:[0x12345678]}"), "{}");
     EXPECT_EQ(read("PLAIN"), "{\"data\":[305419896]}");
-    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("MID")) + "], data:[1, 2]}"), "null");
+    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("MID")) + "], data:[1, 2]}"), "{}");
     EXPECT_EQ(read("MID"), "{\"data\":[1,2]}");
     component.readCalls.clear();
     component.writeCalls.clear();
-    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("WIDE")) + "], data:[1, 2, 3, 4]}"), "null");
+    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("WIDE")) + "], data:[1, 2, 3, 4]}"), "{}");
     EXPECT_EQ(read("WIDE"), "{\"data\":[1,2,3,4]}");
     EXPECT_THAT(component.writeCalls, ElementsAre(2u)) << "two chunks in one call";
     EXPECT_THAT(component.readCalls, ElementsAre(2u));
@@ -108,7 +108,7 @@ TEST_F(AdapterFixture, StringRegistersAreReadChunkByChunkUpToABound) {
     auto adapter = attach();
     const std::string id = std::to_string(rsc("TEXT"));
     component.writeCalls.clear();
-    EXPECT_EQ(call("resource_write", "{rscIds:[" + id + "], strings:['0123456789abcdef']}"), "null");
+    EXPECT_EQ(call("resource_write", "{rscIds:[" + id + "], strings:['0123456789abcdef']}"), "{}");
     EXPECT_THAT(component.writeCalls, ElementsAre(2u)) << "16 characters and the NUL";
     component.readCalls.clear();
     EXPECT_EQ(read("TEXT"), "{\"data\":[],\"strings\":[\"0123456789abcdef\"]}");
@@ -116,7 +116,8 @@ TEST_F(AdapterFixture, StringRegistersAreReadChunkByChunkUpToABound) {
     // A text that never ends stops at 64 KiB.
     component.endlessText = true;
     component.readCalls.clear();
-    EXPECT_EQ(read("TEXT"), "error E_error_reading_resource: Failed to read resource");
+    EXPECT_EQ(read("TEXT"), "{\"data\":[],\"strings\":[\"\"],\"error\":[" + id + "," +
+                                std::to_string(E_error_reading_resource) + "]}");
     EXPECT_EQ(component.readCalls.size(), kMaxStringRegisterBytes / 16);
 }
 
@@ -149,16 +150,16 @@ TEST_F(AdapterFixture, ParametersAreDescribedAndReachDovi) {
     for (uint64_t id = 0; const ResourceInfo* r = resources.findResource(id); ++id)
         EXPECT_NE(r->name, "hidden") << "described \"null\"";
 
-    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("range")) + "], data:[4]}"), "null");
+    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("range")) + "], data:[4]}"), "{}");
     EXPECT_EQ(component.values[10], 4);
     EXPECT_EQ(component.lastSetType, vuruvi::DOVI_PARAM_INT);
     EXPECT_EQ(read("range"), "{\"data\":[4]}");
-    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("label")) + "], strings:['hello']}"), "null");
+    EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("label")) + "], strings:['hello']}"), "{}");
     EXPECT_EQ(read("label"), "{\"data\":[],\"strings\":[\"hello\"]}");
     // The value field takes 1023 characters: longer text is refused, not cut.
     const std::string longText(1024, 'a');
     EXPECT_EQ(call("resource_write", "{rscIds:[" + std::to_string(rsc("label")) + "], strings:['" + longText + "']}"),
-              "error E_data_size_error: Failed to write resource");
+              "{\"error\":[" + std::to_string(rsc("label")) + "," + std::to_string(E_data_size_error) + "]}");
     EXPECT_EQ(component.texts[12], "hello");
 }
 
@@ -364,7 +365,7 @@ TEST_F(ManagerFixture, ExistingInstancesAreEnhancedOnceAndProcessorsLeftAlone) {
     EXPECT_EQ(jsonResult(*jsonCall(tool, "memory_read", own.getInstId(), "{spaceId:0, address:0, byteWidth:1, count:1}")),
               "error E_error_memory_abort: Failed to read memory");
     EXPECT_EQ(jsonResult(*jsonCall(tool, "resource_read", own.getInstId(), "{rscIds:[0]}")),
-              "error E_error_reading_resource: Failed to read resource");
+              "{\"data\":[0],\"error\":[0," + std::to_string(E_error_reading_resource) + "]}");
 }
 
 TEST_F(ManagerFixture, WithoutACommonTraceRootNamesAreTheTargetsOwn) {

@@ -5,6 +5,7 @@
 #include "ostrel/OstrelUtilities.h"
 #include "ostrel/tcp/OstrelTcpFunctions.h"
 #include "ostrel/tcp/OstrelTcpServer.h"
+#include "ostrel/tcp/tests/RegisterTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -502,6 +503,59 @@ TEST_F(TcpServer, SocketFdServesOneConnectionAndShutsTheSimulationDownOnce) {
     const std::vector<std::string> calls = engine.messages();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].find("simulation_requestShutdown"), std::string::npos);
+}
+
+// A debugger over the socket sets a register breakpoint on a component; the component's own write of
+// the register sends the hit to the debugger and leaves the simulation stopped.
+TEST_F(TcpServer, ARegisterBreakpointSetOverTheSocketDeliversTheHitAndStopsTheSimulation) {
+    test_target::StoppableEngine engine(*global);
+    ASSERT_EQ(engine.instance().getInstId(), 1u) << "stops go to instance 1";
+    test_target::RegisterComponent component(*global, "component.regs");
+    const uint16_t port = startOnOwnPorts();
+    Client client(port);
+    client.send(kConnectJson);
+    client.readUntil("\r\n\r\n");
+    client.data.clear();
+    client.send(Client::jsonFrame(
+        R"({"jsonrpc":"2.0","method":"instanceRegistry_registerInstance","params":{"instId":0,"instName":"client.debugger"},"id":1})"));
+    client.readJsonFrame();
+    const uint64_t me = global->findInstance("client.debugger");
+    ASSERT_NE(me, ~uint64_t(0));
+    uint64_t next = 1;
+    // One request; the answer's text. Nothing else may arrive meanwhile.
+    const auto call = [&](const std::string& method, uint64_t instId, const std::string& params) {
+        const std::string id = std::to_string((me << 32) | ++next);
+        client.send(Client::jsonFrame(R"({"jsonrpc":"2.0","method":")" + method + R"(","params":{"instId":)" +
+                                      std::to_string(instId) + params + R"(},"id":)" + id + "}"));
+        const std::string answer = client.readJsonFrame();
+        EXPECT_NE(answer.find("\"id\":" + id), std::string::npos) << method << ": " << answer;
+        return answer;
+    };
+    const uint64_t target = component.instance().getInstId();
+    const std::string source = call("event_getEventSource", target, R"(,"name":"OSTREL_BREAKPOINT_HIT")");
+    const size_t at = source.find("\"evSrcId\":");
+    ASSERT_NE(at, std::string::npos) << source;
+    const std::string evSrcId = source.substr(at + 10, source.find_first_of(",}", at) - at - 10);
+    EXPECT_NE(call("eventStream_create", target,
+                   ",\"evSrcId\":" + evSrcId + ",\"ecInstId\":" + std::to_string(me) + R"(,"ecFunc":"ec_hit")")
+                  .find("\"result\":0"),
+              std::string::npos);
+    EXPECT_NE(call("breakpoint_set", target, R"(,"type":"register","rscId":1,"rwMode":"w")").find("\"result\":0"),
+              std::string::npos);
+
+    // The simulation runs: accesses that do not match pass without a word to the debugger.
+    component.write(test_target::RegisterComponent::CTRL, 1);
+    component.read(test_target::RegisterComponent::DATA);
+    EXPECT_TRUE(engine.running());
+    component.write(test_target::RegisterComponent::DATA, 0x1234);
+    EXPECT_FALSE(engine.running());
+    const std::string hit = client.readJsonFrame();
+    EXPECT_NE(hit.find("\"method\":\"ec_hit\""), std::string::npos) << hit;
+    for (const char* field : {"\"BPT_ID\":0", "\"TYPE\":\"register\"", "\"RESOURCE_ID\":1", "\"ACCESS_RW\":\"w\"",
+                              "\"ACCESS_DATA\":[4660]", "\"PC\":18446744073709551615"})
+        EXPECT_NE(hit.find(field), std::string::npos) << field << " in " << hit;
+    EXPECT_EQ(hit.find("DONTSTOP"), std::string::npos) << hit;
+    EXPECT_NE(call("simulationTime_get", 1, "").find("\"running\":false"), std::string::npos);
 }
 
 } // namespace
