@@ -97,6 +97,21 @@ int32_t resource_getList(OstrelFunctionCaller& caller, uint64_t instId, std::vec
         });
 }
 
+int32_t resource_getListOfResourceGroups(OstrelFunctionCaller& caller, uint64_t instId, std::vector<std::string>& names) {
+    return invoke(
+        caller, "resource_getListOfResourceGroups", instId, [](OstrelU64JsonObjectWriter&) {},
+        [&](OstrelU64JsonReader& reader) {
+            names.clear();
+            OstrelU64JsonArrayReader array = reader.openArray();
+            for (uint64_t i = 0; i < array.count(); ++i) {
+                OstrelU64JsonObjectReader object = reader.openObject();
+                std::string name;
+                object.readOptionalMember(kName, name, std::string());
+                names.push_back(std::move(name));
+            }
+        });
+}
+
 int32_t resource_read(OstrelFunctionCaller& caller, uint64_t instId, uint64_t rscId, ResourceReadResult& result) {
     return invoke(
         caller, "resource_read", instId,

@@ -23,6 +23,8 @@ int32_t getOstrelInstancePointer(OstrelFunctionCaller& caller, uint64_t instId, 
 int32_t resource_getList(OstrelFunctionCaller& caller, uint64_t instId, std::vector<ResourceInfo>& result,
                          uint64_t rscId = kNoId, const std::string& group = {});
 int32_t resource_read(OstrelFunctionCaller& caller, uint64_t instId, uint64_t rscId, ResourceReadResult& result);
+// The names of an instance's resource groups, in its order.
+int32_t resource_getListOfResourceGroups(OstrelFunctionCaller& caller, uint64_t instId, std::vector<std::string>& names);
 
 // The first "isInstructionCounter" resource of each instance's "Simulation" group, summed.
 uint64_t sumInstructionCounters(OstrelInstance& instance, uint64_t* counted = nullptr);

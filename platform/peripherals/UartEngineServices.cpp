@@ -41,14 +41,9 @@ std::vector<UartConsoleServices::Instance> UartEngineServices::instances() {
 std::vector<std::string> UartEngineServices::resourceGroups(uint64_t instance) {
     if (!ostrel_)
         return {};
-    OstrelPendingRequest request("resource_getListOfResourceGroups", instance);
-    if (ostrel_->nonThrowingCaller().call(request) != E_ok)
-        return {""};
     std::vector<std::string> groups;
-    OstrelU64JsonReader reader = request.getResult();
-    OstrelU64JsonArrayReader array = reader.openArray();
-    for (uint64_t i = 0; i < array.count(); ++i)
-        groups.push_back(reader.readString());
+    if (resource_getListOfResourceGroups(ostrel_->nonThrowingCaller(), instance, groups) != E_ok)
+        return {""};
     return groups;
 }
 
@@ -73,7 +68,10 @@ UartConsoleServices::Reading UartEngineServices::read(uint64_t instance, const R
     const int32_t code = resource_read(ostrel_->nonThrowingCaller(), instance, resource.id, result);
     if (code != E_ok || !result.error.empty()) {
         out.failed = true;
-        out.errorName = getOstrelErrorCodeName(code != E_ok ? code : static_cast<int32_t>(result.error[0]));
+        // Error entries are pairs of resource id and code.
+        const int32_t entry =
+            result.error.size() >= 2 ? static_cast<int32_t>(result.error[1]) : int32_t(E_error_reading_resource);
+        out.errorName = getOstrelErrorCodeName(code != E_ok ? code : entry);
         return out;
     }
     out.words = std::move(result.data);

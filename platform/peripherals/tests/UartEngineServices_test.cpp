@@ -99,9 +99,9 @@ TEST(UartEngineServices, RegisterDumpThroughOstrel) {
     console.setServices(&s.services);
     console.restartTiming();
     console.run("dumpregs:top.device/");
-    // Instances that do not list their groups show their resources under an empty one.
-    EXPECT_EQ(sink.text, "\ncomponent.top.device/Device:RES:/CTRL=0x0005\n"
-                         "component.top.device/Device:RES:/BAD=(read error: E_error_reading_resource)\n(2 regs total)\n");
+    EXPECT_EQ(sink.text, "\ncomponent.top.device/Device:RES:Default/CTRL=0x0005\n"
+                         "component.top.device/Device:RES:Default/BAD=(read error: E_error_reading_resource)\n"
+                         "(2 regs total)\n");
     sink.text.clear();
     console.run("listinsts:Core");
     EXPECT_NE(sink.text.find(" core Core                      component.top.cpu0\n"), std::string::npos) << sink.text;
