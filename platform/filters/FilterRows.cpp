@@ -57,6 +57,7 @@ std::vector<ParameterFilterRow> buildRows() {
         {"RD_Halvard_CSS", "clock24MHz", {{"mul", Kind::Fixed, mul, "24000000"}}},
         {"IntelStrataFlashJ3", "mbs", {{"size", Kind::Bound, size, "size"}}},
         {"IntelStrataFlashJ3", "rmbs", {{"size", Kind::Bound, size, "size"}}},
+        pageSlave("Tovo4_System_Time_Synchronization_Control", "pvbusslave"),
     };
 }
 

@@ -24,6 +24,10 @@
 #include "platform/GeneratedComponent.h"
 #include "platform/ScalableClockControl.h"
 #include "platform/SchedulerThread.h"
+#include "platform/adapters/ClockControls.h"
+#include "platform/adapters/OrGates.h"
+#include "platform/adapters/RemapAdapters.h"
+#include "platform/adapters/SmallDevices.h"
 #include "platform/dma/DX630Component.h"
 #include "platform/dma/DX630x4.h"
 #include "platform/glue/PortRegistry.h"
@@ -89,6 +93,19 @@ const RealType kRealTypes[] = {
     {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
     {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
     {"DX630x4", &DX630x4_ComponentFactoryClass_new},
+    {"OrGate", &OrGate_ComponentFactoryClass_new},
+    {"WideOrGate", &WideOrGate_ComponentFactoryClass_new},
+    {"WideOrGate_12x4", &WideOrGate_12x4_ComponentFactoryClass_new},
+    {"DEVudExclusiveSquasher", &DEVudExclusiveSquasher_ComponentFactoryClass_new},
+    {"DEVudSecureSquasher", &DEVudSecureSquasher_ComponentFactoryClass_new},
+    {"Tovo2_Privileged_to_Secure_Mapper", &Tovo2_Privileged_to_Secure_Mapper_ComponentFactoryClass_new},
+    {"Tovo2_PowerStateGate", &Tovo2_PowerStateGate_ComponentFactoryClass_new},
+    {"Zirid_AddrTran", &Zirid_AddrTran_ComponentFactoryClass_new},
+    {"SwitchedClockControl", &SwitchedClockControl_ComponentFactoryClass_new},
+    {"Zirid1_PLLControl", &Zirid1_PLLControl_ComponentFactoryClass_new},
+    {"Tovo2_Timer", &Tovo2_Timer_ComponentFactoryClass_new},
+    {"Temperature", &Temperature_ComponentFactoryClass_new},
+    {"Tovo4_System_Time_Synchronization_Control", &Tovo4_System_Time_Synchronization_Control_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
