@@ -296,16 +296,23 @@ const SyncRegister kSyncRegisters[] = {
 };
 constexpr uint32_t kStorageRegisters = 7;
 
+// Registers are read on the bus path: decoded by offset, not searched.
 const SyncRegister* findSyncRegister(uint32_t offset) {
-    for (const SyncRegister& r : kSyncRegisters)
-        if (r.offset == offset)
-            return &r;
+    if (offset & 3)
+        return nullptr;
+    if (offset < 4 * kStorageRegisters)
+        return &kSyncRegisters[offset / 4];
+    if (offset == 0xFD0)
+        return &kSyncRegisters[kStorageRegisters];
+    if (offset >= 0xFE0 && offset <= 0xFFC)
+        return &kSyncRegisters[kStorageRegisters + 1 + (offset - 0xFE0) / 4];
     return nullptr;
 }
 
 void syncInit(zt::DescriptorComponent& c);
 void syncReset(zt::DescriptorComponent& c, int32_t level);
 void syncDebugRegisters(zt::DescriptorComponent& c, zt::DebugRegisterTables& tables);
+void syncDiagnostics(zt::DescriptorComponent& c);
 
 const zt::ComponentBehaviours kSyncBehaviours = [] {
     zt::ComponentBehaviours b;
@@ -314,6 +321,7 @@ const zt::ComponentBehaviours kSyncBehaviours = [] {
     b.initPlacement = zt::Placement::OwnRoutine;
     b.resetPlacement = zt::Placement::OwnRoutine;
     b.debugRegisters = &syncDebugRegisters;
+    b.parameterWritten = [](zt::DescriptorComponent& c, const char*) { syncDiagnostics(c); };
     return b;
 }();
 
@@ -372,6 +380,7 @@ public:
             message(adapters::pathOf(*this) + what + "\n", 1);
     }
     void clear() { storage_.fill(0); }
+    void refreshDiagnostics() { diagnostics_ = static_cast<uint32_t>(intParameter("diagnostics")); }
 
     void describeRegisters(zt::DebugRegisterTables& tables) {
         for (const SyncRegister& r : kSyncRegisters) {
@@ -387,7 +396,8 @@ public:
     }
 
 private:
-    uint32_t diagnostics() const { return static_cast<uint32_t>(intParameter("diagnostics")); }
+    // Kept by the parameter hook: the register routines are on the bus path.
+    uint32_t diagnostics() const { return diagnostics_; }
     void say(int32_t level, const char* text, uint32_t offset) {
         std::ostringstream line;
         line << adapters::pathOf(*this) << text << std::hex << offset << "\n";
@@ -395,6 +405,7 @@ private:
     }
 
     std::array<uint32_t, kStorageRegisters> storage_{};
+    uint32_t diagnostics_ = static_cast<uint32_t>(intParameter("diagnostics"));
     zt::registers::BusSlaveAccess access_;
     zt::registers::RegisterDelegates delegates_;
 };
@@ -416,6 +427,8 @@ void syncReset(zt::DescriptorComponent& c, int32_t level) {
     sync.traced("::common_reset() leave");
     sync.traced("::reset() leave");
 }
+
+void syncDiagnostics(zt::DescriptorComponent& c) { as<SyncControl>(c).refreshDiagnostics(); }
 
 void syncDebugRegisters(zt::DescriptorComponent& c, zt::DebugRegisterTables& tables) {
     as<SyncControl>(c).describeRegisters(tables);

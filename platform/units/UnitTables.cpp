@@ -103,8 +103,6 @@ const CompositeRow kScpPikUnit[] = {
      "ppu_core1:PPUv1 ppu_core2:PPUv1 ppu_core3:PPUv1 ppu_core4:PPUv1 ppu_core5:PPUv1 "
      "ppu_core6:PPUv1 ppu_core7:PPUv1 ppu_manager:pv::DEVudMapper "
      "ppuMultiThreadModeSwitch:PPUMultiThreadModeSwitch "},
-    {"MSIRewriter",
-     "mapper:pv::DEVudModifierx2 pvbusslave:pv::BusSlave pvbusmaster:pv::BusMaster "},
     {"PIK_Debug",
      "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ppu_debug_top:PowerPolicyUnit "},
     {"PIK_MCP_Merrow",
@@ -372,9 +370,6 @@ const ParameterTable kParameterTables[] = {
      "core_func_ret=0x100000CC:u32 dynamic_off=0x100000CD:b cap_sync=0x100000E0:u8 "
      "cap_clussync=0x100000E1:b RevD_support=0x100000CB:b pid2_reset_value=0x100000E2:u32 "
      "enable_core_wakeup_stall=0x100000E3:b ppu_revision=0x100000CA:s "},
-    {"MSIRewriter",
-     "ITS0-base=0x10000015:u64 GITS_TRANSLATE64R_OFFSET=0x10000014:u64 log=0x100000C1:u32 "
-     "enable_rewriting=0x100000C2:b label=0x10000097:u32 "},
     {"PIK_Debug",
      "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"PIK_MCP_Merrow",

@@ -25,6 +25,7 @@
 #include "platform/ScalableClockControl.h"
 #include "platform/SchedulerThread.h"
 #include "platform/adapters/ClockControls.h"
+#include "platform/adapters/MSIRewriter.h"
 #include "platform/adapters/OrGates.h"
 #include "platform/adapters/RemapAdapters.h"
 #include "platform/adapters/SmallDevices.h"
@@ -106,6 +107,7 @@ const RealType kRealTypes[] = {
     {"Tovo2_Timer", &Tovo2_Timer_ComponentFactoryClass_new},
     {"Temperature", &Temperature_ComponentFactoryClass_new},
     {"Tovo4_System_Time_Synchronization_Control", &Tovo4_System_Time_Synchronization_Control_ComponentFactoryClass_new},
+    {"MSIRewriter", &MSIRewriter_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

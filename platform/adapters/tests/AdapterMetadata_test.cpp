@@ -2,6 +2,7 @@
 
 #include "framework/component/Banner.h"
 #include "platform/adapters/ClockControls.h"
+#include "platform/adapters/MSIRewriter.h"
 #include "platform/adapters/OrGates.h"
 #include "platform/adapters/RemapAdapters.h"
 #include "platform/adapters/SmallDevices.h"
@@ -83,6 +84,18 @@ const Type kTypes[] = {
     {&Temperature_ComponentFactoryClass_new, "Temperature", "Peripheral",
      "Component to synthesis the temperature value of the connected core", false,
      {{"core_coefficient", 0x10000057, "0", kLow, kHigh}, {"num_cores", 0x1000005A, "4", 1, 8}, kDiagnostics},
+     {}},
+    {&MSIRewriter_ComponentFactoryClass_new, "MSIRewriter", "Bus",
+     "Recognise writes to the GITS_TRANSLATER register and rewrite them to go to the GITS_TRANSLATE64R register.  "
+     "The DeviceID is expected to be in the bottom 32 bits of ExtendedID of the transaction.  Debug transactions and "
+     "reads are not rewritten.  This component can also, optionally, apply a 16 bit 'label' to the top 16 bits of "
+     "the MasterID in the same way that the Labeller component does.",
+     true,
+     {{"ITS0-base", 0x10000015, "0", 0, -1},
+      {"GITS_TRANSLATE64R_OFFSET", 0x10000014, "0x10048", 0, kHigh},
+      {"log", 0x100000C1, "0", 0, 1},
+      {"enable_rewriting", 0x100000C2, "true", kLow, kHigh},
+      {"label", 0x10000097, "0xFFFFffff", 0, 0xFFFFFFFF}},
      {}},
     {&Tovo4_System_Time_Synchronization_Control_ComponentFactoryClass_new,
      "Tovo4_System_Time_Synchronization_Control", "Peripheral", "Tovo4 System Time Synchronization Control", false,
