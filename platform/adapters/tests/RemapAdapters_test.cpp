@@ -289,6 +289,7 @@ TEST(AddressTranslator, EveryChangeDecidesTheSamePageAgain) {
          },
          0x2B000040 + (3ull << 46)},
         {"window on again", [&] { t.enable(kSet); }, 0x2000040},
+        {"reset keeps the inputs", [&] { t.engine.port.reset(0); }, 0x2000040},
         {"init clears the inputs", [&] { t.engine.port.init(); }, 0x2B000040 + (3ull << 46)},
     };
     for (const Step& s : steps) {
