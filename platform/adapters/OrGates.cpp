@@ -27,10 +27,12 @@ struct GateShape {
 };
 
 void clearGate(zt::DescriptorComponent& c);
+void refreshGate(zt::DescriptorComponent& c, const char*);
 
 const zt::ComponentBehaviours kGateBehaviours = [] {
     zt::ComponentBehaviours b;
     b.init = &clearGate;
+    b.parameterWritten = &refreshGate;
     return b;
 }();
 
@@ -74,6 +76,7 @@ public:
         : zt::DescriptorComponent(shape.descriptor, name.c_str(), context, params), shape_(shape),
           inputs_(shape.inputs, zt::Signal::Clear), outputs_(shape.outputs.size(), zt::Signal::Clear),
           path_(adapters::pathOf(*this)) {
+        refreshParameters();
         bindings_.reserve(shape.inputs);
         for (uint32_t i = 0; i < shape.inputs; ++i) {
             bindings_.push_back({this, i});
@@ -83,6 +86,14 @@ public:
                 binding->gate->setInput(binding->index, state);
             });
         }
+    }
+
+    // The values an input change reads, kept out of the parameter lookup; the rows' ranges keep
+    // the counts at 1 or more.
+    void refreshParameters() {
+        diagnostics_ = static_cast<uint32_t>(intParameter("diagnostics"));
+        slots_ = static_cast<uint32_t>(intParameter("max_cores_per_cluster"));
+        cores_ = static_cast<uint32_t>(intParameter("num_cores"));
     }
 
     // Init forgets every value and sends nothing: outputs stay Clear until an input is Set.
@@ -97,9 +108,9 @@ private:
         uint32_t index;
     };
 
-    bool printing() const { return shape_.printout != Printout::None && intParameter("diagnostics") == 4; }
-    uint32_t slots() const { return static_cast<uint32_t>(intParameter("max_cores_per_cluster")); }
-    uint32_t cores() const { return static_cast<uint32_t>(intParameter("num_cores")); }
+    bool printing() const { return shape_.printout != Printout::None && diagnostics_ == 4; }
+    uint32_t slots() const { return slots_; }
+    uint32_t cores() const { return cores_; }
     // The output a clustered input belongs to, by its core number; slots beyond num_cores none.
     uint32_t outputOf(uint32_t index) const {
         if (!shape_.clustered)
@@ -158,9 +169,13 @@ private:
     std::vector<zt::Signal::State> outputs_;
     std::string path_;
     std::vector<Binding> bindings_;
+    uint32_t diagnostics_ = 0;
+    uint32_t slots_ = 1;
+    uint32_t cores_ = 1;
 };
 
 void clearGate(zt::DescriptorComponent& c) { static_cast<Gate&>(c).clear(); }
+void refreshGate(zt::DescriptorComponent& c, const char*) { static_cast<Gate&>(c).refreshParameters(); }
 
 template <const GateShape& Shape>
 class GateFactory : public zt::DescriptorComponentFactory {

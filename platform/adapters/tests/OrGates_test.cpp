@@ -149,3 +149,20 @@ TEST(WideOrGate12x4, EachOutputKeepsItsOwnValue) {
 }
 
 } // namespace
+
+namespace {
+
+// The grouping follows a debugger's change of the core count from the next input on.
+TEST(WideOrGate12x4, ADebuggerChangeOfTheCoreCountRegroupsTheInputs) {
+    Gate g(&WideOrGate_12x4_ComponentFactoryClass_new, 96, {"output1", "output2", "output3"},
+           {{"max_cores_per_cluster", "8"}, {"num_cores", "4"}});
+    g.set(5, kSet);
+    EXPECT_TRUE(g.sent(0).empty()) << "slot 5 is unused with four cores";
+    uint64_t cores = 8;
+    ASSERT_EQ(zt::DescriptorComponent::parameterWriteFunc(&g.component(), 0x1000005A, &cores), 0);
+    g.set(5, kClear);
+    g.set(5, kSet);
+    EXPECT_EQ(g.sent(0), (std::vector<zt::Signal::State>{kSet}));
+}
+
+} // namespace
