@@ -126,6 +126,9 @@ struct ComponentBehaviours {
     void (*debugRegisters)(DescriptorComponent&, DebugRegisterTables&) = nullptr;
     // What serves the memory spaces its adaptor row declares.
     DebugMemoryBehaviours (*debugMemory)(DescriptorComponent&) = nullptr;
+    // After a debugger's write of the named parameter (not the construction's own writes), for
+    // types whose routing or arithmetic rests on the value.
+    void (*parameterWritten)(DescriptorComponent&, const char*) = nullptr;
 };
 
 // A kind of member object a type declares by row (a bus mapper's remap decision group): made

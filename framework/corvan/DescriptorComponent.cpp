@@ -650,6 +650,8 @@ int32_t DescriptorComponent::access(uint32_t id, void* value, bool wantString, b
         return 1;
     }
     transfer(*slot, value, write);
+    if (write && initialValuesApplied_ && descriptor_.behaviours && descriptor_.behaviours->parameterWritten)
+        descriptor_.behaviours->parameterWritten(*this, slot->row->name);
     return 0;
 }
 

@@ -58,6 +58,7 @@ std::vector<ParameterFilterRow> buildRows() {
         {"IntelStrataFlashJ3", "mbs", {{"size", Kind::Bound, size, "size"}}},
         {"IntelStrataFlashJ3", "rmbs", {{"size", Kind::Bound, size, "size"}}},
         pageSlave("Hulmo_Watchdog"),
+        pageSlave("Tovo4_System_Time_Synchronization_Control", "pvbusslave"),
     };
 }
 

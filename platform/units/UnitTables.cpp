@@ -37,7 +37,6 @@ const CompositeRow kDebugWatchdogUnit[] = {
     {"DummyAPB",
      "pvbusslave:pv::BusSlave "},
     {"Rided4_MCP", ""},
-    {"DEVudExclusiveSquasher", ""},
 };
 
 const CompositeRow kScpPikUnit[] = {
@@ -78,31 +77,16 @@ const CompositeRow kScpPikUnit[] = {
      "system_counter_sync_ctrl:Tovo4_System_Time_Synchronization_Control "
      "spectrel_counter_sync_ctrl:Tovo4_System_Time_Synchronization_Control "
      "sideband_decoder:pv::BusDecoder "},
-    {"Zirid_AddrTran",
-     "addr_translator:pv::DEVudMapper "},
-    {"Tovo2_PowerStateGate",
-     "filter:pv::DEVudMapper "},
-    {"Tovo2_Privileged_to_Secure_Mapper",
-     "filter:pv::DEVudMapper "},
-    {"Tovo2_Timer",
-     "counter:CounterModule clk_div:zt::ClockDivider "},
     {"Tovo4_PIK_Cluster",
      "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave "
      "ppu_core_wake_stall:PPUv1_Cluster_Wakerequest_Logic ppu_cluster:PPUv1 ppu_core0:PPUv1 "
      "ppu_core1:PPUv1 ppu_core2:PPUv1 ppu_core3:PPUv1 ppu_core4:PPUv1 ppu_core5:PPUv1 "
      "ppu_core6:PPUv1 ppu_core7:PPUv1 ppu_manager:pv::DEVudMapper "
      "ppuMultiThreadModeSwitch:PPUMultiThreadModeSwitch "},
-    {"Tovo4_System_Time_Synchronization_Control",
-     "pvbusslave:pv::BusSlave "},
-    {"MSIRewriter",
-     "mapper:pv::DEVudModifierx2 pvbusslave:pv::BusSlave pvbusmaster:pv::BusMaster "},
-    {"OrGate", ""},
     {"PIK_Debug",
      "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ppu_debug_top:PowerPolicyUnit "},
     {"PIK_MCP_Merrow",
      "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ws1_timer:Tovo2_Timer "},
-    {"DEVudSecureSquasher",
-     "bus_modifier:pv::DEVudModifier "},
     {"PowerPolicyUnit",
      "pvbusslave:pv::BusSlave wake_request_delay_control:zt::AsyncSignal "},
     {"Pellix_MemoryElement",
@@ -117,12 +101,6 @@ const CompositeRow kScpPikUnit[] = {
      "prof_chn_filter2:VLFilterUnit prof_chn_filter3:VLFilterUnit "
      "sensor_chn_filter0:VLFilterUnit sensor_chn_filter1:VLFilterUnit "
      "sensor_chn_filter2:VLFilterUnit sensor_chn_filter3:VLFilterUnit "},
-    {"SwitchedClockControl",
-     "clkDiv1:zt::ClockDivider clkDiv2:zt::ClockDivider clkSelect:ClockSelector "
-     "clkGate:ClockGate "},
-    {"Temperature", ""},
-    {"WideOrGate", ""},
-    {"WideOrGate_12x4", ""},
 };
 
 const CompositeRow kSocUnit[] = {
@@ -134,8 +112,6 @@ const CompositeRow kSocUnit[] = {
      "pvbusdecoder:pv::BusDecoder tbu0_pre_smmu_logger:pv::DEVudLogger "
      "smmulogger:pv::DEVudLogger pci_smmuv3_msirewriter:MSIRewriter pci_smmuv3:SMMUv3_FOR_PCIE "
      "pcie_rc:pcie::PCIeRootComplex_t dx630x4:DX630x4 "},
-    {"Zirid1_PLLControl",
-     "clkdiv:zt::ClockDivider "},
     {"Rided4_PIK_SCP",
      "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ws1_timer:Tovo2_Timer "},
     {"Tovo4_SecurityControlUnit",
@@ -320,8 +296,6 @@ const PortTable kPortTables[] = {
       "c9_core_freq:ValueState[16] c10_core_freq:ValueState[16] c11_core_freq:ValueState[16] "
       "c12_core_freq:ValueState[16] c13_core_freq:ValueState[16] c14_core_freq:ValueState[16] "
       "c15_core_freq:ValueState[16] lcd_layout:LCDLayoutInfo touch_screen:MouseStatus "},
-    {"WideOrGate",
-      "input:Signal[8] output:Signal "},
     {"ZeveDoriduviVORIRUZ",
       "clk_in:ClockSignal interrupts:Signal[224] devud_address_map_s:DEVud "
       "devud_address_map_m:DEVud devud_pci_dma_m:DEVud smmu_tbu_devud_m:DEVud "
@@ -353,34 +327,16 @@ const ParameterTable kParameterTables[] = {
      "num_clusters=0x10000002:u32 num_cores=0x1000005A:u32 core_coefficient=0x10000057:u32 "
      "mt_mode=0x10000059:b scp_rom_size=0x100000C4:u32 scp_ram_size=0x100000C5:u32 "
      "sid_node_id=0x10000053:u32 "},
-    {"Zirid_AddrTran",
-     "diagnostics=0x10000001:u32 chip_id=0x100000AD:u8 chip_addr_len=0x100000BB:u8 "
-     "base_addr=0x100000AB:u32 block_size_in_bytes=0x100000AC:u32 "
-     "lattix_config_base_addr=0x100000BC:u64 lattix_base_addr_from_mscp=0x100000BD:u32 "
-     "lattix_reg_size_in_bytes=0x100000BE:u32 "},
-    {"Tovo2_PowerStateGate",
-     "diagnostics=0x10000001:u32 gate_behaviour=0x100000C3:u32 "},
-    {"Tovo2_Privileged_to_Secure_Mapper",
-     "diagnostics=0x10000001:u32 "},
-    {"Tovo2_Timer",
-     "diagnostics=0x10000001:u32 timer_interval=0x100000BF:u32 "},
     {"Tovo4_PIK_Cluster",
      "mt_mode=0x10000059:b diagnostics=0x10000001:u32 num_cores=0x1000005A:u32 "
      "power_on=0x100000DD:u32 clksel=0x100000DE:u32 clkdiv=0x100000DF:u32 "
      "core_func_ret=0x100000CC:u32 dynamic_off=0x100000CD:b cap_sync=0x100000E0:u8 "
      "cap_clussync=0x100000E1:b RevD_support=0x100000CB:b pid2_reset_value=0x100000E2:u32 "
      "enable_core_wakeup_stall=0x100000E3:b ppu_revision=0x100000CA:s "},
-    {"Tovo4_System_Time_Synchronization_Control",
-     "diagnostics=0x10000001:u32 "},
-    {"MSIRewriter",
-     "ITS0-base=0x10000015:u64 GITS_TRANSLATE64R_OFFSET=0x10000014:u64 log=0x100000C1:u32 "
-     "enable_rewriting=0x100000C2:b label=0x10000097:u32 "},
     {"PIK_Debug",
      "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"PIK_MCP_Merrow",
      "diagnostics=0x10000001:u32 pik_version=0x100000AA:u32 "},
-    {"DEVudSecureSquasher",
-     "enable=0x100000C0:b diagnostics=0x10000001:u32 "},
     {"PowerPolicyUnit",
      "is_core_ppu=0x100000F1:b timer_polling_interval=0x100000F2:u32 "
      "device_channels=0x100000E7:u32 default_power_state_on=0x100000E6:b func_ret=0x100000EB:u32 "
@@ -390,12 +346,6 @@ const ParameterTable kParameterTables[] = {
      "revision=0x10000046:s "},
     {"Pellix_MemoryElement",
      "memory_controllers=0x1000009B:u32 passthrough_debug_access=0x1000009C:b "},
-    {"Temperature",
-     "core_coefficient=0x10000057:u32 num_cores=0x1000005A:u32 diagnostics=0x10000001:u32 "},
-    {"WideOrGate",
-     "diagnostics=0x10000001:u32 "},
-    {"WideOrGate_12x4",
-     "num_cores=0x1000005A:u32 diagnostics=0x10000001:u32 max_cores_per_cluster=0x100000D5:u32 "},
     {"MMC",
      "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "

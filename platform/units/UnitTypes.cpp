@@ -28,6 +28,11 @@
 #include "platform/GeneratedComponent.h"
 #include "platform/ScalableClockControl.h"
 #include "platform/SchedulerThread.h"
+#include "platform/adapters/ClockControls.h"
+#include "platform/adapters/MSIRewriter.h"
+#include "platform/adapters/OrGates.h"
+#include "platform/adapters/RemapAdapters.h"
+#include "platform/adapters/SmallDevices.h"
 #include "platform/dma/DX630Component.h"
 #include "platform/dma/DX630x4.h"
 #include "platform/glue/PortRegistry.h"
@@ -106,6 +111,20 @@ const RealType kRealTypes[] = {
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
     {"TelnetTerminal", &createTelnetTerminalFactory},
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
+    {"OrGate", &OrGate_ComponentFactoryClass_new},
+    {"WideOrGate", &WideOrGate_ComponentFactoryClass_new},
+    {"WideOrGate_12x4", &WideOrGate_12x4_ComponentFactoryClass_new},
+    {"DEVudExclusiveSquasher", &DEVudExclusiveSquasher_ComponentFactoryClass_new},
+    {"DEVudSecureSquasher", &DEVudSecureSquasher_ComponentFactoryClass_new},
+    {"Tovo2_Privileged_to_Secure_Mapper", &Tovo2_Privileged_to_Secure_Mapper_ComponentFactoryClass_new},
+    {"Tovo2_PowerStateGate", &Tovo2_PowerStateGate_ComponentFactoryClass_new},
+    {"Zirid_AddrTran", &Zirid_AddrTran_ComponentFactoryClass_new},
+    {"SwitchedClockControl", &SwitchedClockControl_ComponentFactoryClass_new},
+    {"Zirid1_PLLControl", &Zirid1_PLLControl_ComponentFactoryClass_new},
+    {"Tovo2_Timer", &Tovo2_Timer_ComponentFactoryClass_new},
+    {"Temperature", &Temperature_ComponentFactoryClass_new},
+    {"Tovo4_System_Time_Synchronization_Control", &Tovo4_System_Time_Synchronization_Control_ComponentFactoryClass_new},
+    {"MSIRewriter", &MSIRewriter_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
