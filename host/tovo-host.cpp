@@ -3,7 +3,6 @@
 // releases it.
 #include "host/HostSession.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -178,35 +177,6 @@ public:
     void simKilled() override { runState.end("the simulation was killed"); }
 };
 
-// A debugger stop (a guest's "halt:", a watchdog under simhalt, a script's stop) that nobody
-// can resume ends the run, as it would with no debugger attached. With the Dovi or Ostrel server
-// a debugger may connect and resume, so the run waits for it.
-class HaltWatch : public host::HostInterface<vuruvi::DoviCallbackObj> {
-public:
-    uint32_t appliOpen(const char*, const char*) override { return 0; }
-    void appliInput(uint32_t, uint32_t, uint32_t* actual, char*) override { *actual = 0; }
-    void appliOutput(uint32_t, uint32_t count, uint32_t* actual, const char*) override { *actual = count; }
-    uint32_t appliClose(uint32_t) override { return 0; }
-    void doString(const char*) override {}
-    void modeChange(uint32_t mode, uint32_t) override {
-        if (mode == vuruvi::DOVI_EXECMODE_Stop || mode == vuruvi::DOVI_EXECMODE_Bpt)
-            runState.end("the simulation halted and no debugger is attached");
-    }
-    void reset(uint32_t) override {}
-    void cycleTick() override {}
-    void killInterface() override {}
-    uint32_t bypass(uint32_t, const char*, uint32_t, char*) override { return 0; }
-    uint32_t lookupSymbol(uint32_t, const char*, uint32_t, char*) override { return 0; }
-    void refresh(uint32_t) override {}
-};
-
-bool debuggerMayAttach(const Options& options) {
-    const char* ostrel = std::getenv("OSTREL_START_SERVER");
-    const bool ostrelServer = ostrel && *ostrel && std::strcmp(ostrel, "0") != 0 && std::strcmp(ostrel, "false") != 0;
-    return ostrelServer || std::find(options.engineArguments.begin(), options.engineArguments.end(), "--dovi-server") !=
-                               options.engineArguments.end();
-}
-
 // Errors the platform reports: refused parameter values (code 11) while instantiating, and
 // errors of its components at any time, which make the run fail.
 class PlatformErrors : public host::HostInterface<vuruvi::DoviErrorCallback> {
@@ -278,16 +248,9 @@ int runBroker(const Options& options, const host::Library& library, vuruvi::Dovi
     for (const auto& target : targets)
         std::cout << "  " << target.instanceName << " (" << target.targetName << ")" << std::endl;
     bool running = false;
-    // The watch outlives the broker's release, which removes every callback with the targets.
-    static HaltWatch haltWatch;
     // A run that ended already (a failed start) has released its targets: nothing left to run.
     const bool alive = runState.whileAlive([&] {
         vuruvi::Dovi* control = targets.empty() ? nullptr : simulation->GetTarget(targets.front().id);
-        if (control && !debuggerMayAttach(options)) {
-            char enable[vuruvi::DOVI_CB_Count] = {};
-            enable[vuruvi::DOVI_CB_ModeChange] = 1;
-            control->DoviXfaceAddCallback(&haltWatch, enable);
-        }
         running = control && control->DoviExecContinue() == vuruvi::DOVI_STATUS_OK;
     });
     if (alive && !running) {

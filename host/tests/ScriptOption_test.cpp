@@ -16,7 +16,6 @@ using testing::Not;
 
 const char kEndedByScript[] = "stopped: the simulation ended";
 const char kEndedByLimit[] = "stopped: run-time limit reached";
-const char kEndedByHalt[] = "stopped: the simulation halted and no debugger is attached";
 
 class ScriptOption : public testing::Test {
 protected:
@@ -28,11 +27,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
-    FrontEndResult run(const std::string& script, std::vector<std::string> extra = {},
-                       std::vector<std::string> environment = {}) {
+    FrontEndResult run(const std::string& script, std::vector<std::string> extra = {}) {
         std::ofstream((directory / "s.tscript").string()) << script;
         FrontEndRun request;
-        request.environment = std::move(environment);
         request.testPlatform = false;
         request.workingDirectory = directory.string();
         request.arguments = {"-C", "disable_visualisation=true", "--run-time", "3"};
@@ -102,19 +99,6 @@ TEST_F(ScriptOption, BadPortsAndFilesAreRefused) {
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         EXPECT_THAT(result.out + result.err, HasSubstr(c.message));
     }
-}
-
-// A debugger stop that nobody can resume ends the run; with a debug server a debugger may
-// connect, so the run goes on to its limit.
-TEST_F(ScriptOption, AStopEndsTheRunUnlessADebuggerMayAttach) {
-    const std::string script = "wait 1 ms\nstop\nwrite32 0x1C010008 0x12\nshutdown\n";
-    const FrontEndResult alone = run(script);
-    EXPECT_EQ(alone.status, 0) << alone.out << alone.err;
-    EXPECT_THAT(alone.out, HasSubstr(kEndedByHalt));
-
-    const FrontEndResult served = run(script, {"--script", "board.devud_s=s.tscript"}, {"OSTREL_START_SERVER=1"});
-    EXPECT_EQ(served.status, 0) << served.out << served.err;
-    EXPECT_THAT(served.out, HasSubstr(kEndedByLimit));
 }
 
 } // namespace
