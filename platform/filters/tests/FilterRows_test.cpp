@@ -90,7 +90,7 @@ TEST_P(FilterRows, HideTheParameterTheParentSetsAndSayWhatItWrites) {
 INSTANTIATE_TEST_SUITE_P(Platform, FilterRows, testing::ValuesIn(kRows));
 
 TEST(FilterRowsTable, HoldsEveryRowAndNothingForOtherChildren) {
-    EXPECT_EQ(platformFilterRows().size(), 19u);
+    EXPECT_EQ(platformFilterRows().size(), 20u);
     EXPECT_EQ(childFilter("DX140_Uart", "timer"), nullptr);
     EXPECT_EQ(childFilter("dx140_uart", "busslave"), nullptr) << "type names are matched exactly";
     EXPECT_TRUE(childFilterSettings("Nothing", "busslave").empty());
