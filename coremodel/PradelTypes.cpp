@@ -115,9 +115,9 @@ const ModelType& cluster() {
             intRow("l3cache-size", 0, 0x4000000, 0x200000, "L3 cache size in bytes"),
         },
         joined({
-            {{"event", PortKind::Event}, {"broadcastouter", PortKind::Value}, {"broadcastcachemaint", PortKind::Value},
+            {{"event", PortKind::Event}, {"broadcastouter", PortKind::Signal}, {"broadcastcachemaint", PortKind::Signal},
              {"devud_m0", PortKind::Bus}, {"clk_in", PortKind::Clock}, {"sci_m", PortKind::Bus},
-             {"cntvalueb", PortKind::Value}, {"sporeset", PortKind::Signal},
+             {"cntvalueb", PortKind::Counter}, {"sporeset", PortKind::Signal},
              {"pchannel_cluster", PortKind::PChannel}},
             {{"ticks", PortKind::InstructionCount, 16}, {"cti", PortKind::CrossTrigger, 16},
              {"core_clk_in", PortKind::Clock, 8}},
@@ -163,6 +163,7 @@ const ModelType& irqmesh() {
         }),
         nullptr,
         {},
+        true,
     };
     return type;
 }
@@ -194,6 +195,7 @@ PortMaker makerOf(PortKind kind) {
     case PortKind::CrossTrigger: return &make<CrossTriggerPort>;
     case PortKind::Redistributor: return &make<RedistributorPort>;
     case PortKind::Event: return &make<EventPort>;
+    case PortKind::Counter: return &make<CounterClientPort>;
     }
     return &make<zt::Signal>;
 }
@@ -245,7 +247,17 @@ const zt::ComponentDescriptor& descriptorOf(const ModelType& type) {
         for (const PortSpec& port : type.ports)
             d.ports.push_back({port.name.c_str(), makerOf(port.kind), port.count});
         d.children = type.children;
-        d.hasDovi = false;  // cores install their own adaptor; the others are not targets
+        // Cores install their own adaptor; the distributor shows its input levels; the others are
+        // not targets.
+        d.hasDovi = type.recordsInterrupts;
+        if (type.recordsInterrupts) {
+            static zt::ComponentBehaviours levels = [] {
+                zt::ComponentBehaviours b;
+                b.debugRegisters = &describeDistributorRegisters;
+                return b;
+            }();
+            d.behaviours = &levels;
+        }
         d.description = type.description;
     }
     return slot->descriptor;

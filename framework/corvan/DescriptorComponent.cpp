@@ -252,6 +252,8 @@ void DescriptorComponent::createChildren() {
                 share[setting.parameter] = boundSettingText(setting.fromOwn) == "0" ? "1" : "0";
             else if (setting.fromOwn)
                 share[setting.parameter] = boundSettingText(setting.fromOwn);
+            else if (setting.derive)
+                share[setting.parameter] = setting.derive(*this);
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
@@ -348,8 +350,10 @@ void DescriptorComponent::connectRange(const ConnectionRow& row) {
     if (decoder && target) {
         Port& ranges = decoder->findPort("devud_m_range");
         control.connect(ranges);
+        const uint64_t base = row.windowBase ? row.windowBase(*this) : 0;
         if (control.mapRange.isBound())
-            output = control.mapRange(row.start, row.end, row.deviceStart, row.deviceStart + (row.end - row.start));
+            output = control.mapRange(base + row.start, base + row.end, row.deviceStart,
+                                      row.deviceStart + (row.end - row.start));
         control.disconnectFrom(ranges);
     }
     if (!output || !target) {

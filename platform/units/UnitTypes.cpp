@@ -26,6 +26,7 @@
 #include "platform/SchedulerThread.h"
 #include "platform/dma/DX630Component.h"
 #include "platform/dma/DX630x4.h"
+#include "platform/css/ComputeSubsystem.h"
 #include "platform/glue/PortRegistry.h"
 #include "platform/memories/IntelStrataFlashJ3.h"
 #include "platform/memories/RAMDevice.h"
@@ -89,6 +90,7 @@ const RealType kRealTypes[] = {
     {"Visualisation_sdl2", &Visualisation_sdl2_ComponentFactoryClass_new},
     {"DX630_DMAC", &DX630_DMAC_ComponentFactoryClass_new},
     {"DX630x4", &DX630x4_ComponentFactoryClass_new},
+    {"RD_Halvard_CSS", &RD_Halvard_CSS_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
