@@ -153,7 +153,7 @@ const ModelType& irqmesh() {
             intRow("IIDR", 0, kMax32, 0, "Value of GICD_IIDR"),
             intRow("reg-base", 0, kMax32, 0x2F000000, "Base address of the distributor registers"),
             intRow("chip-id", 0, 15, 0, "Chip id"),
-            intRow("affinity-width", 0, 32, 4, "Bits of affinity per level"),
+            textRow("affinity-width", "0.1.3.1", "Dotted quad of the bit widths of the affinity levels"),
         },
         joined({
             arrays({"reset", "po_reset"}, PortKind::Signal, 0),

@@ -161,6 +161,7 @@ private:
     std::unique_ptr<Port> addressMap_;
     std::map<std::string, std::string> applications_;
     bool terminated_ = false;
+    bool configured_ = false;
 };
 
 template <class Connector, class... Args>

@@ -4,9 +4,13 @@
 
 #include "framework/component/Component.h"
 #include "framework/component/ParameterLog.h"
+#include "framework/corvan/ComponentTypes.h"
 #include "framework/corvan/DescriptorComponent.h"
+#include "framework/corvan/DescriptorFactory.h"
 #include "framework/corvan/tests/CorvanTestSupport.h"
+#include "framework/devud/BusSlave.h"
 #include "framework/devud/Remap.h"
+#include "framework/devud/tests/TestMaster.h"
 #include "framework/timing/tests/TimingTestSupport.h"
 #include "platform/glue/ProtocolCatalogue.h"
 #include "platform/units/UnitTypes.h"
@@ -381,6 +385,85 @@ TEST(CssDebug, TheDoviMapIsBuiltOnceUnderEveryPrefixAndGoesAtTerminate) {
     EXPECT_FALSE(after.count("css")) << "no entry may point at a destroyed adaptor";
 }
 
+TEST(CssDebug, AMapAskedForBeforeConfigureIsNotKeptAndTheCallersEntriesStay) {
+    Css made;
+    corvan_test::Driver driver(made.css());
+    zt::DoviInterfaceMap early;
+    driver.control().populateDoviMap(early, "");
+    EXPECT_FALSE(early.count("css"));
+    driver.control().configure(zt::Params());
+    vuruvi::CAInterface* mine = reinterpret_cast<vuruvi::CAInterface*>(&early);
+    zt::DoviInterfaceMap map{{"css.gic_distributor", mine}};
+    driver.control().populateDoviMap(map, "");
+    EXPECT_TRUE(map.count("css")) << "the map made before configure is rebuilt";
+    EXPECT_EQ(map.at("css.gic_distributor"), mine) << "the caller's entry keeps its value";
+    driver.control().terminate();
+}
+
+// --- Walk order ---
+
+struct Walks {
+    std::vector<std::string> init, reset;
+    std::map<std::string, zt::Params> configured;
+};
+Walks& walks() {
+    static Walks w;
+    return w;
+}
+
+const zt::ComponentDescriptor& recorderDescriptor() {
+    static const zt::ComponentDescriptor d = [] {
+        static const zt::ComponentBehaviours b = [] {
+            zt::ComponentBehaviours r;
+            r.init = [](zt::DescriptorComponent& c) { walks().init.push_back(c.getName()); };
+            r.reset = [](zt::DescriptorComponent& c, int32_t level) {
+                walks().reset.push_back(c.getName() + "@" + std::to_string(level));
+            };
+            r.configure = [](zt::DescriptorComponent& c, const zt::Params& p) { walks().configured[c.getName()] = p; };
+            return r;
+        }();
+        static const CorvanComponent::Property properties[] = {{nullptr, nullptr, 0}};
+        zt::ComponentDescriptor r;
+        r.type = "WalkRecorder";
+        r.properties = properties;
+        r.hasDovi = false;
+        r.behaviours = &b;
+        return r;
+    }();
+    return d;
+}
+
+TEST(CssWalks, EveryControlCallReachesTheChildrenInTableOrderClusterOneFirst) {
+    units::registerUnitTypes();
+    std::set<std::string> types;
+    for (const css::ChildType& child : css::cssChildren())
+        types.insert(child.type);
+    for (const std::string& type : types)
+        zt::registerComponentType(type, [] { return new zt::DescriptorComponentFactory(recorderDescriptor()); });
+    testing::internal::CaptureStdout();
+    zt::ComponentFactory* factory = RD_Halvard_CSS_ComponentFactoryClass_new();
+    std::unique_ptr<zt::ComponentBase> css(factory->instantiate("css", &simulation().context, {}));
+    factory->release();
+    testing::internal::GetCapturedStdout();
+    corvan_test::Driver driver(*css);
+    driver.control().configure(params({{"cluster0.x", "1"}, {"lattix.y", "2"}, {"z", "3"}}));
+    driver.control().init();
+    driver.control().reset(3);
+    std::vector<std::string> expected;
+    for (const css::ChildType& child : css::cssChildren())
+        if (std::string(child.type) != "pv::DEVudLogger")  // made by the bus library, not recorded
+            expected.push_back(child.name);
+    EXPECT_EQ(walks().init, expected);
+    ASSERT_EQ(walks().reset.size(), expected.size());
+    EXPECT_EQ(walks().reset[3], "cluster1@3");
+    EXPECT_EQ(walks().reset[4], "cluster0@3");
+    EXPECT_EQ(walks().configured["cluster0"].getValue("x"), "1");
+    EXPECT_EQ(walks().configured["lattix"].getValue("y"), "2");
+    for (const auto& [child, share] : walks().configured)
+        EXPECT_FALSE(share.contains("z")) << child;
+    driver.control().terminate();
+}
+
 // --- Netlist ---
 
 TEST(CssNetlist, EachShareMakesItsBindingsAndEveryPortIsFound) {
@@ -413,6 +496,37 @@ TEST(CssNetlist, BindingsNameTheirPeersInTheOrderTheSharesInterleave) {
         if (std::string(b.row.from) == "REFCLK")
             probes.insert(b.row.to);
     EXPECT_EQ(probes.size(), 21u) << "18 clock controls, scp, mcp and tcuClkCtrl";
+}
+
+TEST(CssNetlist, MemoryLeavesThroughTheSocketWindowWithTheOffsetRemoved) {
+    for (const char* sid : {"0x11", "0x1"}) {  // only the low four bits count: both are socket 1
+        Css made(params({{"sid_node_id", sid}}));
+        corvan_test::Driver driver(made.css());
+        driver.control().configure(zt::Params());
+        driver.control().init();
+        driver.control().reset(0);
+        std::unique_ptr<pv::BusSlave> memory(pv::createBusSlave("dfi0", nullptr, 0x10000, 3));
+        memory->control.setAccess(0, 0xFFFF, pv::ACCESSTYPE_RW, pv::ACCESSMODE_MEMORY);
+        made.css().findPortElement("customer_ext_dfi_devud_m", 0).connect(memory->devud_s);
+        pv::testing::TestMaster master;
+        master.port.connect(made.child("memory_truncate_decoder0").findPort("devud_s"));
+        pv::testing::TestMaster::Access a;
+        a.width = 4;
+        const uint64_t base = uint64_t(1) << 42;
+        uint32_t value = 0xC0DE;
+        EXPECT_EQ(master.writeRaw(base + 0x1000, &value, a), pv::Tx_Result::OK) << sid;
+        value = 0;
+        EXPECT_EQ(master.readRaw(base + 0x1000, &value, a), pv::Tx_Result::OK);
+        EXPECT_EQ(value, 0xC0DEu);
+        pv::testing::TestMaster direct;
+        direct.port.connect(memory->devud_s);
+        uint32_t stored = 0;
+        EXPECT_EQ(direct.readRaw(0x1000, &stored, a), pv::Tx_Result::OK);
+        EXPECT_EQ(stored, 0xC0DEu) << "the socket's offset is removed";
+        EXPECT_NE(master.readRaw(0x1000, &value, a), pv::Tx_Result::OK) << "below the window";
+        EXPECT_NE(master.readRaw(2 * base + 0x1000, &value, a), pv::Tx_Result::OK) << "above the window";
+        driver.control().terminate();
+    }
 }
 
 // The level registers of the distributor stand-in, read through its debug interface.
