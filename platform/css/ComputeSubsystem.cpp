@@ -101,8 +101,8 @@ std::vector<zt::ParameterRow> parameterRows() {
     using zt::ParameterStorage;
     constexpr int64_t kLowest = INT64_MIN, kHighest = INT64_MAX;
     return {
-        {"cache_state_modelled", DOVI_PARAM_BOOL, 0, kLowest, kHighest, "false", "Model the cache state.", false,
-         false, 0x10000050, ParameterStorage::Bool},
+        {"cache_state_modelled", DOVI_PARAM_BOOL, 0, kLowest, kHighest, "false", "Model the cache state.", false, false,
+         0x10000050, ParameterStorage::Bool},
         {"diagnostics", DOVI_PARAM_INT, 0, 0, 4, "0", "Diagnostics", false, false, 0x10000001, ParameterStorage::U32},
         {"num_clusters", DOVI_PARAM_INT, 2, 1, 2, "2", "Number of Clusters", false, false, 0x10000002,
          ParameterStorage::U32},

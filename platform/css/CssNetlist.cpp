@@ -237,8 +237,8 @@ void coreClocks(Builder& b) {
         b.bind(own("PLLCLK", i), end(coreControl(0, 6), "clock_in", i));
     for (uint32_t row = 7; row < 16; ++row) {
         const uint32_t c = row / 8, n = row % 8;
-        clockControlInputs(b, end("scp", "CLUSTER" + std::to_string(c) + "_CORE_CLKDIV", int32_t(n)),
-                           coreControl(c, n), 8, 8);
+        clockControlInputs(b, end("scp", "CLUSTER" + std::to_string(c) + "_CORE_CLKDIV", int32_t(n)), coreControl(c, n),
+                           8, 8);
     }
     for (uint32_t c = 0; c < 2; ++c)
         for (uint32_t n = 0; n < 8; ++n)
@@ -410,8 +410,8 @@ std::vector<NetBinding> build() {
 
 const std::vector<PrivateInterrupt>& privateInterrupts() {
     static const std::vector<PrivateInterrupt> rows = {
-        {"CNTPNSIRQ", 14}, {"CNTPSIRQ", 13},   {"CNTHVIRQ", 12}, {"CNTVIRQ", 11}, {"CNTHPIRQ", 10},
-        {"vcpumntirq", 9}, {"ctidbgirq", 8},   {"pmuirq", 7},    {"commirq", 6},
+        {"CNTPNSIRQ", 14}, {"CNTPSIRQ", 13}, {"CNTHVIRQ", 12}, {"CNTVIRQ", 11}, {"CNTHPIRQ", 10},
+        {"vcpumntirq", 9}, {"ctidbgirq", 8}, {"pmuirq", 7},    {"commirq", 6},
     };
     return rows;
 }

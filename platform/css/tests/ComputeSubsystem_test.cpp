@@ -83,49 +83,93 @@ zt::Params params(std::initializer_list<std::pair<const char*, const char*>> ent
 TEST(CssShares, DerivedValuesFollowTheOwnParametersAndOverwriteTheHost) {
     struct Case {
         zt::Params given;
-        std::vector<std::tuple<const char*, const char*, const char*>> expected;  // child, key, text
+        std::vector<std::tuple<const char*, const char*, const char*>> expected; // child, key, text
     } cases[] = {
         {{},
-         {{"cluster0", "CLUSTER_ID", "0"}, {"cluster1", "CLUSTER_ID", "1"}, {"cluster0", "cpu7.l2cache-size", "524288"},
-          {"cluster1", "l3cache-size", "2097152"}, {"cluster0", "NUM_CORES", "8"}, {"cluster0", "GICDISABLE", "0"},
-          {"trustedSRAM", "size", "524288"}, {"nonTrustedSRAM", "size", "524288"},
-          {"gic_distributor", "IIDR", "33555515"}, {"gic_distributor", "reg-base", "805306368"},
-          {"gic_distributor", "chip-id", "0"}, {"gic_distributor", "ITS-count", "4"},
+         {{"cluster0", "CLUSTER_ID", "0"},
+          {"cluster1", "CLUSTER_ID", "1"},
+          {"cluster0", "cpu7.l2cache-size", "524288"},
+          {"cluster1", "l3cache-size", "2097152"},
+          {"cluster0", "NUM_CORES", "8"},
+          {"cluster0", "GICDISABLE", "0"},
+          {"trustedSRAM", "size", "524288"},
+          {"nonTrustedSRAM", "size", "524288"},
+          {"gic_distributor", "IIDR", "33555515"},
+          {"gic_distributor", "reg-base", "805306368"},
+          {"gic_distributor", "chip-id", "0"},
+          {"gic_distributor", "ITS-count", "4"},
           {"gic_distributor", "CPU-affinities", "0.0.0.0,0.0.1.0,0.0.2.0,0.0.3.0,0.1.0.0,0.1.1.0,0.1.2.0,0.1.3.0"},
-          {"lattix", "periphbase", "1342177280"}, {"lattix", "revision", "r1p1"}, {"lattix", "rnf_sci_enable", "0x3"},
-          {"msi_rewriter_smmu", "ITS0-base", "805568512"}, {"msi_rewriter_pcie", "ITS0-base", "805568512"},
-          {"msi_rewriter_pcie", "label", "1"}, {"scp", "css_version", "537139078"}, {"scp", "mt_mode", "1"},
-          {"scp", "num_clusters", "2"}, {"scp", "core_coefficient", "70"}, {"fabrin", "trustedSRAM_config", "2"},
-          {"fabrin", "revision", "r1p0"}, {"c1core7_clockWatcher", "diagnostics", "0"},
-          {"generic_watchdog", "NONSECURE", "1"}, {"trusted_watchdog", "NONSECURE", "0"},
-          {"ap_refclk", "num_timers", "2"}, {"ap_refclk", "frame_security", "NS"}, {"clock24MHz", "mul", "24000000"},
-          {"dx140_uart1_ap", "revision", "r1p5"}, {"smmu", "number_of_ports", "3"}, {"smmu", "list_of_pcie_rc", "2"},
+          {"lattix", "periphbase", "1342177280"},
+          {"lattix", "revision", "r1p1"},
+          {"lattix", "rnf_sci_enable", "0x3"},
+          {"msi_rewriter_smmu", "ITS0-base", "805568512"},
+          {"msi_rewriter_pcie", "ITS0-base", "805568512"},
+          {"msi_rewriter_pcie", "label", "1"},
+          {"scp", "css_version", "537139078"},
+          {"scp", "mt_mode", "1"},
+          {"scp", "num_clusters", "2"},
+          {"scp", "core_coefficient", "70"},
+          {"fabrin", "trustedSRAM_config", "2"},
+          {"fabrin", "revision", "r1p0"},
+          {"c1core7_clockWatcher", "diagnostics", "0"},
+          {"generic_watchdog", "NONSECURE", "1"},
+          {"trusted_watchdog", "NONSECURE", "0"},
+          {"ap_refclk", "num_timers", "2"},
+          {"ap_refclk", "frame_security", "NS"},
+          {"clock24MHz", "mul", "24000000"},
+          {"dx140_uart1_ap", "revision", "r1p5"},
+          {"smmu", "number_of_ports", "3"},
+          {"smmu", "list_of_pcie_rc", "2"},
           {"trustedBootROM", "size", "524288"}}},
         // A larger sid_node_id is clamped first; only its low bits reach the derived values.
         {params({{"sid_node_id", "0x7ffff"}}),
-         {{"cluster0", "CLUSTER_ID", "65280"}, {"cluster1", "CLUSTER_ID", "65281"}, {"gic_distributor", "chip-id", "15"},
-          {"msi_rewriter_smmu", "ITS0-base", "65971503235072"}, {"scp", "sid_node_id", "131071"},
+         {{"cluster0", "CLUSTER_ID", "65280"},
+          {"cluster1", "CLUSTER_ID", "65281"},
+          {"gic_distributor", "chip-id", "15"},
+          {"msi_rewriter_smmu", "ITS0-base", "65971503235072"},
+          {"scp", "sid_node_id", "131071"},
           {"mcp", "sid_node_id", "131071"}}},
-        {params({{"l2cachesize_config", "0"}, {"trustedSRAM_config", "7"}, {"num_clusters", "1"},
-                 {"monitor_clocks", "true"}, {"lattix_config_base", "0xFFFFFFFF00000000"}}),
-         {{"cluster1", "cpu3.l2cache-size", "262144"}, {"trustedSRAM", "size", "524288"},
-          {"fabrin", "trustedSRAM_config", "2"}, {"scp", "num_clusters", "1"}, {"scp", "monitor_clocks", "1"},
-          {"mcp", "monitor_clocks", "1"}, {"c0_clockWatcher", "diagnostics", "1"},
-          {"c1core7_clockWatcher", "diagnostics", "1"}, {"lattix", "periphbase", "18446744069414584320"}}},
-        {params({{"trustedSRAM_config", "0"}}), {{"trustedSRAM", "size", "131072"}, {"fabrin", "trustedSRAM_config", "0"}}},
+        {params({{"l2cachesize_config", "0"},
+                 {"trustedSRAM_config", "7"},
+                 {"num_clusters", "1"},
+                 {"monitor_clocks", "true"},
+                 {"lattix_config_base", "0xFFFFFFFF00000000"}}),
+         {{"cluster1", "cpu3.l2cache-size", "262144"},
+          {"trustedSRAM", "size", "524288"},
+          {"fabrin", "trustedSRAM_config", "2"},
+          {"scp", "num_clusters", "1"},
+          {"scp", "monitor_clocks", "1"},
+          {"mcp", "monitor_clocks", "1"},
+          {"c0_clockWatcher", "diagnostics", "1"},
+          {"c1core7_clockWatcher", "diagnostics", "1"},
+          {"lattix", "periphbase", "18446744069414584320"}}},
+        {params({{"trustedSRAM_config", "0"}}),
+         {{"trustedSRAM", "size", "131072"}, {"fabrin", "trustedSRAM_config", "0"}}},
         // Computed and fixed keys replace what the host gave; re-defaulted keys keep it.
-        {params({{"cluster0.CLUSTER_ID", "77"}, {"cluster0.NUM_CORES", "4"}, {"ap_refclk.num_timers", "4"},
-                 {"cluster0.cpu0.semihosting-heap_base", "0x1000"}, {"lattix.mesh_config_file", "mine.yml"},
-                 {"mem.passthrough_debug_access", "false"}, {"cluster1.cpu3.semihosting-heap_base", "12"}}),
-         {{"cluster0", "CLUSTER_ID", "0"}, {"cluster0", "NUM_CORES", "8"}, {"ap_refclk", "num_timers", "2"},
-          {"cluster0", "cpu0.semihosting-heap_base", "0x1000"}, {"lattix", "mesh_config_file", "mine.yml"},
-          {"mem", "passthrough_debug_access", "false"}, {"cluster1", "cpu3.semihosting-heap_base", "12"}}},
+        {params({{"cluster0.CLUSTER_ID", "77"},
+                 {"cluster0.NUM_CORES", "4"},
+                 {"ap_refclk.num_timers", "4"},
+                 {"cluster0.cpu0.semihosting-heap_base", "0x1000"},
+                 {"lattix.mesh_config_file", "mine.yml"},
+                 {"mem.passthrough_debug_access", "false"},
+                 {"cluster1.cpu3.semihosting-heap_base", "12"}}),
+         {{"cluster0", "CLUSTER_ID", "0"},
+          {"cluster0", "NUM_CORES", "8"},
+          {"ap_refclk", "num_timers", "2"},
+          {"cluster0", "cpu0.semihosting-heap_base", "0x1000"},
+          {"lattix", "mesh_config_file", "mine.yml"},
+          {"mem", "passthrough_debug_access", "false"},
+          {"cluster1", "cpu3.semihosting-heap_base", "12"}}},
         // Without a host value a re-defaulted key takes the filter's default.
         {{},
-         {{"cluster0", "cpu0.semihosting-heap_base", "2148007936"}, {"cluster0", "cpu2.semihosting-stack_base", "2159542272"},
-          {"cluster1", "cpu3.semihosting-heap_base", "2177368064"}, {"cluster1", "cpu7.semihosting-heap_base", "2177368064"},
-          {"lattix", "mesh_config_file", "RD_Halvard_lattix.yml"}, {"gic_distributor", "affinity-width", "0.1.3.1"},
-          {"mem", "passthrough_debug_access", "1"}, {"smmu", "enable_device_id_checks", "0"},
+         {{"cluster0", "cpu0.semihosting-heap_base", "2148007936"},
+          {"cluster0", "cpu2.semihosting-stack_base", "2159542272"},
+          {"cluster1", "cpu3.semihosting-heap_base", "2177368064"},
+          {"cluster1", "cpu7.semihosting-heap_base", "2177368064"},
+          {"lattix", "mesh_config_file", "RD_Halvard_lattix.yml"},
+          {"gic_distributor", "affinity-width", "0.1.3.1"},
+          {"mem", "passthrough_debug_access", "1"},
+          {"smmu", "enable_device_id_checks", "0"},
           {"smmu", "smmu_msi_device_id", "0"}}},
     };
     for (const Case& c : cases) {
@@ -144,10 +188,14 @@ TEST(CssParameters, WritesByIdClampIntoTheDeclaredRange) {
         const char* name;
         int64_t stored;
     } cases[] = {
-        {0x10000002, 7, "num_clusters", 2},          {0x10000002, 0, "num_clusters", 1},
-        {0x10000053, 0x1000000000, "sid_node_id", 0x1FFFF}, {0x10000005, 5, "l2cachesize_config", 1},
-        {0x10000052, 0x100000000, "trustedSRAM_config", 2}, {0x10000001, 9, "diagnostics", 4},
-        {0x10000050, 2, "cache_state_modelled", 1},  {0x10000056, 0x1FFFFFFFF, "GIC_IIDR", 0xFFFFFFFF},
+        {0x10000002, 7, "num_clusters", 2},
+        {0x10000002, 0, "num_clusters", 1},
+        {0x10000053, 0x1000000000, "sid_node_id", 0x1FFFF},
+        {0x10000005, 5, "l2cachesize_config", 1},
+        {0x10000052, 0x100000000, "trustedSRAM_config", 2},
+        {0x10000001, 9, "diagnostics", 4},
+        {0x10000050, 2, "cache_state_modelled", 1},
+        {0x10000056, 0x1FFFFFFFF, "GIC_IIDR", 0xFFFFFFFF},
         {0x10000055, 0xFFFFFFFF00000000, "lattix_config_base", int64_t(0xFFFFFFFF00000000)},
     };
     for (const Case& c : cases) {
@@ -356,7 +404,9 @@ TEST(CssBehaviours, ResetTiesTheBroadcastInputsOffAfterTheChildrenAndSkipsAnUnbo
             port.setValue.bind<&SignalRecorder::record>(&recorders[std::string(cluster) + "." + input]);
         }
     // One tie-off loses its cluster: the others are still driven.
-    made.css().internalPort("c1_broadcastcachemaint")->disconnectFrom(made.child("cluster1").findPort("broadcastcachemaint"));
+    made.css()
+        .internalPort("c1_broadcastcachemaint")
+        ->disconnectFrom(made.child("cluster1").findPort("broadcastcachemaint"));
     corvan_test::Driver driver(made.css());
     EXPECT_TRUE(recorders["cluster0.broadcastouter"].seen.empty()) << "not driven before the first reset";
     driver.control().reset(0);
@@ -451,7 +501,7 @@ TEST(CssWalks, EveryControlCallReachesTheChildrenInTableOrderClusterOneFirst) {
     driver.control().reset(3);
     std::vector<std::string> expected;
     for (const css::ChildType& child : css::cssChildren())
-        if (std::string(child.type) != "pv::DEVudLogger")  // made by the bus library, not recorded
+        if (std::string(child.type) != "pv::DEVudLogger") // made by the bus library, not recorded
             expected.push_back(child.name);
     EXPECT_EQ(walks().init, expected);
     ASSERT_EQ(walks().reset.size(), expected.size());
@@ -499,7 +549,7 @@ TEST(CssNetlist, BindingsNameTheirPeersInTheOrderTheSharesInterleave) {
 }
 
 TEST(CssNetlist, MemoryLeavesThroughTheSocketWindowWithTheOffsetRemoved) {
-    for (const char* sid : {"0x11", "0x1"}) {  // only the low four bits count: both are socket 1
+    for (const char* sid : {"0x11", "0x1"}) { // only the low four bits count: both are socket 1
         Css made(params({{"sid_node_id", sid}}));
         corvan_test::Driver driver(made.css());
         driver.control().configure(zt::Params());
@@ -590,7 +640,8 @@ TEST(CssInterrupts, EveryPrivateInterruptOfBothClustersLandsByRule) {
     for (uint32_t c = 0; c < 2; ++c)
         for (uint32_t k = 0; k < 16; ++k)
             for (const css::PrivateInterrupt& row : css::privateInterrupts()) {
-                auto& out = static_cast<zt::Signal&>(made.child(c ? "cluster1" : "cluster0").findPortElement(row.port, k));
+                auto& out =
+                    static_cast<zt::Signal&>(made.child(c ? "cluster1" : "cluster0").findPortElement(row.port, k));
                 out.setValue(zt::Signal::Set);
                 const uint32_t others = levels.read(30 + 16 * c + k) & ~(1u << row.element);
                 EXPECT_TRUE(levels.ppi(16 * c + k, row.element)) << row.port << " of " << c << "/" << k;
@@ -614,9 +665,8 @@ TEST(CssInterrupts, RedistributorLinksAndWakeRequestsFollowTheInterfaceNumbering
         bool linked = false;
         for (const css::NetBinding& b : css::cssNetlist())
             if (std::string(b.row.from) == "gic_distributor.redistributor_m[" + std::to_string(n) + "]")
-                linked = std::string(b.row.to) ==
-                         std::string(n < 16 ? "cluster0" : "cluster1") + ".gicv3_redistributor_s[" +
-                             std::to_string(n % 16) + "]";
+                linked = std::string(b.row.to) == std::string(n < 16 ? "cluster0" : "cluster1") +
+                                                      ".gicv3_redistributor_s[" + std::to_string(n % 16) + "]";
         EXPECT_TRUE(linked) << n;
         (void)link;
         (void)end;
