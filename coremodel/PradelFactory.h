@@ -6,6 +6,10 @@
 #include "framework/corvan/DescriptorFactory.h"
 #include "framework/runtime/CoreModelAbi.h"
 
+namespace zt {
+struct DebugRegisterTables;
+}
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +46,9 @@ private:
     std::vector<std::unique_ptr<vuruvi::DoviTargetInfo_t>> infos_;
     std::vector<zt::ComponentFactory::TargetEntry> entries_;
 };
+
+// The distributor's level registers, for its descriptor's debug view.
+void describeDistributorRegisters(zt::DescriptorComponent& component, zt::DebugRegisterTables& tables);
 
 // 0 and a new factory, or 1 and the reason.
 int32_t makeFactory(const char* modelName, CoreFactory** factory, std::string* error);

@@ -15,11 +15,25 @@ public:
     zt::PeerConnector<void(uint64_t)> setValue{this, "setValue", zt::DoNothing{}};
 };
 
-// Instructions retired, for observers that count them.
+// Instructions retired, for observers that count them; the platform's instruction-count
+// protocol, so a cluster's ticks bind to the subsystem's tick ports.
 class InstructionCountPort : public zt::Port {
 public:
     InstructionCountPort() : zt::Port("Vyx::pradel.InstructionCount") {}
-    zt::PeerConnector<uint64_t()> getValue{this, "getValue"};
+    zt::MasterConnector<uint64_t()> getValue{this, "getValue"};
+    zt::MasterConnector<uint32_t()> getRunState{this, "getRunState"};
+};
+
+// The client end of the system counter: what a cluster samples its generic timers from.
+class CounterClientPort : public zt::Port {
+public:
+    CounterClientPort() : zt::Port("Vyx::pradel.CounterInterface") {}
+    zt::MasterConnector<uint64_t()> getCounterValue{this, "getCounterValue"};
+    zt::MasterConnector<void(uint64_t)> requestSignalUpdate{this, "requestSignalUpdate"};
+    zt::SlaveConnector<void()> signalUpdate{this, "signalUpdate"};
+    zt::SlaveConnector<void(bool)> setEnabled{this, "setEnabled"};
+    zt::MasterConnector<void(uint64_t)> requestEventUpdate{this, "requestEventUpdate"};
+    zt::SlaveConnector<void()> eventUpdate{this, "eventUpdate"};
 };
 
 // One cross-trigger channel.

@@ -116,9 +116,9 @@ const ModelType& cluster() {
             intRow("l3cache-size", 0, 0x4000000, 0x200000, "L3 cache size in bytes"),
         },
         joined({
-            {{"event", PortKind::Event}, {"broadcastouter", PortKind::Value}, {"broadcastcachemaint", PortKind::Value},
+            {{"event", PortKind::Event}, {"broadcastouter", PortKind::Signal}, {"broadcastcachemaint", PortKind::Signal},
              {"devud_m0", PortKind::Bus}, {"clk_in", PortKind::Clock}, {"sci_m", PortKind::Bus},
-             {"cntvalueb", PortKind::Value}, {"sporeset", PortKind::Signal},
+             {"cntvalueb", PortKind::Counter}, {"sporeset", PortKind::Signal},
              {"pchannel_cluster", PortKind::PChannel}},
             {{"ticks", PortKind::InstructionCount, 16}, {"cti", PortKind::CrossTrigger, 16},
              {"core_clk_in", PortKind::Clock, 8}},
@@ -154,7 +154,7 @@ const ModelType& irqmesh() {
             intRow("IIDR", 0, kMax32, 0, "Value of GICD_IIDR"),
             intRow("reg-base", 0, kMax32, 0x2F000000, "Base address of the distributor registers"),
             intRow("chip-id", 0, 15, 0, "Chip id"),
-            intRow("affinity-width", 0, 32, 4, "Bits of affinity per level"),
+            textRow("affinity-width", "0.1.3.1", "Dotted quad of the bit widths of the affinity levels"),
         },
         joined({
             arrays({"reset", "po_reset"}, PortKind::Signal, 0),
@@ -164,6 +164,7 @@ const ModelType& irqmesh() {
         }),
         nullptr,
         {},
+        true,
     };
     return type;
 }
@@ -195,6 +196,7 @@ PortMaker makerOf(PortKind kind) {
     case PortKind::CrossTrigger: return &make<CrossTriggerPort>;
     case PortKind::Redistributor: return &make<RedistributorPort>;
     case PortKind::Event: return &make<EventPort>;
+    case PortKind::Counter: return &make<CounterClientPort>;
     }
     return &make<zt::Signal>;
 }
@@ -257,7 +259,17 @@ const zt::ComponentDescriptor& descriptorOf(const ModelType& type) {
         for (const PortSpec& port : type.ports)
             d.ports.push_back({port.name.c_str(), makerOf(port.kind), port.count});
         d.children = type.children;
-        d.hasDovi = false;  // cores install their own adaptor; the others are not targets
+        // Cores install their own adaptor; the distributor shows its input levels; the others are
+        // not targets.
+        d.hasDovi = type.recordsInterrupts;
+        if (type.recordsInterrupts) {
+            static zt::ComponentBehaviours levels = [] {
+                zt::ComponentBehaviours b;
+                b.debugRegisters = &describeDistributorRegisters;
+                return b;
+            }();
+            d.behaviours = &levels;
+        }
         d.description = type.description;
         if (type.coreBusPort)
             d.behaviours = &coreBehaviours();

@@ -10,7 +10,18 @@
 
 namespace pradel {
 
-enum class PortKind { Signal, Clock, Bus, Value, PChannel, InstructionCount, CrossTrigger, Redistributor, Event };
+enum class PortKind {
+    Signal,
+    Clock,
+    Bus,
+    Value,
+    PChannel,
+    InstructionCount,
+    CrossTrigger,
+    Redistributor,
+    Event,
+    Counter,
+};
 
 struct PortSpec {
     std::string name;
@@ -27,6 +38,8 @@ struct ModelType {
     // A core is a debug target that executes software; its bus port is its bus master's.
     const char* coreBusPort = nullptr;
     std::vector<zt::ChildRow> children;
+    // Keeps the level of its interrupt inputs and shows them as debug registers.
+    bool recordsInterrupts = false;
 };
 
 const std::vector<const ModelType*>& modelTypes();

@@ -12,8 +12,10 @@ bool PortPublisher::publishPeerPort(const std::string& name, Port& port) {
     if (ports_.count(name))
         std::cout << "publishPeerPort(" << name << ", " << port.getHierarchicalName() << " @"
                   << static_cast<const void*>(&port) << ") : a port with that name already exists!\n";
-    else
+    else {
         ports_.emplace(name, &port);
+        index_.emplace(name, &port);
+    }
     port.setName(name);
     port.setParent(this);
     return true;
@@ -29,12 +31,13 @@ Port* PortPublisher::unpublishPort(const std::string& name) {
         return nullptr;
     Port* port = it->second;
     ports_.erase(it);
+    index_.erase(name);
     return port;
 }
 
 Port* PortPublisher::lookupPort(const std::string& name) {
-    auto it = ports_.find(name);
-    return it == ports_.end() ? nullptr : it->second;
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : it->second;
 }
 
 Port& PortPublisher::findPort(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace zt {
 
@@ -47,6 +48,9 @@ private:
     static std::string elementName(const std::string& name, int64_t index);
 
     PortMap ports_;
+    // The same ports by hash: a lookup costs the same on a component with a thousand names as on
+    // one with ten (a composite's netlist makes thousands at start-up).
+    std::unordered_map<std::string, Port*> index_;
 };
 
 // Adds each entry under prefix + key unless the caller's map has that key already.

@@ -53,6 +53,9 @@ struct ChildSetting {
     // With neither: the child filter's default, when the composite's own map sets nothing.
     // A bound Boolean given inverted ("0" for true), for a child flag that means the opposite.
     bool inverted = false;
+    // Else a value computed from the composite's own parameters; the own values are not read
+    // yet when children are made, so it asks DescriptorComponent::ownSettingText.
+    std::string (*derive)(DescriptorComponent&) = nullptr;
 };
 
 struct ChildRow {
@@ -96,6 +99,9 @@ struct ConnectionRow {
     uint64_t end = 0;
     // Range rows: the device address of start; the window keeps its length.
     uint64_t deviceStart = 0;
+    // Range rows: added to start and end, for a window that moves with the component's own
+    // parameters (asked through DescriptorComponent::ownSettingText).
+    uint64_t (*windowBase)(DescriptorComponent&) = nullptr;
 };
 
 // Where a behaviour's own statements stand relative to the walk over the children.

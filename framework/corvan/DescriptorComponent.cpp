@@ -252,6 +252,8 @@ void DescriptorComponent::createChildren() {
                 share[setting.parameter] = boundSettingText(setting.fromOwn) == "0" ? "1" : "0";
             else if (setting.fromOwn)
                 share[setting.parameter] = boundSettingText(setting.fromOwn);
+            else if (setting.derive)
+                share[setting.parameter] = setting.derive(*this);
             else if (row.filter && !share.contains(setting.parameter))
                 row.filter->applyFixedValue(share[setting.parameter], setting.parameter);
         }
@@ -348,8 +350,10 @@ void DescriptorComponent::connectRange(const ConnectionRow& row) {
     if (decoder && target) {
         Port& ranges = decoder->findPort("devud_m_range");
         control.connect(ranges);
+        const uint64_t base = row.windowBase ? row.windowBase(*this) : 0;
         if (control.mapRange.isBound())
-            output = control.mapRange(row.start, row.end, row.deviceStart, row.deviceStart + (row.end - row.start));
+            output = control.mapRange(base + row.start, base + row.end, row.deviceStart,
+                                      row.deviceStart + (row.end - row.start));
         control.disconnectFrom(ranges);
     }
     if (!output || !target) {
@@ -477,6 +481,7 @@ DebugMemoryBehaviours DescriptorComponent::debugMemory(uint64_t* size) {
 }
 
 void DescriptorComponent::onConfigure(const Params& config) {
+    configured_ = true;
     for (ChildSlot& slot : children_) {
         if (slot.control->configure.isBound())
             slot.control->configure(config.childParams(slot.name));
@@ -560,6 +565,7 @@ void DescriptorComponent::onTerminate() {
     runPlaced(b.terminatePlacement, &ComponentBehaviours::terminate, &DescriptorComponent::walkTerminate);
     doviMapCache.clear();
     doviMapBuilt_ = false;
+    configured_ = false;
     delete dovi;
     dovi = nullptr;
 }
@@ -570,9 +576,11 @@ std::string DescriptorComponent::onGetProperty(const std::string& name) {
 }
 
 // The own map is built once, each child's entries under "name."; a later key wins there. What
-// the destination already holds is kept.
+// the destination already holds is kept. A map asked for before configure made the adaptors is
+// handed out but not kept: it would miss them for good.
 void DescriptorComponent::populateDoviMap(DoviInterfaceMap& map, const std::string& prefix) {
     if (!doviMapBuilt_) {
+        doviMapCache.clear();
         if (dovi)
             doviMapCache[getName()] = dovi;
         for (ChildSlot& slot : children_) {
@@ -582,7 +590,7 @@ void DescriptorComponent::populateDoviMap(DoviInterfaceMap& map, const std::stri
             slot.control->populateDoviMap(childMap, "");
             addPrefixedDoviMapEntries(childMap, doviMapCache, getName() + ".");
         }
-        doviMapBuilt_ = true;
+        doviMapBuilt_ = configured_;
     }
     for (const auto& [key, interface] : doviMapCache)
         map.emplace(prefix + key, interface);

@@ -47,6 +47,9 @@ public:
     uint32_t parameterId(const std::string& name) const;
 
     ComponentBase* child(const std::string& name) const;
+    // An own parameter's value as the parameter map gives it, clamped and stored as its write
+    // function would; usable while the children are made, before the own values are applied.
+    std::string ownSettingText(const char* name) { return boundSettingText(name); }
     void report(int32_t level, const std::string& text) { message(text, level); }
 
     // Calls one control behaviour on every child in child order, skipping a child that does
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<Port> addressMap_;
     std::map<std::string, std::string> applications_;
     bool terminated_ = false;
+    bool configured_ = false;
 };
 
 template <class Connector, class... Args>

@@ -238,24 +238,6 @@ const PortTable kPortTables[] = {
       "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
     {"PS2Mouse",
       "clk_in:ClockSignal ps2:PS2Data mouse:MouseStatus "},
-    {"RD_Halvard_CSS",
-      "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal PLLCLK:ClockSignal[8] "
-      "SYSPLLCLK_IN:ClockSignal MEMVARPLLCLK_IN:ClockSignal INTPLLCLK_IN:ClockSignal "
-      "TCUINCLK:ClockSignal TCUCLKSEL:Value TCUCLKEN:Signal irqs:Signal[224] "
-      "cluster_temperature:ValueState[12] smmu_tbs_devud_s:DEVud smmu_id_routed_m:DEVud "
-      "identify:SMMUv3XandelIdentifyProtocol poreset:Signal pll_lock_irq:Signal[8] "
-      "pll_unlock_irq:Signal[8] sys_pll_lock_irq:Signal sys_pll_unlock_irq:Signal "
-      "memvar_pll_lock_irq:Signal memvar_pll_unlock_irq:Signal int_pll_lock_irq:Signal "
-      "int_pll_unlock_irq:Signal pll_lock:Value[17] customer_coherent_ext_devud_s:DEVud "
-      "customer_ext_dfi_devud_m:DEVud[4] customer_ext_devud_m0:DEVud customer_ext_devud_m1:DEVud "
-      "scp_customer_ext_devud_m:DEVud mcp_customer_ext_devud_m:DEVud "
-      "cluster0_ticks:InstructionCount[16] cluster1_ticks:InstructionCount[16] "
-      "scp_ticks:InstructionCount mcp_ticks:InstructionCount cluster_freq:ValueState[2] "
-      "scp_freq:ValueState mcp_freq:ValueState c0_core_freq:ValueState[8] c1_core_freq:ValueState[8] "
-      "scp_ss_reset_out:Signal mcp_ss_reset_out:Signal ccix_devud_cfg_m:DEVud ccix_devud_m:DEVud "
-      "ccix_devud_s:DEVud ccix_event_downstream_link_signal:Signal "
-      "ccix_event_upstream_link_signal:Signal leds:ValueState user_switches:ValueState "
-      "systop_reset_out:Signal mhu_ext_devud_m:DEVud[1] "},
     {"TestbedGPIOConnector",
       "from_gpio0:Value from_gpio1:Value "},
     {"Tovo4_SoC",
@@ -314,6 +296,83 @@ const PortTable kPortTables[] = {
       "devud:DEVud virtio_m:DEVud intr:Signal "},
     {"VirtioEntropyMMIO",
       "devud:DEVud virtio_m:DEVud intr:Signal "},
+    // The compute subsystem's mesh and SMMU, until their models exist.
+    {"Lattix",
+      "devud_s_rni:DEVud[96] devud_s_rnf:DEVud[64] rnf_sci_s:DEVud[64] devud_m_snf:DEVud[16] "
+      "devud_m_hni:DEVud[8] devud_m_cml_cfg:DEVud devud_m_cml:DEVud devud_s_cml:DEVud "
+      "event_downstream_link_signal:Signal[6] event_upstream_link_signal:Signal[6] event_clusters:Signal "},
+    {"Sivrek",
+      "prog_devud_s:DEVud identify:SMMUv3XandelIdentifyProtocol tbm_devud_m:DEVud[62] "
+      "tbs_devud_s:DEVud[62] devud_id_routed_m:DEVud[62] qtw_devud_m:DEVud clk_in:ClockSignal "
+      "tcu_reset_in:Signal tbu_reset_in:Signal[62] event_q_irpt_s:Signal cmd_sync_irpt_s:Signal "
+      "global_irpt_s:Signal event_q_irpt_ns:Signal cmd_sync_irpt_ns:Signal global_irpt_ns:Signal "},    // The compute subsystem's children that have no model yet, with the ports it binds.
+    {"Rided4_SCP",
+      "scp_ticks:InstructionCount refclk_in:ClockSignal clk32k_in:ClockSignal sysclk_in:ClockSignal "
+      "master_clock_in:ClockSignal devud_m_ext:DEVud scp_soc_expansion_devud_m:DEVud sys_peri_devud_s:DEVud "
+      "scp2mcp_devud_m:DEVud devud_m_memvar_apb:DEVud[4] devud_m_memvar_prof:DEVud[4] "
+      "devud_m_memvar_mgr:DEVud[4] devud_m_memvar_sensor:DEVud[4] mhu_ext_devud_m:DEVud[1] "
+      "mhu_ext_devud_s:DEVud[1] mhu_intr_rcv_m:Signal[1] mhu_intr_rcv_s:Signal[1] "
+      "CLUSTER_CLKDIV:ClockRateControl[2] CLUSTER_CLKSEL:Value[2] CLUSTER_CLKEN:Signal[2] "
+      "CLUSTER0_CORE_CLKDIV:ClockRateControl[8] CLUSTER1_CORE_CLKDIV:ClockRateControl[8] "
+      "CLUSTER0_CORE_CLKSEL:Value[8] CLUSTER1_CORE_CLKSEL:Value[8] CLUSTER0_CORE_CLKEN:Signal[8] "
+      "CLUSTER1_CORE_CLKEN:Signal[8] scp_freq:ValueState clus_tem_freq_changed:ValueState[2] "
+      "clus_temperature:ValueState[2] cntvalueb:CounterInterface c0_cfgte:Signal[8] c1_cfgte:Signal[8] "
+      "c0_cfgend:Signal[8] c1_cfgend:Signal[8] cluster_cryptodisable:Signal[2] c0_vinithi:Signal[8] "
+      "c1_vinithi:Signal[8] c0_aarch64_rvbar:Value_64[8] c1_aarch64_rvbar:Value_64[8] "
+      "c0_cpuncorereset:Signal[8] c1_cpuncorereset:Signal[8] c0_cpunporeset:Signal[8] "
+      "c1_cpunporeset:Signal[8] cluster_nl2reset:Signal[2] pchannel_cluster0:PChannel "
+      "pchannel_cl0_core:PChannel[8] pchannel_cluster1:PChannel pchannel_cl1_core:PChannel[8] "
+      "c0_wakerequest:Signal[16] c1_wakerequest:Signal[16] SCP_INTR_H:Signal[2] SCP_INTR_S:Signal[2] "
+      "gen_timers_intr:Signal[2] pll_lock_irq:Signal[8] pll_unlock_irq:Signal[8] pll_lock:Value[17] "
+      "set_mcp_secure:Signal sys_powerdown:Signal scp_ss_reset_out:Signal scp_watchdog_reset:Signal "
+      "mcp_ws1_reset_in:Signal scp_ss_reg_reset_out:Signal mcp_ss_reset_in:Signal "
+      "trusted_watchdog_reset:Signal poreset:Signal gic_reset:Signal smmu_reset:Signal "
+      "SCP2MCP_INTR_NS:Signal SCP2MCP_INTR_S:Signal scp_mhu_reset:Signal app_uart_irq:Signal "
+      "app_uart1_irq:Signal sys_pll_lock_irq:Signal sys_pll_unlock_irq:Signal memvar_pll_lock_irq:Signal "
+      "memvar_pll_unlock_irq:Signal int_pll_lock_irq:Signal int_pll_unlock_irq:Signal "
+      "generic_watchdog_WS0_irq:Signal generic_watchdog_WS1_irq:Signal trusted_watchdog_WS0_irq:Signal "
+      "trusted_watchdog_WS1_irq:Signal memvar_0_failed_access_irq:Signal memvar_1_failed_access_irq:Signal "
+      "memvar_0_combined_err_oflow_irq:Signal memvar_1_combined_err_oflow_irq:Signal "
+      "memvar_0_combined_ecc_err_irq:Signal memvar_1_combined_ecc_err_irq:Signal "},
+    {"Rided4_MCP",
+      "mcp_ticks:InstructionCount refclk_in:ClockSignal sysclk_in:ClockSignal master_clock_in:ClockSignal "
+      "devud_m_ext:DEVud mcp_soc_expansion_devud_m:DEVud sys_peri_devud_s:DEVud scp2mcp_devud_s:DEVud "
+      "mcp_freq:ValueState cntvalueb:CounterInterface pll_lock:Value mcp_ss_reset_out:Signal "
+      "scp_ws1_reset_in:Signal mcp_watchdog_reset:Signal scp_ss_reset_in:Signal mcp_ss_reg_reset_out:Signal "
+      "poreset:Signal SCP2MCP_INTR_NS:Signal SCP2MCP_INTR_S:Signal scp_mhu_reset:Signal "
+      "AP2MCP_INTR_NS:Signal AP2MCP_INTR_S:Signal memvar_0_failed_access_irq:Signal "
+      "memvar_1_failed_access_irq:Signal memvar_0_combined_err_oflow_irq:Signal "
+      "memvar_1_combined_err_oflow_irq:Signal memvar_0_combined_ecc_err_irq:Signal "
+      "memvar_1_combined_ecc_err_irq:Signal "},
+    {"Pellix_MemoryElement",
+      "memory_channel_devud_s:DEVud[4] memory_channel_devud_m:DEVud[4] apb_devud_s:DEVud[4] "
+      "prof_devud_s:DEVud[4] mgr_devud_s:DEVud[4] sensor_devud_s:DEVud[4] combined_err_oflow_irq:Signal[4] "
+      "failed_access_irq:Signal[4] combined_ecc_err_irq:Signal[4] "},
+    {"Rided4_CSS_Fabrin",
+      "tessal_cacheable_devud_s:DEVud tessal_devud_s:DEVud secure_sram_devud_m:DEVud rom_devud_m:DEVud "
+      "sram_devud_m:DEVud secure_rom_devud_m:DEVud generic_watchdog_ctl_devud_m:DEVud "
+      "generic_watchdog_ref_devud_m:DEVud secure_watchdog_ctl_devud_m:DEVud "
+      "secure_watchdog_ref_devud_m:DEVud ap_refclk_cntctl_devud_m:DEVud ap_refclk_cntbase0_devud_m:DEVud "
+      "ap_refclk_cntbase1_devud_m:DEVud ap_uart_devud_m:DEVud ap_uart1_devud_m:DEVud "
+      "shared_scp_devud_m:DEVud shared_mcp_devud_m:DEVud gic_devud_m:DEVud eaxim_devud_m:DEVud "
+      "eacelm_devud_m:DEVud smmu_devud_m:DEVud debug_regions_devud_m:DEVud "
+      "secure_memvar_apb_devud_m:DEVud[4] memvar_prof_devud_m:DEVud[4] memvar_mgr_devud_m:DEVud[4] "
+      "memvar_sensor_devud_m:DEVud[4] "},
+    {"VLFilterUnit",
+      "devud_s:DEVud devud_m:DEVud control:VLFilterControl "},
+    {"Tovo2_PowerStateGate",
+      "devud_s:DEVud devud_m:DEVud powerdown:Signal "},
+    {"Tovo2_Privileged_to_Secure_Mapper",
+      "devud_s:DEVud devud_m:DEVud enable:Signal "},
+    {"MemoryMappedGenericWatchdog",
+      "ctl_devud_s:DEVud ref_devud_s:DEVud cntvalueb:CounterInterface WS0:Signal WS1:Signal "},
+    {"MSIRewriter",
+      "devud_s:DEVud devud_m:DEVud "},
+    {"Merrow_DebugUnit",
+      "devud_s:DEVud "},
+    {"SwitchedClockControl",
+      "refClk_in:ClockSignal sysClk_in:ClockSignal xClk_in:ClockSignal clkSel:Value clkEnable:Signal "
+      "clk_out:ClockSignal "},
 };
 
 const ParameterTable kParameterTables[] = {
@@ -351,11 +410,14 @@ const ParameterTable kParameterTables[] = {
      "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
      "p_sernum=0x10000035:s32 p_fast_access=0x10000036:b force_sector_addressing=0x10000037:b "
      "card_type=0x10000038:s p_max_block_count=0x10000039:u32 "},
-    {"RD_Halvard_CSS",
-     "diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 CPU_affinities=0x10000004:s "
-     "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "
-     "monitor_clocks=0x10000051:b trustedSRAM_config=0x10000052:u32 sid_node_id=0x10000053:u32 "
-     "lattix_revision=0x10000054:s lattix_config_base=0x10000055:u64 GIC_IIDR=0x10000056:u32 "},
+    {"Lattix",
+     "cache_state_modelled=0x10000050:b mesh_config_file=0x1000008E:s periphbase=0x1000008F:u64 "
+     "revision=0x10000046:s rnf_sci_enable=0x10000090:s "},
+    {"Sivrek",
+     "enable_device_id_checks=0x10000018:b list_of_ns_sid_high_at_bitpos0=0x10000091:s "
+     "list_of_pcie_mode=0x10000092:s list_of_pcie_rc=0x10000093:s "
+     "list_of_s_sid_high_at_bitpos0=0x10000094:s number_of_ports=0x10000095:u32 "
+     "smmu_msi_device_id=0x10000096:u32 "},
     {"DummyAPB",
      "periph_framesize=0x1000009F:s32 periphid_24=0x100000A0:s fail=0x100000A1:b "
      "failmsg=0x100000A2:s periphid_generic=0x100000A3:s ram_generic=0x100000A4:s "

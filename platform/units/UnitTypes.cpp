@@ -35,6 +35,7 @@
 #include "platform/adapters/SmallDevices.h"
 #include "platform/dma/DX630Component.h"
 #include "platform/dma/DX630x4.h"
+#include "platform/css/ComputeSubsystem.h"
 #include "platform/glue/PortRegistry.h"
 #include "platform/memories/IntelStrataFlashJ3.h"
 #include "platform/memories/RAMDevice.h"
@@ -125,6 +126,7 @@ const RealType kRealTypes[] = {
     {"Temperature", &Temperature_ComponentFactoryClass_new},
     {"Tovo4_System_Time_Synchronization_Control", &Tovo4_System_Time_Synchronization_Control_ComponentFactoryClass_new},
     {"MSIRewriter", &MSIRewriter_ComponentFactoryClass_new},
+    {"RD_Halvard_CSS", &RD_Halvard_CSS_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

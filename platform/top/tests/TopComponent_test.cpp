@@ -277,7 +277,8 @@ TEST(TopNetlist, AnInterruptLineKeepsEverySource) {
         SCOPED_TRACE(line.irq);
         Recorder& recorder = recorders.emplace_back();
         auto& input = made.element<Signal_93>("css", "irqs", line.irq);
-        EXPECT_EQ(input[Signal::setValue].peerCount(), line.sources.size());
+        // Inside, the compute subsystem's own interrupt line is one more peer.
+        EXPECT_EQ(input[Signal::setValue].peerCount(), line.sources.size() + 1);
         input[Signal::setValue].bind(&recorder, &Recorder::record);
         zt::Signal::State state = zt::Signal::Set;
         for (const auto& [child, index] : line.sources) {
