@@ -34,6 +34,9 @@
 #include "platform/memories/IntelStrataFlashJ3.h"
 #include "platform/memories/RAMDevice.h"
 #include "platform/peripherals/DX860Timer.h"
+#include "platform/peripherals/DX220Rtc.h"
+#include "platform/peripherals/DX410Gpio.h"
+#include "platform/peripherals/TestbedGpioConnector.h"
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/peripherals/DX140Uart.h"
@@ -106,6 +109,9 @@ const RealType kRealTypes[] = {
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
     {"TelnetTerminal", &createTelnetTerminalFactory},
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
+    {"DX220_RTC", &DX220_RTC_ComponentFactoryClass_new},
+    {"DX410_GPIO", &DX410_GPIO_ComponentFactoryClass_new},
+    {"TestbedGPIOConnector", &TestbedGPIOConnector_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
