@@ -17,14 +17,8 @@ namespace {
 const CompositeRow kPlatformUnit[] = {
     {"MMC",
      "timer:ClockTimerThread "},
-    {"DX310_KMI",
-     "clk_divider:zt::ClockDivider busslave:pv::BusSlave "},
     {"DX520_MCI",
      "busslave:pv::BusSlave "},
-    {"PS2Keyboard",
-     "ps2_clocktimer:ClockTimerThread "},
-    {"PS2Mouse",
-     "ps2_clocktimer:ClockTimerThread "},
 };
 
 const CompositeRow kDebugWatchdogUnit[] = {
@@ -243,16 +237,10 @@ const CompositeRow kDisplaySecurityUnit[] = {
 };
 
 const PortTable kPortTables[] = {
-    {"DX310_KMI",
-      "devud:DEVud intr:Signal clock:ClockSignal ps2device:PS2Data "},
     {"DX520_MCI",
       "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
-    {"PS2Keyboard",
-      "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
-    {"PS2Mouse",
-      "clk_in:ClockSignal ps2:PS2Data mouse:MouseStatus "},
     {"RD_Halvard_CSS",
       "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal PLLCLK:ClockSignal[8] "
       "SYSPLLCLK_IN:ClockSignal MEMVARPLLCLK_IN:ClockSignal INTPLLCLK_IN:ClockSignal "
@@ -477,15 +465,8 @@ const std::pair<const char*, zt::ParameterRow> kFullRows[] = {
                    0x1000004b}},
 };
 
-const char kPs2Description[] =
-    "Interface component, which takes the keypress/release signals from the Visualisation component and translates "
-    "them into clocked PS2Data signals which can be routed to a DX310_KMI component.";
-
 const TargetDescription kDescriptions[] = {
-    {"DX310_KMI", true, "SystemIP", "Vyx Corlet PS2 Keyboard/Mouse Interface(DX310)"},
     {"DX520_MCI", true, "SystemIP", "Vyx Corlet Multimedia Card Interface (DX520)"},
-    {"PS2Keyboard", true, "Peripheral", kPs2Description},
-    {"PS2Mouse", true, "Peripheral", kPs2Description},
 };
 
 template <size_t N>

@@ -138,8 +138,10 @@ void recordBusDevices() {
            protocolPorts({{"GPIO_In", "Value"}, {"devud", "DEVud"}, {"GPIO_Out", "Value"}, {"GPIO_Intr", "Signal"},
                           {"GPIO_MIS", "Value"}}));
     record("DX220_RTC", "devud", protocolPorts({{"intr", "Signal"}, {"clock", "ClockSignal"}, {"devud", "DEVud"}}));
+    record("DX310_KMI", "devud",
+           protocolPorts({{"devud", "DEVud"}, {"intr", "Signal"}, {"clock", "ClockSignal"}, {"ps2device", "PS2Data"}}));
     for (const char* type : {"SMSC_91C111", "DX520_MCI",
-                             "DX310_KMI", "VirtioBlockDevice", "VirtioEntropyMMIO",
+                             "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO"})
         record(type, "devud");
     record("DX870_Watchdog", "devud_s",
