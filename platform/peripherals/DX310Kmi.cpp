@@ -145,13 +145,15 @@ uint64_t Component__DX310_KMI::readStatus(const RegisterAccess&) {
     return status_;
 }
 
-// Reading the byte frees the receive register, so the device may send its next one.
+// Reading the byte frees the receive register, so the device may send its next one. A byte
+// software wrote meanwhile keeps the host request standing: telling the device "idle" here
+// would leave that byte untaken for ever.
 uint64_t Component__DX310_KMI::readData(const RegisterAccess&) {
     if (!debugAccess_ && (status_ & kReceiveFull)) {
         raw_ &= ~kReceiveInterrupt;
         status_ &= ~kReceiveFull;
         updateInterrupt();
-        sendBusState(kIdle);
+        sendBusState(status_ & kTransmitEmpty ? kIdle : kHostRequest);
     }
     return rxData_;
 }
@@ -178,18 +180,20 @@ void Component__DX310_KMI::setDividerRatio() {
         set(1, clockDivisor_ + 1u);
 }
 
+// Forced lines first; then a byte waiting for the device; then whether a byte can be taken.
+uint32_t Component__DX310_KMI::lineState() const {
+    if (control_ & 0x02)
+        return kHostRequest;
+    if (control_ & 0x01)
+        return kInhibit;
+    if (!(status_ & kTransmitEmpty))
+        return kHostRequest;
+    return status_ & kReceiveFull ? kInhibit : kIdle;
+}
+
 void Component__DX310_KMI::setControl(uint8_t value) {
     control_ = value;
-    uint32_t state;
-    if (value & 0x02)
-        state = kHostRequest;
-    else if (value & 0x01)
-        state = kInhibit;
-    else if (!(status_ & kTransmitEmpty))
-        state = kHostRequest;
-    else
-        state = status_ & kReceiveFull ? kInhibit : kIdle;
-    sendBusState(state);
+    sendBusState(lineState());
     mask_ = static_cast<uint8_t>((value & 0x08 ? kTransmitInterrupt : 0) | (value & 0x10 ? kReceiveInterrupt : 0));
     updateInterrupt();
 }
@@ -200,7 +204,8 @@ uint8_t Component__DX310_KMI::deviceTakes() {
         status_ = static_cast<uint8_t>((status_ & ~kTransmitBusy) | kTransmitEmpty);
         updateInterrupt();
     }
-    sendBusState(kIdle);
+    // With a received byte still unread the device must wait: its answer would be lost.
+    sendBusState(status_ & kReceiveFull ? kInhibit : kIdle);
     return txData_;
 }
 

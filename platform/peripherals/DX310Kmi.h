@@ -46,6 +46,7 @@ private:
     void deviceDelivers(uint8_t byte);
 
     void setControl(uint8_t value);
+    uint32_t lineState() const;
     void sendBusState(uint32_t state);
     void updateInterrupt();
     void setDividerRatio();

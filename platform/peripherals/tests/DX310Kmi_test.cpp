@@ -150,4 +150,27 @@ TEST(DX310Kmi, TheDividerFollowsTheDivisorWhenItIsRead) {
     EXPECT_EQ(rates, (std::vector<double>{1200, 1200, 200}));
 }
 
+// Neither a read of KMIDATA nor the device taking a byte may tell the device "idle" while that
+// would lose a byte: a byte written but not yet taken, or a received byte not yet read.
+TEST(DX310Kmi, BusStatesNeverLoseAByte) {
+    Kmi k;
+    std::vector<uint32_t> seen;
+    k.sim.run([&] {
+        k.device.deliver(0x76);  // waits in KMIDATA
+        k.p.write(kDATA, 0xEE);  // software answers before reading it
+        k.device.states.clear();
+        seen.push_back(k.p.read(kDATA));
+        seen.push_back(k.device.take());
+        seen.push_back(k.p.read(kSTAT) & 0x60);
+        k.device.deliver(0xFA);
+        k.p.write(kDATA, 0xF4);
+        seen.push_back(k.device.take());
+        seen.push_back(k.p.read(kDATA));
+    });
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x76, 0xEE, 0x40, 0xF4, 0xFA}));
+    // The read keeps the request; the first take finds nothing waiting (idle); the second
+    // finds 0xFA unread (inhibit) until software reads it.
+    EXPECT_EQ(k.device.states, (std::vector<uint32_t>{1, 2, 0, 1, 0, 2}));
+}
+
 } // namespace
