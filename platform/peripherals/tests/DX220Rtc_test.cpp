@@ -152,4 +152,24 @@ TEST(DX220Rtc, StartsFromTheHostClockByDefault) {
     EXPECT_LE(counter, static_cast<uint32_t>(after));
 }
 
+// The reset value keeps its low 32 bits and reads back zero-extended; the flag takes any
+// non-zero value as true; other ids are refused with the component's message.
+TEST(DX220Rtc, ParametersById) {
+    Rtc r(zt::Params{{"RTCDR_use_current_time", "0"}, {"RTCDR_reset_value", "-1"}});
+    auto* self = static_cast<zt::DescriptorComponent*>(r.p.made.component.get());
+    uint64_t value = 0;
+    EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(self, 0x10000049, &value), 0);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    value = 5;
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(self, 0x1000004a, &value), 0);
+    EXPECT_TRUE(self->boolParameter("RTCDR_use_current_time"));
+    EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(self, 0x10000049, nullptr), 3);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zt::DescriptorComponent::parameterReadFunc(self, 0x10000001, &value), 1);
+    EXPECT_EQ(zt::DescriptorComponent::parameterWriteFunc(self, 0x10000001, &value), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "error: Component__DX220_RTC::parameter_read_func: undefined parameter id '0x10000001'\n"
+              "error: Component__DX220_RTC::parameter_write_func: undefined parameter id '0x10000001'\n");
+}
+
 } // namespace
