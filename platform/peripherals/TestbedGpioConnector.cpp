@@ -74,11 +74,14 @@ void Component__TestbedGPIOConnector::received(uint32_t value, bool high) {
         std::fflush(stdout);
     }
     (high ? high_ : low_) = value;
-    if (++received_ == 2)
+    // Inactive, the count runs on past 2; it stops short of overflowing.
+    if (received_ < std::numeric_limits<int32_t>::max())
+        ++received_;
+    if (received_ == 2)
         evaluate();
 }
 
-// Inactive, the count runs on past 2 and nothing more is evaluated in this run.
+// Inactive, nothing more is evaluated in this run.
 void Component__TestbedGPIOConnector::evaluate() {
     if (!boolParameter("active"))
         return;
