@@ -111,10 +111,16 @@ extern "C" int ApplyEngineOption(const char* name, const char* value, char* erro
 }
 
 // After the run: how many things made it fail though it ended, with their texts one per line
-// in `text` (cut to fit).
+// in `text` (cut to fit). A non-zero exit code a component recorded (a failed test verdict) is
+// one of them.
 extern "C" int EngineRunFailures(char* text, size_t size) {
     viz::SimulationEngine* engine = viz::SimulationEngine::findSimulationEngine();
-    const std::vector<std::string> failures = engine ? engine->runFailures() : std::vector<std::string>();
+    std::vector<std::string> failures = engine ? engine->runFailures() : std::vector<std::string>();
+    if (engine)
+        for (const viz::SimulationEngine::ExitCodeRecord& record : engine->exitCodeRecords())
+            if (record.exitCode != 0)
+                failures.push_back(record.component + ": " + (record.reason.empty() ? record.kind : record.reason) +
+                                   " (exit code " + std::to_string(record.exitCode) + ")");
     std::string all;
     for (const std::string& failure : failures)
         all += failure + "\n";

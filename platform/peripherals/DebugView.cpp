@@ -18,3 +18,12 @@ void describeDebugView(zt::DebugRegisterTables& tables, const std::vector<DebugV
 }
 
 } // namespace Tovo4_RD_Halvard_NMS
+
+namespace Tovo4_RD_Halvard_NMS {
+
+std::string messagePath(const std::string& hierarchicalName) {
+    const size_t dot = hierarchicalName.find('.');
+    return dot == std::string::npos ? hierarchicalName : hierarchicalName.substr(dot + 1);
+}
+
+} // namespace Tovo4_RD_Halvard_NMS

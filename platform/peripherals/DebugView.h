@@ -7,6 +7,7 @@
 #include "framework/registers/RegisterDelegates.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Tovo4_RD_Halvard_NMS {
@@ -22,5 +23,12 @@ struct DebugViewRow {
 // Appends every row, in order, to the tables, in group "Default", served by the delegates.
 void describeDebugView(zt::DebugRegisterTables& tables, const std::vector<DebugViewRow>& rows,
                        const zt::registers::RegisterDelegates& delegates);
+
+} // namespace Tovo4_RD_Halvard_NMS
+
+namespace Tovo4_RD_Halvard_NMS {
+
+// A component's instance path as its messages show it: below the top component.
+std::string messagePath(const std::string& hierarchicalName);
 
 } // namespace Tovo4_RD_Halvard_NMS

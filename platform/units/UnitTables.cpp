@@ -17,19 +17,8 @@ namespace {
 const CompositeRow kPlatformUnit[] = {
     {"MMC",
      "timer:ClockTimerThread "},
-    {"DX220_RTC",
-     "busslave:pv::BusSlave timer:ClockTimerThread "},
-    {"DX310_KMI",
-     "clk_divider:zt::ClockDivider busslave:pv::BusSlave "},
-    {"DX410_GPIO",
-     "busslave:pv::BusSlave "},
     {"DX520_MCI",
      "busslave:pv::BusSlave "},
-    {"PS2Keyboard",
-     "ps2_clocktimer:ClockTimerThread "},
-    {"PS2Mouse",
-     "ps2_clocktimer:ClockTimerThread "},
-    {"TestbedGPIOConnector", ""},
 };
 
 const CompositeRow kDebugWatchdogUnit[] = {
@@ -224,22 +213,10 @@ const CompositeRow kDisplaySecurityUnit[] = {
 };
 
 const PortTable kPortTables[] = {
-    {"DX220_RTC",
-      "intr:Signal clock:ClockSignal devud:DEVud "},
-    {"DX310_KMI",
-      "devud:DEVud intr:Signal clock:ClockSignal ps2device:PS2Data "},
-    {"DX410_GPIO",
-      "GPIO_In:Value devud:DEVud GPIO_Out:Value GPIO_Intr:Signal GPIO_MIS:Value "},
     {"DX520_MCI",
       "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
     {"MMC",
       "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
-    {"PS2Keyboard",
-      "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
-    {"PS2Mouse",
-      "clk_in:ClockSignal ps2:PS2Data mouse:MouseStatus "},
-    {"TestbedGPIOConnector",
-      "from_gpio0:Value from_gpio1:Value "},
     {"Tovo4_SoC",
       "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal "
       "pllctrl:ClockRateControl[16] sys_pllctrl:ClockRateControl memvar_pllctrl:ClockRateControl "
@@ -496,35 +473,12 @@ constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
 
 // The rows the metadata gives in full.
 const std::pair<const char*, zt::ParameterRow> kFullRows[] = {
-    {"DX220_RTC", {"RTCDR_reset_value", vuruvi::DOVI_PARAM_INT, 0, kLowest, kHighest, "0", "Reset value for RTCDR",
-                   false, false, 0x10000049}},
-    {"DX220_RTC", {"RTCDR_use_current_time", vuruvi::DOVI_PARAM_BOOL, 1, kLowest, kHighest, "1",
-                   "Use current Unix/POSIX time for reset value for RTCDR. If true RTCDR_reset_value is ignored",
-                   false, false, 0x1000004a}},
-    {"DX410_GPIO", {"init_inputs", vuruvi::DOVI_PARAM_INT, 0, kLowest, kHighest, "0x0", "Default input values [7:0]",
-                    false, false, 0x10000028}},
     {"DX520_MCI", {"dx520_fifo_depth", vuruvi::DOVI_PARAM_INT, 16, 16, 512, "16", "DX520 FIFO Depth", false, true,
                    0x1000004b}},
-    {"TestbedGPIOConnector", {"diagnostics", vuruvi::DOVI_PARAM_INT, 0, 0, 4, "0", "Diagnostic level", false, false,
-                              0x10000001}},
-    {"TestbedGPIOConnector",
-     {"active", vuruvi::DOVI_PARAM_BOOL, 1, kLowest, kHighest, "true",
-      "Actually stop the simulator when testbench running in it reports results over GPIO", false, false,
-      0x1000004f}},
 };
 
-const char kPs2Description[] =
-    "Interface component, which takes the keypress/release signals from the Visualisation component and translates "
-    "them into clocked PS2Data signals which can be routed to a DX310_KMI component.";
-
 const TargetDescription kDescriptions[] = {
-    {"DX220_RTC", true, "SystemIP", "Vyx Corlet Real Time Clock(DX220)"},
-    {"DX310_KMI", true, "SystemIP", "Vyx Corlet PS2 Keyboard/Mouse Interface(DX310)"},
-    {"DX410_GPIO", true, "SystemIP", "Vyx Corlet General Purpose Input/Output(DX410)"},
     {"DX520_MCI", true, "SystemIP", "Vyx Corlet Multimedia Card Interface (DX520)"},
-    {"PS2Keyboard", true, "Peripheral", kPs2Description},
-    {"PS2Mouse", true, "Peripheral", kPs2Description},
-    {"TestbedGPIOConnector", false, "", "Tool for receiving GPIO signals and reporting test success/failure"},
 };
 
 template <size_t N>

@@ -40,6 +40,11 @@
 #include "platform/memories/IntelStrataFlashJ3.h"
 #include "platform/memories/RAMDevice.h"
 #include "platform/peripherals/DX860Timer.h"
+#include "platform/peripherals/DX220Rtc.h"
+#include "platform/peripherals/DX410Gpio.h"
+#include "platform/peripherals/DX310Kmi.h"
+#include "platform/peripherals/Ps2Devices.h"
+#include "platform/peripherals/TestbedGpioConnector.h"
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/peripherals/DX140Uart.h"
@@ -127,6 +132,12 @@ const RealType kRealTypes[] = {
     {"Tovo4_System_Time_Synchronization_Control", &Tovo4_System_Time_Synchronization_Control_ComponentFactoryClass_new},
     {"MSIRewriter", &MSIRewriter_ComponentFactoryClass_new},
     {"RD_Halvard_CSS", &RD_Halvard_CSS_ComponentFactoryClass_new},
+    {"DX220_RTC", &DX220_RTC_ComponentFactoryClass_new},
+    {"DX410_GPIO", &DX410_GPIO_ComponentFactoryClass_new},
+    {"TestbedGPIOConnector", &TestbedGPIOConnector_ComponentFactoryClass_new},
+    {"DX310_KMI", &DX310_KMI_ComponentFactoryClass_new},
+    {"PS2Keyboard", &PS2Keyboard_ComponentFactoryClass_new},
+    {"PS2Mouse", &PS2Mouse_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

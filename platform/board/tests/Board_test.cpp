@@ -134,9 +134,15 @@ void recordBusDevices() {
     record("DX140_Uart", "devud",
            protocolPorts({{"devud", "DEVud"}, {"serial_out", "SerialData"}, {"clk_in_ref", "ClockSignal"},
                           {"intr", "Signal"}}));
+    record("DX410_GPIO", "devud",
+           protocolPorts({{"GPIO_In", "Value"}, {"devud", "DEVud"}, {"GPIO_Out", "Value"}, {"GPIO_Intr", "Signal"},
+                          {"GPIO_MIS", "Value"}}));
+    record("DX220_RTC", "devud", protocolPorts({{"intr", "Signal"}, {"clock", "ClockSignal"}, {"devud", "DEVud"}}));
+    record("DX310_KMI", "devud",
+           protocolPorts({{"devud", "DEVud"}, {"intr", "Signal"}, {"clock", "ClockSignal"}, {"ps2device", "PS2Data"}}));
     for (const char* type : {"SMSC_91C111", "DX520_MCI",
-                             "DX310_KMI", "VirtioBlockDevice", "VirtioEntropyMMIO",
-                             "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
+                             "VirtioBlockDevice", "VirtioEntropyMMIO",
+                             "VirtioNetMMIO"})
         record(type, "devud");
     record("DX870_Watchdog", "devud_s",
            protocolPorts({{"irq_out", "Signal"}, {"reset_out", "Signal"}, {"clk_in", "ClockSignal"},
@@ -517,7 +523,7 @@ TEST(Board, AddressesReachTheirDeviceAtTheDeviceOffset) {
 
 TEST(Board, PlaceholderWindowsAnswerBusErrors) {
     Board b;
-    for (uint64_t address : {uint64_t(0x1C170000), uint64_t(0x18000000), uint64_t(0x1C130000)}) {
+    for (uint64_t address : {uint64_t(0x18000000), uint64_t(0x1C130000)}) {
         uint32_t value = 0;
         EXPECT_NE(b.read(address, value), Tx_Result::OK) << std::hex << address;
     }
@@ -526,6 +532,12 @@ TEST(Board, PlaceholderWindowsAnswerBusErrors) {
         uint32_t value = 0;
         EXPECT_EQ(b.read(address, value), Tx_Result::OK) << std::hex << address;
         EXPECT_EQ(value & 0xF9, 0x91u) << std::hex << address;
+    }
+    // So are the real-time clock and the GPIO blocks: their identification bytes answer.
+    for (auto [address, id] : {std::pair<uint64_t, uint32_t>{0x1C170FE0, 0x20}, {0x1C1D0FE0, 0x10}, {0x1C1E0FE4, 0x64}}) {
+        uint32_t value = 0;
+        EXPECT_EQ(b.read(address, value), Tx_Result::OK) << std::hex << address;
+        EXPECT_EQ(value, id) << std::hex << address;
     }
 }
 

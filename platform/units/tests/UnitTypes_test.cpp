@@ -172,13 +172,6 @@ TEST(UnitTypes, PlaceholdersCarryTheirPortsParametersAndTargetDescriptions) {
     } cases[] = {
         {"DX520_MCI", {"MCIINTR[0]", "MCIINTR[1]", "mmc_m", "devud"}, {{"dx520_fifo_depth", 0x1000004b}}, "SystemIP",
          true},
-        {"DX220_RTC",
-         {"intr", "clock", "devud"},
-         {{"RTCDR_reset_value", 0x10000049}, {"RTCDR_use_current_time", 0x1000004a}},
-         "SystemIP",
-         true},
-        {"TestbedGPIOConnector", {"from_gpio0", "from_gpio1"}, {{"diagnostics", 0x10000001}, {"active", 0x1000004f}}, "",
-         false},
         {"Tovo4_SoC", {}, {{"diagnostics", 0x10000001}, {"nic_revision", 0x1000019F}}, "", false},
         {"Kestle_SoC_SOR", {}, {{"gpr0", 0x10000174}}, "", false},
     };
