@@ -15,15 +15,11 @@ namespace {
 // as children.
 
 const CompositeRow kPlatformUnit[] = {
-    {"MMC",
-     "timer:ClockTimerThread "},
     {"DX220_RTC",
      "busslave:pv::BusSlave timer:ClockTimerThread "},
     {"DX310_KMI",
      "clk_divider:zt::ClockDivider busslave:pv::BusSlave "},
     {"DX410_GPIO",
-     "busslave:pv::BusSlave "},
-    {"DX520_MCI",
      "busslave:pv::BusSlave "},
     {"PS2Keyboard",
      "ps2_clocktimer:ClockTimerThread "},
@@ -254,10 +250,6 @@ const PortTable kPortTables[] = {
       "devud:DEVud intr:Signal clock:ClockSignal ps2device:PS2Data "},
     {"DX410_GPIO",
       "GPIO_In:Value devud:DEVud GPIO_Out:Value GPIO_Intr:Signal GPIO_MIS:Value "},
-    {"DX520_MCI",
-      "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
-    {"MMC",
-      "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
     {"PS2Keyboard",
       "clk_in:ClockSignal ps2:PS2Data keyboard:KeyboardStatus "},
     {"PS2Mouse",
@@ -396,11 +388,6 @@ const ParameterTable kParameterTables[] = {
      "diagnostics=0x10000001:u32 "},
     {"WideOrGate_12x4",
      "num_cores=0x1000005A:u32 diagnostics=0x10000001:u32 max_cores_per_cluster=0x100000D5:u32 "},
-    {"MMC",
-     "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
-     "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
-     "p_sernum=0x10000035:s32 p_fast_access=0x10000036:b force_sector_addressing=0x10000037:b "
-     "card_type=0x10000038:s p_max_block_count=0x10000039:u32 "},
     {"RD_Halvard_CSS",
      "diagnostics=0x10000001:u32 num_clusters=0x10000002:u32 CPU_affinities=0x10000004:s "
      "l2cachesize_config=0x10000005:u32 cache_state_modelled=0x10000050:b "
@@ -491,8 +478,6 @@ const std::pair<const char*, zt::ParameterRow> kFullRows[] = {
                    false, false, 0x1000004a}},
     {"DX410_GPIO", {"init_inputs", vuruvi::DOVI_PARAM_INT, 0, kLowest, kHighest, "0x0", "Default input values [7:0]",
                     false, false, 0x10000028}},
-    {"DX520_MCI", {"dx520_fifo_depth", vuruvi::DOVI_PARAM_INT, 16, 16, 512, "16", "DX520 FIFO Depth", false, true,
-                   0x1000004b}},
     {"TestbedGPIOConnector", {"diagnostics", vuruvi::DOVI_PARAM_INT, 0, 0, 4, "0", "Diagnostic level", false, false,
                               0x10000001}},
     {"TestbedGPIOConnector",
@@ -509,7 +494,6 @@ const TargetDescription kDescriptions[] = {
     {"DX220_RTC", true, "SystemIP", "Vyx Corlet Real Time Clock(DX220)"},
     {"DX310_KMI", true, "SystemIP", "Vyx Corlet PS2 Keyboard/Mouse Interface(DX310)"},
     {"DX410_GPIO", true, "SystemIP", "Vyx Corlet General Purpose Input/Output(DX410)"},
-    {"DX520_MCI", true, "SystemIP", "Vyx Corlet Multimedia Card Interface (DX520)"},
     {"PS2Keyboard", true, "Peripheral", kPs2Description},
     {"PS2Mouse", true, "Peripheral", kPs2Description},
     {"TestbedGPIOConnector", false, "", "Tool for receiving GPIO signals and reporting test success/failure"},

@@ -37,6 +37,8 @@
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/peripherals/DX140Uart.h"
+#include "platform/peripherals/DX520MCI.h"
+#include "platform/peripherals/MMC.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -106,6 +108,8 @@ const RealType kRealTypes[] = {
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
     {"TelnetTerminal", &createTelnetTerminalFactory},
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
+    {"DX520_MCI", &DX520_MCI_ComponentFactoryClass_new},
+    {"MMC", &MMC_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -134,7 +134,9 @@ void recordBusDevices() {
     record("DX140_Uart", "devud",
            protocolPorts({{"devud", "DEVud"}, {"serial_out", "SerialData"}, {"clk_in_ref", "ClockSignal"},
                           {"intr", "Signal"}}));
-    for (const char* type : {"SMSC_91C111", "DX520_MCI",
+    record("DX520_MCI", "devud",
+           withArray(protocolPorts({{"mmc_m", "MMC_Protocol"}, {"devud", "DEVud"}}), "MCIINTR", "Signal", 2));
+    for (const char* type : {"SMSC_91C111",
                              "DX310_KMI", "VirtioBlockDevice", "VirtioEntropyMMIO",
                              "VirtioNetMMIO", "DX410_GPIO", "DX220_RTC"})
         record(type, "devud");

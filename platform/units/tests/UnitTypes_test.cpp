@@ -170,8 +170,6 @@ TEST(UnitTypes, PlaceholdersCarryTheirPortsParametersAndTargetDescriptions) {
         const char* category;
         bool productVersion;
     } cases[] = {
-        {"DX520_MCI", {"MCIINTR[0]", "MCIINTR[1]", "mmc_m", "devud"}, {{"dx520_fifo_depth", 0x1000004b}}, "SystemIP",
-         true},
         {"DX220_RTC",
          {"intr", "clock", "devud"},
          {{"RTCDR_reset_value", 0x10000049}, {"RTCDR_use_current_time", 0x1000004a}},
