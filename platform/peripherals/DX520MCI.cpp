@@ -229,10 +229,12 @@ void Component__DX520_MCI::writeClear(const RegisterAccess& a) {
     recompute();
 }
 
+// The first read after the data path is set up already shows one word taken; an empty counter
+// stays 0 rather than wrapping.
 uint64_t Component__DX520_MCI::readFifoCount(const RegisterAccess&) {
     uint64_t& count = reg(kFifoCnt);
-    if (count == ((reg(kDataLength) + 3) >> 2))
-        count = (count - 1) & 0xFFFF;
+    if (count != 0 && count == ((reg(kDataLength) + 3) >> 2))
+        --count;
     return count;
 }
 
