@@ -93,8 +93,8 @@ bool MMCBackingStore::map(uint64_t offset) {
         address = ::mmap(nullptr, length, PROT_READ | (readOnly_ ? 0 : PROT_WRITE), MAP_SHARED, fd_,
                          static_cast<off_t>(start));
     if (address == MAP_FAILED) {
-        fail("map (off=" + hex(offset) + ") failed (" + std::to_string(length == 0 || fd_ < 0 ? EINVAL : errno) +
-             ").");
+        const int error = length == 0 ? EINVAL : fd_ < 0 ? EBADF : errno;
+        fail("map (off=" + hex(offset) + ") failed (" + std::to_string(error) + ").");
         hasCurrent_ = false;
         return false;
     }
