@@ -242,7 +242,9 @@ void Component__MMC::openStore() {
     store_ = std::make_unique<MMCBackingStore>(stringParameter("p_mmc_file"), path_);
     present_ = store_->usable();
     if (!present_) {
-        if (diagnostics_ >= 1)
+        // A file the user named is worth a word even without diagnostics; the default one is
+        // usually absent on purpose.
+        if (diagnostics_ >= 1 || stringParameter("p_mmc_file") != "mmc.dat")
             reportStoreError();
         store_.reset();
         size_ = usable_ = 0;

@@ -385,8 +385,11 @@ TEST(MMC, ReadOnlyImageRefusesWrites) {
 }
 
 TEST(MMC, WithoutAnImageTheCardIsAbsent) {
-    Slot s(simulation(), "mmc", {{"p_mmc_file", "/nonexistent/card.img"}, {"diagnostics", "1"}});
-    EXPECT_TRUE(s.said("mmc backing store (/nonexistent/card.img): no image file connected\n"));
+    Slot s(simulation(), "mmc", {{"p_mmc_file", "/nonexistent/card.img"}});
+    EXPECT_TRUE(s.said("mmc backing store (/nonexistent/card.img): no image file connected\n"))
+        << "a file the user named";
+    Slot quiet(simulation(), "quiet", {});
+    EXPECT_TRUE(quiet.messages.empty()) << "the default file, absent";
     EXPECT_EQ(s.command(0, kNone, 0), 1u << 7);
     EXPECT_EQ(s.command(8, kShort, 0x1AA), kTimeout);
     EXPECT_TRUE(s.said("mmc: attempting to call command when no MMC connected\n"));
