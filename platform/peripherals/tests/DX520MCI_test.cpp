@@ -229,10 +229,17 @@ TEST(DX520MCI, BlocksThroughTheFifoWithFlagsAndCounters) {
     m.write(kFifo, 0x99999999);
     EXPECT_EQ(f.card.txDones, 1) << "words without a block are lost";
 
-    // The data path set up after the card handed its block over loses it.
+    // The data path set up after the card handed its block over loses it; the words that
+    // follow reach nothing (the block here is 8 bytes long).
     f.card.rx(512, 1);
     m.write(kDataCtrl, 3);
     EXPECT_EQ(m.read(kFifo), kNoData);
+    uint8_t* late = f.card.tx(8);
+    m.write(kDataCtrl, 3);
+    for (int i = 0; i < 4; ++i)
+        m.write(kFifo, 0x01010101);
+    EXPECT_EQ(std::vector<uint8_t>(late, late + 8), std::vector<uint8_t>(8, 0xEE));
+    EXPECT_EQ(f.card.txDones, 1);
 }
 
 // A block whose length is not a multiple of 4: the last word moves only the bytes the block

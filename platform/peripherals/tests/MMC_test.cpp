@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 int sc_main(int, char**) { return 0; }
@@ -427,6 +429,45 @@ TEST(MMC, BlockDelayRunsOnTheClock) {
         EXPECT_GE(d, Component__MMC::kBlockTicks);
         EXPECT_LE(d, Component__MMC::kBlockTicks + 1);
     }
+}
+
+// A window the host cannot map (here: the image's descriptor closed under the card) after the
+// address check passed: the card reports the store's error, flags it in the status, hands
+// nothing over and is back in TRANSFER.
+TEST(MMC, AWindowThatCannotBeMappedEndsTheTransfer) {
+    constexpr uint32_t kBlocksPerWindow = 0x200000 / 512;
+    Image image(4 * 0x200000, true);
+    Slot s(simulation(), "mmc", {{"p_mmc_file", image.path}});
+    s.select();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == image.path)
+            ::close(std::stoi(entry.path().filename().string()));
+    }
+    struct Case {
+        uint32_t index;
+        bool read;
+    } cases[] = {{17, true}, {24, false}, {18, true}, {25, false}};
+    uint32_t window = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        s.messages.clear();
+        s.expectData(512, c.read);
+        uint32_t word = 0;
+        EXPECT_EQ(s.command(c.index, kShort, window * kBlocksPerWindow, &word), 1u << 6);
+        EXPECT_TRUE(word & Component__MMC::kStoreError);
+        EXPECT_EQ(s.mci.read(kStatus) & (3u << 20), 0u) << "no block handed over";
+        EXPECT_EQ(s.mci.read(kFifo), kNoData);
+        s.mci.write(kFifo, 1);
+        EXPECT_EQ(Slot::state(s.status()), 4u);
+        char text[64];
+        std::snprintf(text, sizeof text, "): map (off=0x%x) failed (9).\n", window * 0x200000);
+        EXPECT_TRUE(s.said("mmc backing store (" + image.path + text)) << text;
+        window = window % 3 + 1;
+    }
+    s.expectData(512, true);
+    s.command(17, kShort, 0);
+    EXPECT_EQ(s.readFifo(128), image.bytes(0, 512)) << "the window already mapped still serves";
 }
 
 // A guest that abandons transfers midway and then goes on using the FIFO: every access stays
