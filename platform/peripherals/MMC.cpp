@@ -204,9 +204,10 @@ Component__MMC::~Component__MMC() = default;
 MMC_Protocol_93& Component__MMC::port() { return portAs<MMC_Protocol_93>(*this, "mmc"); }
 TimerControl_93& Component__MMC::timer() { return *static_cast<TimerControl_93*>(internalPort("timer_control")); }
 
-void Component__MMC::diag(uint32_t level, const std::string& text) {
+template <class Text>
+void Component__MMC::diag(uint32_t level, Text text) {
     if (diagnostics_ >= level)
-        message(text, zt::kSeverityInfo);
+        message(text(), zt::kSeverityInfo);
 }
 
 const char* Component__MMC::stateName(uint32_t state) {
@@ -277,7 +278,7 @@ void Component__MMC::onReset() {
     commonReset();
     auto& setValue = portAs<StateSignal_93>(*this, "card_present")[proto::StateSignal::setValue];
     if (setValue.isBound()) {
-        diag(1, path_ + ": reporting card as " + (present_ ? "present" : "absent") + "\n");
+        diag(1, [&] { return path_ + ": reporting card as " + (present_ ? "present" : "absent") + "\n"; });
         setValue(presence());
     }
 }
@@ -298,10 +299,12 @@ void Component__MMC::commonReset() {
     buildCsd();
     buildCid();
     resetTransfer();
-    diag(3, path_ + ": common_reset calls reset_transfer\n");
+    diag(3, [&] { return path_ + ": common_reset calls reset_transfer\n"; });
     if (present_)
-        diag(2, path_ + ": using " + (sectorAddressing_ ? "sector" : "byte") + " addressing, backing store is 0x" +
-                    format("%" PRIx64, size_) + " bytes\n");
+        diag(2, [&] {
+            return path_ + ": using " + (sectorAddressing_ ? "sector" : "byte") + " addressing, backing store is 0x" +
+                   format("%" PRIx64, size_) + " bytes\n";
+        });
 }
 
 // A name shorter than six characters contributes zeros past its end.
@@ -384,8 +387,10 @@ void Component__MMC::describeRegisters(zt::DebugRegisterTables& tables) {
 // --- States and commands ---
 
 void Component__MMC::setState(uint32_t state) {
-    diag(2, path_ + ": setting card state unconditionally to " + stateName(state) + " (was " +
-                std::string(stateName(state_)) + ")\n");
+    diag(2, [&] {
+        return path_ + ": setting card state unconditionally to " + stateName(state) + " (was " +
+               std::string(stateName(state_)) + ")\n";
+    });
     state_ = state;
 }
 
@@ -397,8 +402,10 @@ bool Component__MMC::transition(uint32_t expected, uint32_t next, uint32_t index
                 zt::kSeverityWarning);
         return false;
     }
-    diag(2, path_ + " Command " + mmcCommandName(index) + " moving from state " + stateName(state_) + " to " +
-                stateName(next) + "\n");
+    diag(2, [&] {
+        return path_ + " Command " + mmcCommandName(index) + " moving from state " + stateName(state_) + " to " +
+               stateName(next) + "\n";
+    });
     state_ = next;
     return true;
 }
@@ -481,11 +488,11 @@ uint32_t Component__MMC::zeroWord(uint32_t, uint32_t, uint32_t* words) {
 uint32_t Component__MMC::select(uint32_t, uint32_t argument, uint32_t* words) {
     if (argument >> 16 == rca_) {
         setState(TRANSFER);
-        diag(2, path_ + ": Card SELECTED: returning status\n");
+        diag(2, [&] { return path_ + ": Card SELECTED: returning status\n"; });
         return r1(words);
     }
     setState(STANDBY);
-    diag(2, path_ + ": Card deselected: no need to return status\n");
+    diag(2, [&] { return path_ + ": Card deselected: no need to return status\n"; });
     return kMmcNoResponse;
 }
 
@@ -552,7 +559,7 @@ uint32_t Component__MMC::sendStatus(uint32_t, uint32_t argument, uint32_t* words
         return kMmcNoResponse;
     }
     r1(words);
-    diag(3, path_ + format(": sending status %08x\n", words[0]));
+    diag(3, [&] { return path_ + format(": sending status %08x\n", words[0]); });
     return kMmcShortResponse;
 }
 
@@ -581,14 +588,16 @@ uint32_t Component__MMC::readBlocks(uint32_t index, uint32_t argument, uint32_t*
     resetTransfer();
     remaining_ = index == 17 ? 0 : static_cast<int32_t>(blockCount_);
     if (index == 18)
-        diag(3, "MMC_READ_MULTIPLE_BLOCK started; reading " + std::to_string(int64_t(remaining_) + 1) + " blocks\n");
+        diag(3, [&] {
+            return "MMC_READ_MULTIPLE_BLOCK started; reading " + std::to_string(int64_t(remaining_) + 1) + " blocks\n";
+        });
     return startRead(index, argument, words);
 }
 
 uint32_t Component__MMC::setBlockCount(uint32_t, uint32_t argument, uint32_t* words) {
     const uint32_t count = argument & 0xFFFF;
     blockCount_ = count == 0 ? 0 : count - 1;
-    diag(3, path_ + ": SET_BLOCK_COUNT command with argument " + std::to_string(argument) + "\n");
+    diag(3, [&] { return path_ + ": SET_BLOCK_COUNT command with argument " + std::to_string(argument) + "\n"; });
     return r1(words);
 }
 
@@ -596,7 +605,9 @@ uint32_t Component__MMC::writeBlocks(uint32_t index, uint32_t argument, uint32_t
     resetTransfer();
     remaining_ = index == 24 ? 0 : static_cast<int32_t>(blockCount_);
     if (index == 25)
-        diag(3, path_ + ": WRITE_MULTIPLE_BLOCK called with BLOCK_COUNT=" + std::to_string(remaining_) + "\n");
+        diag(3, [&] {
+            return path_ + ": WRITE_MULTIPLE_BLOCK called with BLOCK_COUNT=" + std::to_string(remaining_) + "\n";
+        });
     return startWrite(index, argument, words);
 }
 
@@ -694,7 +705,7 @@ uint32_t Component__MMC::reserved(uint32_t index, uint32_t argument, uint32_t*) 
 // --- Block transfers ---
 
 void Component__MMC::resetTransfer() {
-    diag(3, path_ + ": reset_transfer called\n");
+    diag(3, [&] { return path_ + ": reset_transfer called\n"; });
     remaining_ = 0;
     data_ = nullptr;
     address_ = 0;
@@ -750,11 +761,12 @@ uint32_t Component__MMC::startRead(uint32_t index, uint32_t argument, uint32_t* 
     }
     address_ = sectorAddressing_ ? uint64_t(argument) * blockLength_ : argument;
     if (checkBlockAddress(address_)) {
-        diag(3, path_ + format(": start_rblock with block_offset=%u (%" PRIx64 ")\n", argument, address_));
+        diag(3,
+             [&] { return path_ + format(": start_rblock with block_offset=%u (%" PRIx64 ")\n", argument, address_); });
         timerState_ = kTimerRead;
         bufferMode_ = false;
         startTimer(kBlockTicks);
-        diag(3, path_ + ": callback set for " + std::to_string(kBlockTicks) + " ticks\n");
+        diag(3, [&] { return path_ + ": callback set for " + std::to_string(kBlockTicks) + " ticks\n"; });
     } else {
         setState(TRANSFER);
     }
@@ -772,7 +784,7 @@ uint32_t Component__MMC::startWrite(uint32_t index, uint32_t argument, uint32_t*
         return kMmcFailed;
     }
     address_ = sectorAddressing_ ? uint64_t(argument) * blockLength_ : argument;
-    diag(3, path_ + format(": starting write at offset 0x%" PRIx64 "\n", address_));
+    diag(3, [&] { return path_ + format(": starting write at offset 0x%" PRIx64 "\n", address_); });
     if (checkBlockAddress(address_)) {
         if (uint8_t* data = block()) {
             timerState_ = kTimerWrite;
@@ -811,41 +823,49 @@ void Component__MMC::handTx(uint8_t* data, uint32_t length) {
 
 void Component__MMC::readStep() {
     if (bufferMode_) {
-        diag(3, format("advance-read-state in mode READ_FROM_BUFFER\nSending %u (0x%x) bytes starting at HOST:%p\n",
-                       bufferLength_, bufferLength_, static_cast<const void*>(buffer_)));
+        diag(3, [&] {
+            return format("advance-read-state in mode READ_FROM_BUFFER\nSending %u (0x%x) bytes starting at HOST:%p\n",
+                          bufferLength_, bufferLength_, static_cast<const void *>(buffer_));
+        });
         handRx(buffer_, bufferLength_);
         return;
     }
     if (!block())
         return;
-    diag(3, format("advance-read-state: multiple_blocks=%d block_offset=0x%08" PRIx64 ", calling Rx() now\n",
-                   remaining_, address_));
+    diag(3, [&] {
+        return format("advance-read-state: multiple_blocks=%d block_offset=0x%08" PRIx64 ", calling Rx() now\n",
+                      remaining_, address_);
+    });
     if (diagnostics_ >= 4)
         dump(address_, data_, blockLength_);
     handRx(data_, blockLength_);
 }
 
 void Component__MMC::receiveReady() {
-    diag(3, path_ + ": RX-rdy called\n");
+    diag(3, [&] { return path_ + ": RX-rdy called\n"; });
     if (state_ != DATA)
         return;
     if (remaining_ > 0) {
         --remaining_;
         address_ += blockLength_;
-        diag(3, (diagnostics_ >= 4 ? path_ + ": starting timer to read next block; " : std::string()) +
-                    format("multiple_blocks=%d now; block offset is now 0x%" PRIx64 "\n", remaining_, address_));
+        diag(3, [&] {
+            return (diagnostics_ >= 4 ? path_ + ": starting timer to read next block; " : std::string()) +
+                   format("multiple_blocks=%d now; block offset is now 0x%" PRIx64 "\n", remaining_, address_);
+        });
         if (checkBlockAddress(address_)) {
             startTimer(kBlockTicks);
         } else {
-            diag(1, path_ + format(": block_offset 0x%" PRIx64
-                                   " has hit end of buffer; forcing state back from DATA -> TRANSFER",
-                                   address_));
+            diag(1, [&] {
+                return path_ + format(": block_offset 0x%" PRIx64
+                                      " has hit end of buffer; forcing state back from DATA -> TRANSFER",
+                                      address_);
+            });
             setState(TRANSFER);
             timerState_ = kTimerIdle;
         }
         return;
     }
-    diag(3, path_ + format(": DATA -> TRANSFER at end of last block (addr=0x%" PRIx64 ")\n", address_));
+    diag(3, [&] { return path_ + format(": DATA -> TRANSFER at end of last block (addr=0x%" PRIx64 ")\n", address_); });
     setState(TRANSFER);
     timerState_ = kTimerIdle;
 }
@@ -854,11 +874,13 @@ void Component__MMC::transmitDone() {
     if (state_ != RECEIVE)
         return;
     if (remaining_ > 0) {
-        diag(3, path_ + ": starting timer to write back data block\n");
+        diag(3, [&] { return path_ + ": starting timer to write back data block\n"; });
         startTimer(kBlockTicks);
         return;
     }
-    diag(3, path_ + format(": RECEIVE -> TRANSFER at end of last block (addr=0x%016" PRIx64 ")\n", address_));
+    diag(3, [&] {
+        return path_ + format(": RECEIVE -> TRANSFER at end of last block (addr=0x%016" PRIx64 ")\n", address_);
+    });
     setState(TRANSFER);
     timerState_ = kTimerIdle;
 }
@@ -866,8 +888,10 @@ void Component__MMC::transmitDone() {
 void Component__MMC::writeStep() {
     if (remaining_ == 0)
         message(path_ + ": advance_writeToCard called with multiple_blocks=0\n", zt::kSeverityFatal);
-    diag(3, format("advance_writeToCard_state called; multiple_blocks=%d and block_offset=0x%" PRIx64 "\n",
-                   remaining_, address_));
+    diag(3, [&] {
+        return format("advance_writeToCard_state called; multiple_blocks=%d and block_offset=0x%" PRIx64 "\n",
+                      remaining_, address_);
+    });
     const uint64_t written = address_;
     address_ += blockLength_;
     if (!checkBlockAddress(address_)) {
@@ -885,13 +909,15 @@ void Component__MMC::writeStep() {
         dump(written, data_, blockLength_);
     if (!block())
         return;
-    diag(2, format("advance_writeToCard_state: next block at %p multiple_blocks=%d\n", static_cast<void*>(data_),
-                   remaining_));
+    diag(2, [&] {
+        return format("advance_writeToCard_state: next block at %p multiple_blocks=%d\n", static_cast<void *>(data_),
+                      remaining_);
+    });
     handTx(data_, blockLength_);
 }
 
 void Component__MMC::startTimer(uint32_t ticks) {
-    diag(4, path_ + ": start_timer\n");
+    diag(4, [&] { return path_ + ": start_timer\n"; });
     if (boolParameter("p_fast_access")) {
         timerExpired();
         return;
@@ -902,11 +928,13 @@ void Component__MMC::startTimer(uint32_t ticks) {
 }
 
 void Component__MMC::stopTimer() {
-    diag(4, path_ + ": stop_timer\n");
+    diag(4, [&] { return path_ + ": stop_timer\n"; });
     auto& isSet = timer()[proto::TimerControl::isSet];
     if (timerState_ == kTimerWrite && isSet.isBound() && isSet()) {
-        diag(3, format("Flushing block at %p multiple_blocks=%d now (actually doing nothing except dump)\n",
-                       static_cast<void*>(data_), remaining_));
+        diag(3, [&] {
+            return format("Flushing block at %p multiple_blocks=%d now (actually doing nothing except dump)\n",
+                          static_cast<void *>(data_), remaining_);
+        });
         if (diagnostics_ >= 4 && data_)
             dump(address_, data_, blockLength_);
     }

@@ -122,7 +122,9 @@ private:
     void handRx(const uint8_t* data, uint32_t length);
     void handTx(uint8_t* data, uint32_t length);
     void dump(uint64_t address, const uint8_t* data, uint32_t length);
-    void diag(uint32_t level, const std::string& text);
+    // An information message at `diagnostics` level and above; the text is only made then.
+    template <class Text>
+    void diag(uint32_t level, Text text);
 
     TimerControl_93& timer();
     MMC_Protocol_93& port();

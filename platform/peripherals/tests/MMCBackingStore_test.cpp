@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-int sc_main(int, char**) { return 0; }
+// The library links SystemC, which calls for an sc_main.
+extern "C" int sc_main(int, char**) { return 0; }
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -429,6 +430,38 @@ TEST(MMC, BlockDelayRunsOnTheClock) {
         EXPECT_GE(d, Component__MMC::kBlockTicks);
         EXPECT_LE(d, Component__MMC::kBlockTicks + 1);
     }
+}
+
+// At level 4 every block moved is dumped, 16 bytes a row, in one message.
+TEST(MMC, DiagnosticsDumpTheBlocksMoved) {
+    Image image(1 << 20);
+    Slot s(simulation(), "mmc", {{"p_mmc_file", image.path}, {"diagnostics", "4"}});
+    s.select();
+    s.expectData(512, true);
+    s.messages.clear();
+    s.command(17, kShort, 2);
+    EXPECT_TRUE(s.said("mmc: CMD17 (MMC_READ_SINGLE_BLOCK) called with argument 2 (0x2)\n"));
+    EXPECT_TRUE(s.said("mmc Command MMC_READ_SINGLE_BLOCK moving from state TRANSFER to DATA\n"));
+    const std::vector<uint8_t> bytes = image.bytes(1024, 16);
+    std::string row = "0000000000000400:";
+    for (size_t i = 0; i < 16; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, i == 8 ? "  %02x" : " %02x", bytes[i]);
+        row += hex;
+    }
+    row += " | ";
+    for (uint8_t b : bytes)
+        row += b >= 0x20 && b < 0x7F ? char(b) : '.';
+    row += " |\n";
+    const std::string head = "(dump at device offset              400)\n";
+    EXPECT_TRUE(s.said(head + row)) << head + row;
+    size_t rows = 0;
+    for (const Message& m : s.messages)
+        if (m.text.rfind(head, 0) == 0)
+            rows = std::count(m.text.begin(), m.text.end(), '\n') - 1;
+    EXPECT_EQ(rows, 32u);
+    s.readFifo(128);
+    EXPECT_TRUE(s.said("mmc: DATA -> TRANSFER at end of last block (addr=0x400)\n"));
 }
 
 // A window the host cannot map (here: the image's descriptor closed under the card) after the
