@@ -23,8 +23,8 @@ constexpr uint64_t kMiB = 1 << 20, kWindow = 2 * kMiB;
 
 struct TempFile {
     explicit TempFile(uint64_t size) {
-        char name[] = "/tmp/mmc-store-XXXXXX";
-        const int fd = ::mkstemp(name);
+        std::string name = ::testing::TempDir() + "mmc-store-XXXXXX";
+        const int fd = ::mkstemp(name.data());
         path = name;
         EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
         ::close(fd);
@@ -81,8 +81,9 @@ TEST(MMCBackingStore, WindowsFollowTheImageSize) {
 }
 
 TEST(MMCBackingStore, UnusableImagesSayWhy) {
-    char dir[] = "/tmp/mmc-dir-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string made = ::testing::TempDir() + "mmc-dir-XXXXXX";
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const char* dir = made.c_str();
     TempFile empty(0);
     struct Case {
         std::string path;

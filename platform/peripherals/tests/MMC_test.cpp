@@ -32,8 +32,8 @@ constexpr uint32_t kRca = 0x12340000;
 // A card image in a temporary file; byte i holds a value that differs from block to block.
 struct Image {
     explicit Image(uint64_t size, bool sparse = false) {
-        char name[] = "/tmp/mmc-image-XXXXXX";
-        const int fd = ::mkstemp(name);
+        std::string name = ::testing::TempDir() + "mmc-image-XXXXXX";
+        const int fd = ::mkstemp(name.data());
         path = name;
         if (sparse) {
             EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
