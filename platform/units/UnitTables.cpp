@@ -15,10 +15,6 @@ namespace {
 // as children.
 
 const CompositeRow kPlatformUnit[] = {
-    {"MMC",
-     "timer:ClockTimerThread "},
-    {"DX520_MCI",
-     "busslave:pv::BusSlave "},
 };
 
 const CompositeRow kDebugWatchdogUnit[] = {
@@ -213,10 +209,6 @@ const CompositeRow kDisplaySecurityUnit[] = {
 };
 
 const PortTable kPortTables[] = {
-    {"DX520_MCI",
-      "MCIINTR:Signal[2] mmc_m:MMC_Protocol devud:DEVud "},
-    {"MMC",
-      "mmc:MMC_Protocol card_present:StateSignal clk_in:ClockSignal "},
     {"Tovo4_SoC",
       "master_clock_in:ClockSignal S32KCLK:ClockSignal REFCLK:ClockSignal "
       "pllctrl:ClockRateControl[16] sys_pllctrl:ClockRateControl memvar_pllctrl:ClockRateControl "
@@ -382,19 +374,6 @@ const ParameterTable kParameterTables[] = {
      "revision=0x10000046:s "},
     {"Pellix_MemoryElement",
      "memory_controllers=0x1000009B:u32 passthrough_debug_access=0x1000009C:b "},
-    {"MMC",
-     "diagnostics=0x1000002F:s32 p_mmc_file=0x10000030:s p_prodName=0x10000031:s "
-     "p_prodRev=0x10000032:s32 p_manid=0x10000033:s32 p_OEMid=0x10000034:s32 "
-     "p_sernum=0x10000035:s32 p_fast_access=0x10000036:b force_sector_addressing=0x10000037:b "
-     "card_type=0x10000038:s p_max_block_count=0x10000039:u32 "},
-    {"Lattix",
-     "cache_state_modelled=0x10000050:b mesh_config_file=0x1000008E:s periphbase=0x1000008F:u64 "
-     "revision=0x10000046:s rnf_sci_enable=0x10000090:s "},
-    {"Sivrek",
-     "enable_device_id_checks=0x10000018:b list_of_ns_sid_high_at_bitpos0=0x10000091:s "
-     "list_of_pcie_mode=0x10000092:s list_of_pcie_rc=0x10000093:s "
-     "list_of_s_sid_high_at_bitpos0=0x10000094:s number_of_ports=0x10000095:u32 "
-     "smmu_msi_device_id=0x10000096:u32 "},
     {"DummyAPB",
      "periph_framesize=0x1000009F:s32 periphid_24=0x100000A0:s fail=0x100000A1:b "
      "failmsg=0x100000A2:s periphid_generic=0x100000A3:s ram_generic=0x100000A4:s "
@@ -473,12 +452,9 @@ constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
 
 // The rows the metadata gives in full.
 const std::pair<const char*, zt::ParameterRow> kFullRows[] = {
-    {"DX520_MCI", {"dx520_fifo_depth", vuruvi::DOVI_PARAM_INT, 16, 16, 512, "16", "DX520 FIFO Depth", false, true,
-                   0x1000004b}},
 };
 
 const TargetDescription kDescriptions[] = {
-    {"DX520_MCI", true, "SystemIP", "Vyx Corlet Multimedia Card Interface (DX520)"},
 };
 
 template <size_t N>

@@ -48,6 +48,8 @@
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/peripherals/DX140Uart.h"
+#include "platform/peripherals/DX520MCI.h"
+#include "platform/peripherals/MMC.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -138,6 +140,8 @@ const RealType kRealTypes[] = {
     {"DX310_KMI", &DX310_KMI_ComponentFactoryClass_new},
     {"PS2Keyboard", &PS2Keyboard_ComponentFactoryClass_new},
     {"PS2Mouse", &PS2Mouse_ComponentFactoryClass_new},
+    {"DX520_MCI", &DX520_MCI_ComponentFactoryClass_new},
+    {"MMC", &MMC_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -140,9 +140,9 @@ void recordBusDevices() {
     record("DX220_RTC", "devud", protocolPorts({{"intr", "Signal"}, {"clock", "ClockSignal"}, {"devud", "DEVud"}}));
     record("DX310_KMI", "devud",
            protocolPorts({{"devud", "DEVud"}, {"intr", "Signal"}, {"clock", "ClockSignal"}, {"ps2device", "PS2Data"}}));
-    for (const char* type : {"SMSC_91C111", "DX520_MCI",
-                             "VirtioBlockDevice", "VirtioEntropyMMIO",
-                             "VirtioNetMMIO"})
+    record("DX520_MCI", "devud",
+           withArray(protocolPorts({{"mmc_m", "MMC_Protocol"}, {"devud", "DEVud"}}), "MCIINTR", "Signal", 2));
+    for (const char* type : {"SMSC_91C111", "VirtioBlockDevice", "VirtioEntropyMMIO", "VirtioNetMMIO"})
         record(type, "devud");
     record("DX870_Watchdog", "devud_s",
            protocolPorts({{"irq_out", "Signal"}, {"reset_out", "Signal"}, {"clk_in", "ClockSignal"},

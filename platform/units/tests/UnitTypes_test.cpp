@@ -170,8 +170,6 @@ TEST(UnitTypes, PlaceholdersCarryTheirPortsParametersAndTargetDescriptions) {
         const char* category;
         bool productVersion;
     } cases[] = {
-        {"DX520_MCI", {"MCIINTR[0]", "MCIINTR[1]", "mmc_m", "devud"}, {{"dx520_fifo_depth", 0x1000004b}}, "SystemIP",
-         true},
         {"Tovo4_SoC", {}, {{"diagnostics", 0x10000001}, {"nic_revision", 0x1000019F}}, "", false},
         {"Kestle_SoC_SOR", {}, {{"gpr0", 0x10000174}}, "", false},
     };
