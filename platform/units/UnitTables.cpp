@@ -97,14 +97,10 @@ const CompositeRow kScpPikUnit[] = {
     {"MSIRewriter",
      "mapper:pv::DEVudModifierx2 pvbusslave:pv::BusSlave pvbusmaster:pv::BusMaster "},
     {"OrGate", ""},
-    {"PIK_Debug",
-     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ppu_debug_top:PowerPolicyUnit "},
     {"PIK_MCP_Merrow",
      "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ws1_timer:Tovo2_Timer "},
     {"DEVudSecureSquasher",
      "bus_modifier:pv::DEVudModifier "},
-    {"PowerPolicyUnit",
-     "pvbusslave:pv::BusSlave wake_request_delay_control:zt::AsyncSignal "},
     {"Pellix_MemoryElement",
      "memvar0:Zirid3_MemoryElement_Memvar memvar1:Zirid3_MemoryElement_Memvar "
      "memvar2:Zirid3_MemoryElement_Memvar memvar3:Zirid3_MemoryElement_Memvar "
@@ -375,19 +371,10 @@ const ParameterTable kParameterTables[] = {
     {"MSIRewriter",
      "ITS0-base=0x10000015:u64 GITS_TRANSLATE64R_OFFSET=0x10000014:u64 log=0x100000C1:u32 "
      "enable_rewriting=0x100000C2:b label=0x10000097:u32 "},
-    {"PIK_Debug",
-     "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"PIK_MCP_Merrow",
      "diagnostics=0x10000001:u32 pik_version=0x100000AA:u32 "},
     {"DEVudSecureSquasher",
      "enable=0x100000C0:b diagnostics=0x10000001:u32 "},
-    {"PowerPolicyUnit",
-     "is_core_ppu=0x100000F1:b timer_polling_interval=0x100000F2:u32 "
-     "device_channels=0x100000E7:u32 default_power_state_on=0x100000E6:b func_ret=0x100000EB:u32 "
-     "mem_off=0x100000ED:u32 full_ret=0x100000EA:u32 mem_ret=0x100000EE:u32 "
-     "dynamic_off=0x100000CD:b dynamic_on=0x100000E8:b logic_ret=0x100000EC:u32 "
-     "dynamic_warm_reset=0x100000E9:b use_active_signal=0x100000F0:b diagnostics=0x10000001:u32 "
-     "revision=0x10000046:s "},
     {"Pellix_MemoryElement",
      "memory_controllers=0x1000009B:u32 passthrough_debug_access=0x1000009C:b "},
     {"Temperature",

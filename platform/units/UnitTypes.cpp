@@ -36,6 +36,8 @@
 #include "platform/peripherals/DX860Timer.h"
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
+#include "platform/power/PikDebug.h"
+#include "platform/power/PowerPolicyUnit.h"
 #include "platform/peripherals/DX140Uart.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
@@ -106,6 +108,8 @@ const RealType kRealTypes[] = {
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
     {"TelnetTerminal", &createTelnetTerminalFactory},
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
+    {"PowerPolicyUnit", &PowerPolicyUnit_ComponentFactoryClass_new},
+    {"PIK_Debug", &PIK_Debug_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

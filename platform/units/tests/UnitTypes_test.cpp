@@ -99,7 +99,7 @@ TEST(UnitTypes, EveryScpPikAndSocCompositeWalksItsStandInsInTableOrder) {
         if (std::string(unit.name) == "SCP and PIK" || std::string(unit.name) == "SoC")
             for (size_t i = 0; i < unit.count; ++i)
                 composites.push_back(&unit.rows[i]);
-    ASSERT_EQ(composites.size(), 31u);
+    ASSERT_EQ(composites.size(), 29u);
     std::set<std::string> childTypes;
     for (const auto* composite : composites)
         for (const auto& child : childrenOf(composite->type))

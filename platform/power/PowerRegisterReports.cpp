@@ -1,0 +1,32 @@
+#include "platform/power/PowerRegisterReports.h"
+
+namespace Tovo4_RD_Halvard_NMS::power {
+
+namespace {
+
+const zt::registers::ReportPolicy kReports = [] {
+    using namespace zt::registers;
+    ReportPolicy p;
+    const Report badRead{": Read access error: Invalid address 0x{offset}\n", -1, Sink::ComponentMessage, kWarning};
+    const Report badWrite{": Write access error: Invalid address 0x{offset}\n", -1, Sink::ComponentMessage,
+                          kWarning};
+    for (uint32_t k = 0; k < kRefusalKinds; ++k) {
+        p.refusedReads[k] = badRead;
+        p.refusedWrites[k] = badWrite;
+        p.busResult[k] = pv::Tx_Result::OK;
+    }
+    p.everyRead = {": read from {offset}\n", 3, Sink::ComponentMessage, kInfo};
+    p.everyWrite = {": write of {value} to {offset}\n", 3, Sink::ComponentMessage, kInfo};
+    return p;
+}();
+
+} // namespace
+
+zt::registers::BlockSettings powerBlockSettings(const zt::registers::AccessPolicy& policy) {
+    zt::registers::BlockSettings s;
+    s.policy = policy;
+    s.reports = &kReports;
+    return s;
+}
+
+} // namespace Tovo4_RD_Halvard_NMS::power
