@@ -7,6 +7,7 @@
 
 namespace Tovo4_RD_Halvard_NMS::power {
 
-zt::registers::BlockSettings powerBlockSettings(const zt::registers::AccessPolicy& policy);
+// traceWrites: also report every write at level 4.
+zt::registers::BlockSettings powerBlockSettings(const zt::registers::AccessPolicy& policy, bool traceWrites = true);
 
 } // namespace Tovo4_RD_Halvard_NMS::power

@@ -166,12 +166,6 @@ const CompositeRow kSocUnit[] = {
      "INTPLLCtrl:Zirid1_PLLControl "},
     {"Tovo4_SystemIdUnit",
      "pvbusslave:pv::BusSlave "},
-    {"PIK_System_Pellix",
-     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave "
-     "ppu_sys_logic:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
-     "ppu_sys_sram:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
-     "syslogic_pchannel_listener:PChannelListener_Component::PChannelListener "
-     "syssram_pchannel_listener:PChannelListener_Component::PChannelListener "},
     {"Pellix_SCP_SCC",
      "pvbusslave:pv::BusSlave "},
     {"SMMUv3_FOR_PCIE",
@@ -416,8 +410,6 @@ const ParameterTable kParameterTables[] = {
     {"Tovo4_SystemIdUnit",
      "node_id=0x100000D0:u32 platform_type=0x100000D1:u8 system_cfg=0x100000D2:u32 "
      "system_id=0x100000D3:u32 multi_chip_mode=0x100000F3:b soc_id=0x100000F4:u32 "},
-    {"PIK_System_Pellix",
-     "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"SMMUv3_FOR_PCIE",
      "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
      "mmu.smmu_msi_device_id=0x10000159:u32 "},

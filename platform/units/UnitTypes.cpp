@@ -37,6 +37,7 @@
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/power/PikDebug.h"
+#include "platform/power/PikSystem.h"
 #include "platform/power/PowerPolicyUnit.h"
 #include "platform/peripherals/DX140Uart.h"
 #include "platform/units/UnitTables.h"
@@ -110,6 +111,7 @@ const RealType kRealTypes[] = {
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
     {"PowerPolicyUnit", &PowerPolicyUnit_ComponentFactoryClass_new},
     {"PIK_Debug", &PIK_Debug_ComponentFactoryClass_new},
+    {"PIK_System_Pellix", &PIK_System_Pellix_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
