@@ -160,6 +160,9 @@ TEST(PikSystem, DebugViewAndPublishedParameters) {
     EXPECT_EQ(names[40], "CID3");
     EXPECT_EQ(names[41], "ETFR");
     EXPECT_EQ(b.p.dovi->features().nExtendedTargetFeaturesRegNum, 41u);
+    EXPECT_EQ(b.p.engine->port.getProperty("description"), "Pellix System Power Control");
+    EXPECT_EQ(b.p.engine->port.getProperty("has_implicit_clk_in"), "1");
+    EXPECT_EQ(b.p.engine->port.getProperty("no such property"), "");
     sim.run([&] {
         b.p.viewWrite("TCU2CLK_DIV1", 3);
         EXPECT_EQ(b.p.read(0x83C), 0x30003u);
