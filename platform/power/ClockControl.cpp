@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 namespace Tovo4_RD_Halvard_NMS::power {
 
@@ -21,7 +22,12 @@ constexpr uint32_t kClusterForceMask = 0x2F, kSystemForceMask = 0x1EB;
 constexpr uint32_t kForceStatus = 0xA00, kForceSet = 0xA04, kForceClear = 0xA08;
 constexpr uint32_t kCores = 8;
 
-const char* keep(const std::string& text) { return (new std::string(text))->c_str(); }
+// Names built per core live as long as the member tables that point at them.
+const char* keep(const std::string& text) {
+    static std::deque<std::string> texts;
+    texts.push_back(text);
+    return texts.back().c_str();
+}
 
 std::vector<ClockMember> clusterMembers() {
     std::vector<ClockMember> m = {

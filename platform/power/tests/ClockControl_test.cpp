@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+// The kernel library links against the entry point even where no test elaborates.
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 using namespace Tovo4_RD_Halvard_NMS::power;
