@@ -68,12 +68,8 @@ const CompositeRow kScpPikUnit[] = {
      "ppu_core1:PPUv1 ppu_core2:PPUv1 ppu_core3:PPUv1 ppu_core4:PPUv1 ppu_core5:PPUv1 "
      "ppu_core6:PPUv1 ppu_core7:PPUv1 ppu_manager:pv::DEVudMapper "
      "ppuMultiThreadModeSwitch:PPUMultiThreadModeSwitch "},
-    {"PIK_Debug",
-     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ppu_debug_top:PowerPolicyUnit "},
     {"PIK_MCP_Merrow",
      "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave ws1_timer:Tovo2_Timer "},
-    {"PowerPolicyUnit",
-     "pvbusslave:pv::BusSlave wake_request_delay_control:zt::AsyncSignal "},
     {"Pellix_MemoryElement",
      "memvar0:Zirid3_MemoryElement_Memvar memvar1:Zirid3_MemoryElement_Memvar "
      "memvar2:Zirid3_MemoryElement_Memvar memvar3:Zirid3_MemoryElement_Memvar "
@@ -131,12 +127,6 @@ const CompositeRow kSocUnit[] = {
      "INTPLLCtrl:Zirid1_PLLControl "},
     {"Tovo4_SystemIdUnit",
      "pvbusslave:pv::BusSlave "},
-    {"PIK_System_Pellix",
-     "busdecoder:pv::BusDecoder pvbusslave:pv::BusSlave "
-     "ppu_sys_logic:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
-     "ppu_sys_sram:PPUv1NS::PPUv1<PPUv1NS::PPUv1BaseRegisters> "
-     "syslogic_pchannel_listener:PChannelListener_Component::PChannelListener "
-     "syssram_pchannel_listener:PChannelListener_Component::PChannelListener "},
     {"Pellix_SCP_SCC",
      "pvbusslave:pv::BusSlave "},
     {"SMMUv3_FOR_PCIE",
@@ -361,17 +351,8 @@ const ParameterTable kParameterTables[] = {
      "core_func_ret=0x100000CC:u32 dynamic_off=0x100000CD:b cap_sync=0x100000E0:u8 "
      "cap_clussync=0x100000E1:b RevD_support=0x100000CB:b pid2_reset_value=0x100000E2:u32 "
      "enable_core_wakeup_stall=0x100000E3:b ppu_revision=0x100000CA:s "},
-    {"PIK_Debug",
-     "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"PIK_MCP_Merrow",
      "diagnostics=0x10000001:u32 pik_version=0x100000AA:u32 "},
-    {"PowerPolicyUnit",
-     "is_core_ppu=0x100000F1:b timer_polling_interval=0x100000F2:u32 "
-     "device_channels=0x100000E7:u32 default_power_state_on=0x100000E6:b func_ret=0x100000EB:u32 "
-     "mem_off=0x100000ED:u32 full_ret=0x100000EA:u32 mem_ret=0x100000EE:u32 "
-     "dynamic_off=0x100000CD:b dynamic_on=0x100000E8:b logic_ret=0x100000EC:u32 "
-     "dynamic_warm_reset=0x100000E9:b use_active_signal=0x100000F0:b diagnostics=0x10000001:u32 "
-     "revision=0x10000046:s "},
     {"Pellix_MemoryElement",
      "memory_controllers=0x1000009B:u32 passthrough_debug_access=0x1000009C:b "},
     {"DummyAPB",
@@ -397,8 +378,6 @@ const ParameterTable kParameterTables[] = {
     {"Tovo4_SystemIdUnit",
      "node_id=0x100000D0:u32 platform_type=0x100000D1:u8 system_cfg=0x100000D2:u32 "
      "system_id=0x100000D3:u32 multi_chip_mode=0x100000F3:b soc_id=0x100000F4:u32 "},
-    {"PIK_System_Pellix",
-     "diagnostics=0x10000001:u32 ppu_revision=0x100000CA:s "},
     {"SMMUv3_FOR_PCIE",
      "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
      "mmu.smmu_msi_device_id=0x10000159:u32 "},

@@ -47,6 +47,9 @@
 #include "platform/peripherals/TestbedGpioConnector.h"
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
+#include "platform/power/PikDebug.h"
+#include "platform/power/PikSystem.h"
+#include "platform/power/PowerPolicyUnit.h"
 #include "platform/peripherals/DX140Uart.h"
 #include "platform/peripherals/DX520MCI.h"
 #include "platform/peripherals/MMC.h"
@@ -142,6 +145,9 @@ const RealType kRealTypes[] = {
     {"PS2Mouse", &PS2Mouse_ComponentFactoryClass_new},
     {"DX520_MCI", &DX520_MCI_ComponentFactoryClass_new},
     {"MMC", &MMC_ComponentFactoryClass_new},
+    {"PowerPolicyUnit", &PowerPolicyUnit_ComponentFactoryClass_new},
+    {"PIK_Debug", &PIK_Debug_ComponentFactoryClass_new},
+    {"PIK_System_Pellix", &PIK_System_Pellix_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

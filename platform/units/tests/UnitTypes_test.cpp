@@ -99,7 +99,7 @@ TEST(UnitTypes, EveryScpPikAndSocCompositeWalksItsStandInsInTableOrder) {
         if (std::string(unit.name) == "SCP and PIK" || std::string(unit.name) == "SoC")
             for (size_t i = 0; i < unit.count; ++i)
                 composites.push_back(&unit.rows[i]);
-    ASSERT_EQ(composites.size(), 18u);
+    ASSERT_EQ(composites.size(), 15u);
     std::set<std::string> childTypes;
     for (const auto* composite : composites)
         for (const auto& child : childrenOf(composite->type))
@@ -146,7 +146,6 @@ TEST(UnitTypes, CompositeTablesHoldTheChildCountsOfTheirUnits) {
         {"Tovo4_PIK_Cluster", 14, "busdecoder", "ppuMultiThreadModeSwitch"},
         {"Rided4_CSS_Fabrin", 10, "masterdecoder", "nic_buslogger"},
         {"ZeveDoriduviVORIRUZ", 7, "pvbusdecoder", "dx630x4"},
-        {"PIK_System_Pellix", 6, "busdecoder", "syssram_pchannel_listener"},
         {"Kaltor_BASE", 100, "mapper0", "devud_master"},
         {"DX640_SMC", 19, "apb_slave", "exclusive_monitor1_3"},
     };
