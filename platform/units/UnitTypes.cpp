@@ -3,6 +3,7 @@
 #include "components/counter/MemoryMappedCounterModule.h"
 #include "components/counter/MemoryMappedGenericTimer.h"
 #include "components/counter/MemoryMappedGenericWatchdog.h"
+#include "components/hostbridge/HostBridge.h"
 #include "components/mhu/MessageHandlingUnitV2.h"
 #include "components/terminal/TelnetTerminal.h"
 #include "components/visualisation/GUIPoll.h"
@@ -106,6 +107,7 @@ const RealType kRealTypes[] = {
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
     {"TelnetTerminal", &createTelnetTerminalFactory},
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
+    {"HostBridge", [] { return createHostBridgeComponentFactory(); }},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
