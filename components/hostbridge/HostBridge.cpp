@@ -99,6 +99,8 @@ std::string HostBridgeComponent::actualUserNetPortsText() const {
 }
 
 void HostBridgeComponent::onConfigure(const zt::Params&) {
+    if (userNetworking_ && !backend_)
+        report(zt::kSeverityWarning, "User-mode networking is not available in this build; the bridge has no back end");
     if (backend_ && !backend_->open())
         backend_.reset();
 }

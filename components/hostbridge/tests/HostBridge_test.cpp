@@ -237,6 +237,8 @@ TEST(HostBridge, RegisterTextAndDebugName) {
     EXPECT_EQ(tap.registerText(), "Only valid for user-mode networking");
     Bench user(std::map<std::string, std::string>{{"userNetworking", "true"}});
     EXPECT_EQ(user.registerText(), "");
+    EXPECT_EQ(user.messages, std::vector<std::string>{"0 hostbridge: User-mode networking is not available in this "
+                                                      "build; the bridge has no back end"});
 
     zt::Component owner("top:virtio", &tap.sim.context);
     zt::ComponentFactory* factory = createHostBridgeComponentFactory(&owner);
