@@ -268,4 +268,15 @@ TEST(HostBridge, TapThatCannotOpenLeavesNoBackEnd) {
     EXPECT_EQ(b.messages.at(0).substr(b.messages[0].find("Error=")), "Error=36 (File name too long)");
 }
 
+// A frame the TAP did not take is a failure the bridge reports, not a success.
+TEST(HostBridge, TapWriteThatFailsIsReported) {
+    Bench b;
+    b.bridge->adoptBackend(std::make_unique<VEPTun>(&b.sim.context, *b.bridge, "tap9", b.bridge->ethPort(), 0));
+    b.send(frameOf(60, 0));
+    EXPECT_EQ(b.messages, std::vector<std::string>{"0 hostbridge: Failed to send ethernet frame, size=60"});
+    b.write(2, 5);
+    EXPECT_EQ(b.read(2), 0u);
+    EXPECT_EQ(b.messages.back(), "1 hostbridge: Reconfigure TAP 'tap9'");
+}
+
 } // namespace
