@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 constexpr uint32_t kBlock = FrameRing::kBlockSize;

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 
+extern "C" int sc_main(int, char**) { return 0; }
+
 namespace {
 
 using namespace usernet;
