@@ -1,6 +1,7 @@
 #include "components/hostbridge/HostBridge.h"
 
 #include "components/hostbridge/EthernetFrame.h"
+#include "components/hostbridge/UserNet.h"
 #include "components/hostbridge/VEPTun.h"
 #include "framework/component/Banner.h"
 #include "framework/corvan/StaticDebugRecords.h"
@@ -49,8 +50,15 @@ HostBridgeComponent::HostBridgeComponent(const std::string& instanceName, zt::Si
     const uint32_t offload = uint32_t(static_cast<unsigned long long>(params["offload"]));
     params["userNetworking"].get(userNetworking_);
     params["interfaceName"].get(interfaceName_);
-    if (!userNetworking_ && !interfaceName_.empty())
+    if (userNetworking_) {
+        std::string options, ports, subnet = "172.20.51.0/24";
+        params["userNetOptions"].get(options);
+        params["userNetPorts"].get(ports);
+        params["userNetSubnet"].get(subnet);
+        backend_ = std::make_unique<UserNet>(context, *this, subnet, ports, options, eth_, offload);
+    } else if (!interfaceName_.empty()) {
         backend_ = std::make_unique<VEPTun>(context, *this, interfaceName_, eth_, offload);
+    }
 
     publishPort("eth", eth_);
     publishPeerPort("state", state_);
@@ -95,12 +103,11 @@ void HostBridgeComponent::report(int32_t severity, const std::string& text) {
 std::string HostBridgeComponent::actualUserNetPortsText() const {
     if (!userNetworking_)
         return "Only valid for user-mode networking";
-    return "";
+    const auto* user = dynamic_cast<const UserNet*>(backend_.get());
+    return user ? user->actualPorts() : std::string();
 }
 
 void HostBridgeComponent::onConfigure(const zt::Params&) {
-    if (userNetworking_ && !backend_)
-        report(zt::kSeverityWarning, "User-mode networking is not available in this build; the bridge has no back end");
     if (backend_ && !backend_->open())
         backend_.reset();
 }

@@ -1,9 +1,15 @@
 #include "components/hostbridge/EthernetFrame.h"
 #include "components/hostbridge/HostBridge.h"
+#include "components/hostbridge/UserNet.h"
 #include "components/hostbridge/VEPTun.h"
 #include "framework/timing/tests/TimingTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -237,8 +243,6 @@ TEST(HostBridge, RegisterTextAndDebugName) {
     EXPECT_EQ(tap.registerText(), "Only valid for user-mode networking");
     Bench user(std::map<std::string, std::string>{{"userNetworking", "true"}});
     EXPECT_EQ(user.registerText(), "");
-    EXPECT_EQ(user.messages, std::vector<std::string>{"0 hostbridge: User-mode networking is not available in this "
-                                                      "build; the bridge has no back end"});
 
     zt::Component owner("top:virtio", &tap.sim.context);
     zt::ComponentFactory* factory = createHostBridgeComponentFactory(&owner);
@@ -277,6 +281,121 @@ TEST(HostBridge, TapWriteThatFailsIsReported) {
     b.write(2, 5);
     EXPECT_EQ(b.read(2), 0u);
     EXPECT_EQ(b.messages.back(), "1 hostbridge: Reconfigure TAP 'tap9'");
+}
+
+// Runs the simulation, in real time, until the device has received what `done` waits for.
+template <class Done>
+bool runUntil(Bench& b, Done done, int milliseconds = 3000) {
+    bool met = false;
+    b.sim.run([&] {
+        for (int i = 0; i < milliseconds && !(met = done()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sc_core::wait(sc_core::sc_time(1, sc_core::SC_MS));
+        }
+    });
+    return met;
+}
+
+Bytes arpRequest(const uint8_t (&senderIp)[4], const uint8_t (&targetIp)[4]) {
+    Bytes f = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0, 0, 0, 0, 0x01, 0x08, 0x06, 0, 1, 0x08, 0, 6, 4, 0, 1,
+               0x02, 0, 0, 0, 0, 0x01};
+    f.insert(f.end(), senderIp, senderIp + 4);
+    f.insert(f.end(), 6, 0);
+    f.insert(f.end(), targetIp, targetIp + 4);
+    return f;
+}
+
+bool isArp(const Bytes& f, uint8_t op, const uint8_t (&senderIp)[4]) {
+    return f.size() >= 42 && f[12] == 0x08 && f[13] == 0x06 && f[21] == op && std::equal(senderIp, senderIp + 4, &f[28]);
+}
+
+TEST(UserNet, TheGatewayAnswersArp) {
+    Bench b(std::map<std::string, std::string>{{"userNetworking", "true"}, {"userNetSubnet", "10.9.8.0/24"}});
+    b.write(1, 2);
+    const uint8_t guest[4] = {10, 9, 8, 1}, gateway[4] = {10, 9, 8, 254};
+    b.send(arpRequest(guest, gateway));
+    ASSERT_TRUE(runUntil(b, [&] { return !b.received.empty(); }));
+    EXPECT_TRUE(isArp(b.received[0], 2, gateway));
+    EXPECT_TRUE(b.messages.empty());
+}
+
+Bytes dhcpDiscover() {
+    Bytes bootp(240, 0);
+    bootp[0] = 1, bootp[1] = 1, bootp[2] = 6;
+    bootp[4] = 0x12, bootp[5] = 0x34, bootp[6] = 0x56, bootp[7] = 0x78; // transaction id
+    const uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x01};
+    std::copy(mac, mac + 6, &bootp[28]);
+    const uint8_t cookie[4] = {99, 130, 83, 99};
+    std::copy(cookie, cookie + 4, &bootp[236]);
+    for (uint8_t option : {53, 1, 1, 255})
+        bootp.push_back(option);
+    const size_t udpLength = 8 + bootp.size(), ipLength = 20 + udpLength;
+    Bytes f = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0, 0, 0, 0, 0x01, 0x08, 0x00};
+    Bytes ip = {0x45, 0, uint8_t(ipLength >> 8), uint8_t(ipLength), 0, 0, 0, 0, 64, 17, 0, 0, 0, 0, 0, 0,
+                255, 255, 255, 255};
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 20; i += 2)
+        sum += uint32_t(ip[i] << 8 | ip[i + 1]);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    ip[10] = uint8_t(~sum >> 8), ip[11] = uint8_t(~sum);
+    f.insert(f.end(), ip.begin(), ip.end());
+    const Bytes udp = {0, 68, 0, 67, uint8_t(udpLength >> 8), uint8_t(udpLength), 0, 0};
+    f.insert(f.end(), udp.begin(), udp.end());
+    f.insert(f.end(), bootp.begin(), bootp.end());
+    return f;
+}
+
+// Until the NAT's own DHCP server is built, the guest's address comes from libslirp's: the
+// first address of the subnet, offered from the gateway.
+TEST(UserNet, DhcpOffersTheFirstAddress) {
+    Bench b(std::map<std::string, std::string>{{"userNetworking", "true"}});
+    b.write(1, 2);
+    b.send(dhcpDiscover());
+    ASSERT_TRUE(runUntil(b, [&] { return !b.received.empty(); }));
+    const Bytes& offer = b.received[0];
+    ASSERT_GE(offer.size(), 14u + 20 + 8 + 240);
+    EXPECT_EQ(offer[23], 17); // UDP
+    const uint8_t* bootp = &offer[14 + 20 + 8];
+    EXPECT_EQ(bootp[0], 2); // reply
+    const uint8_t offered[4] = {172, 20, 51, 1}, server[4] = {172, 20, 51, 254};
+    EXPECT_TRUE(std::equal(offered, offered + 4, bootp + 16));
+    EXPECT_TRUE(std::equal(server, server + 4, &offer[26]));
+}
+
+// A forwarded port listens on the loopback interface, moves past a busy port, is listed in
+// the register, and a host client reaching it makes the gateway look for the guest.
+TEST(UserNet, ForwardedPortPastABusyOne) {
+    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(busy, 1), 0);
+    ::getsockname(busy, reinterpret_cast<sockaddr*>(&address), &size);
+    const int taken = ntohs(address.sin_port);
+
+    Bench b(std::map<std::string, std::string>{{"userNetworking", "true"},
+                                               {"userNetPorts", std::to_string(taken) + "=22,8022,99999=1"}});
+    b.write(1, 2);
+    const std::string text = b.registerText();
+    const int bound = std::atoi(text.c_str());
+    EXPECT_GT(bound, taken);
+    EXPECT_EQ(text, std::to_string(bound) + "=22");
+    EXPECT_EQ(b.messages, (std::vector<std::string>{
+                              "1 hostbridge: ...binding to port " + std::to_string(bound) + " instead",
+                              "0 hostbridge: Unable to find '=' in port specification '8022'",
+                              "0 hostbridge: Unable to parse IP & Port specification '99999'"}));
+
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    address.sin_port = htons(uint16_t(bound));
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const uint8_t gateway[4] = {172, 20, 51, 254};
+    ASSERT_TRUE(runUntil(b, [&] { return !b.received.empty(); }));
+    EXPECT_TRUE(isArp(b.received[0], 1, gateway));
+    ::close(client);
+    ::close(busy);
 }
 
 } // namespace
