@@ -7,6 +7,7 @@ packages=(g++ cmake ninja-build ccache pkg-config make
           python3)  # the Ostrel client example and its test
 packages+=(nlohmann-json3-dev)  # benchmark baseline only
 packages+=(clang libclang-rt-14-dev)  # make fuzz: clang with libFuzzer
+packages+=(libslirp-dev)  # user-mode networking of the host bridge
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

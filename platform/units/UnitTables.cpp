@@ -247,8 +247,6 @@ const PortTable kPortTables[] = {
       "flash_device3:FlashLoaderPort "},
     {"SMSC_91C111",
       "devud:DEVud clock:ClockSignal intr:Signal eth:VirtualEthernet state:ValueStatePort64 "},
-    {"HostBridge",
-      "eth:VirtualEthernet state:ValueStatePort64 "},
     {"VirtioBlockDevice",
       "devud:DEVud virtio_m:DEVud intr:Signal "},
     {"VirtioNetMMIO",

@@ -3,6 +3,7 @@
 #include "components/counter/MemoryMappedCounterModule.h"
 #include "components/counter/MemoryMappedGenericTimer.h"
 #include "components/counter/MemoryMappedGenericWatchdog.h"
+#include "components/hostbridge/HostBridge.h"
 #include "components/mhu/MessageHandlingUnitV2.h"
 #include "components/terminal/TelnetTerminal.h"
 #include "components/visualisation/GUIPoll.h"
@@ -148,6 +149,7 @@ const RealType kRealTypes[] = {
     {"PowerPolicyUnit", &PowerPolicyUnit_ComponentFactoryClass_new},
     {"PIK_Debug", &PIK_Debug_ComponentFactoryClass_new},
     {"PIK_System_Pellix", &PIK_System_Pellix_ComponentFactoryClass_new},
+    {"HostBridge", [] { return createHostBridgeComponentFactory(); }},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
