@@ -14,17 +14,17 @@ namespace {
 // framework's components) keep their rows with their model; the tables below name them only
 // as children.
 
-const CompositeRow kPlatformUnit[] = {
+const std::vector<CompositeRow> kPlatformUnit = {
 };
 
-const CompositeRow kDebugWatchdogUnit[] = {
+const std::vector<CompositeRow> kDebugWatchdogUnit = {
     {"Merrow_DebugUnit", ""},
     {"DummyAPB",
      "pvbusslave:pv::BusSlave "},
     {"Rided4_MCP", ""},
 };
 
-const CompositeRow kScpPikUnit[] = {
+const std::vector<CompositeRow> kScpPikUnit = {
     {"Zirid3_MemoryElement_Memvar",
      "memvar:Memvar memvarMgr:DummyAPB memvarProf:DummyAPB memvarSensor:DummyAPB "},
     {"Rided4_CSS_Fabrin",
@@ -84,7 +84,7 @@ const CompositeRow kScpPikUnit[] = {
      "sensor_chn_filter2:VLFilterUnit sensor_chn_filter3:VLFilterUnit "},
 };
 
-const CompositeRow kSocUnit[] = {
+const std::vector<CompositeRow> kSocUnit = {
     {"Merrow_MCP_SCC",
      "pvbusslave:pv::BusSlave "},
     {"Merrow_SoC_SCC",
@@ -133,7 +133,7 @@ const CompositeRow kSocUnit[] = {
      "mmu:MMU "},
 };
 
-const CompositeRow kDisplaySecurityUnit[] = {
+const std::vector<CompositeRow> kDisplaySecurityUnit = {
     {"DisplayMemory",
      "busslave:pv::BusSlave "},
     {"Kestle_SoC_SOR",
@@ -428,16 +428,14 @@ constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
 constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
 
 // The rows the metadata gives in full.
-const std::pair<const char*, zt::ParameterRow> kFullRows[] = {
+const std::vector<std::pair<const char*, zt::ParameterRow>> kFullRows = {
 };
 
-const TargetDescription kDescriptions[] = {
+const std::vector<TargetDescription> kDescriptions = {
 };
 
-template <size_t N>
-Unit unit(const char* name, const CompositeRow (&rows)[N]) {
-    return {name, rows, N};
-}
+// A table may be empty once every type of it is real.
+Unit unit(const char* name, const std::vector<CompositeRow>& rows) { return {name, rows.data(), rows.size()}; }
 
 } // namespace
 
