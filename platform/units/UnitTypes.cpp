@@ -37,6 +37,9 @@
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/peripherals/DX140Uart.h"
+#include "platform/socperiph/NonVolatileCounter.h"
+#include "platform/socperiph/RandomNumberGenerator.h"
+#include "platform/socperiph/RootKeyStorage.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -106,6 +109,9 @@ const RealType kRealTypes[] = {
     {"MemoryMappedGenericWatchdog", &MemoryMappedGenericWatchdog_ComponentFactoryClass_new},
     {"TelnetTerminal", &createTelnetTerminalFactory},
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
+    {"NonVolatileCounter", &NonVolatileCounter_ComponentFactoryClass_new},
+    {"RandomNumberGenerator", &RandomNumberGenerator_ComponentFactoryClass_new},
+    {"RootKeyStorage", &RootKeyStorage_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
