@@ -183,8 +183,6 @@ const CompositeRow kSocUnit[] = {
 };
 
 const CompositeRow kDisplaySecurityUnit[] = {
-    {"DisplayMemory",
-     "busslave:pv::BusSlave "},
     {"Kestle_SoC_SOR",
      "pvbusslave:pv::BusSlave daylen0_override:pv::DEVudMapper daylen1_override:pv::DEVudMapper "},
     {"Kaltor_BASE",
@@ -428,8 +426,6 @@ const ParameterTable kParameterTables[] = {
     {"SMMUv3_FOR_PCIE",
      "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
      "mmu.smmu_msi_device_id=0x10000159:u32 "},
-    {"DisplayMemory",
-     "diagnostics=0x10000001:u32 "},
     {"Kestle_SoC_SOR",
      "diagnostics=0x10000001:u32 gpr0=0x10000174:u32 gpr1=0x10000175:u32 "},
     {"Labeller",

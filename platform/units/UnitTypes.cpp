@@ -37,6 +37,7 @@
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/peripherals/DX140Uart.h"
+#include "platform/socperiph/DisplayMemory.h"
 #include "platform/socperiph/NonVolatileCounter.h"
 #include "platform/socperiph/RandomNumberGenerator.h"
 #include "platform/socperiph/RootKeyStorage.h"
@@ -110,6 +111,7 @@ const RealType kRealTypes[] = {
     {"TelnetTerminal", &createTelnetTerminalFactory},
     {"DX140_Uart", &DX140_Uart_ComponentFactoryClass_new},
     {"NonVolatileCounter", &NonVolatileCounter_ComponentFactoryClass_new},
+    {"DisplayMemory", &DisplayMemory_ComponentFactoryClass_new},
     {"RandomNumberGenerator", &RandomNumberGenerator_ComponentFactoryClass_new},
     {"RootKeyStorage", &RootKeyStorage_ComponentFactoryClass_new},
 };
