@@ -235,8 +235,6 @@ const CompositeRow kDisplaySecurityUnit[] = {
      "exclusive_monitor1_3:pv::DEVudExclusiveMonitor "},
     {"DX750_Daylen",
      "busslave:pv::BusSlave busmaster:pv::BusMaster timer:ClockTimerThread "},
-    {"VLSwitch",
-     "devud_mapper:pv::DEVudMapper "},
 };
 
 const PortTable kPortTables[] = {
@@ -435,8 +433,6 @@ const ParameterTable kParameterTables[] = {
      "dx630_s_instruction_label=0x100001A3:u32 dx630_data_label=0x100001B7:u32 "},
     {"DX750_Daylen",
      "diagnostics=0x10000001:u32 "},
-    {"VLSwitch",
-     "secure=0x100001C3:u32 normal=0x100001E1:u32 "},
     {"Merrow_SoC_SCC",
      "version=0x10000008:u32 num_clusters=0x10000002:u32 "},
     {"DX640_SMC",

@@ -41,6 +41,7 @@
 #include "platform/socperiph/NonVolatileCounter.h"
 #include "platform/socperiph/RandomNumberGenerator.h"
 #include "platform/socperiph/RootKeyStorage.h"
+#include "platform/socperiph/VLSwitch.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -114,6 +115,7 @@ const RealType kRealTypes[] = {
     {"DisplayMemory", &DisplayMemory_ComponentFactoryClass_new},
     {"RandomNumberGenerator", &RandomNumberGenerator_ComponentFactoryClass_new},
     {"RootKeyStorage", &RootKeyStorage_ComponentFactoryClass_new},
+    {"VLSwitch", &VLSwitch_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
