@@ -37,6 +37,7 @@
 #include "platform/peripherals/DX880SysCtrl.h"
 #include "platform/peripherals/Watchdog.h"
 #include "platform/peripherals/DX140Uart.h"
+#include "components/vlfilter/VLFilterUnit.h"
 #include "platform/socperiph/DisplayMemory.h"
 #include "platform/socperiph/NonVolatileCounter.h"
 #include "platform/socperiph/RandomNumberGenerator.h"
@@ -116,6 +117,7 @@ const RealType kRealTypes[] = {
     {"RandomNumberGenerator", &RandomNumberGenerator_ComponentFactoryClass_new},
     {"RootKeyStorage", &RootKeyStorage_ComponentFactoryClass_new},
     {"VLSwitch", &VLSwitch_ComponentFactoryClass_new},
+    {"VLFilterUnit", &createVLFilterUnitComponentFactory},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
