@@ -426,11 +426,6 @@ const ParameterTable kParameterTables[] = {
      "mmu.smmu_msi_device_id=0x10000159:u32 "},
     {"Kestle_SoC_SOR",
      "diagnostics=0x10000001:u32 gpr0=0x10000174:u32 gpr1=0x10000175:u32 "},
-    {"Labeller",
-     "label=0x10000097:u32 "},
-    {"LabellerForDX630",
-     "dx630_discriminate_data_channels=0x100001A1:b dx630_ns_instruction_label=0x100001A2:u32 "
-     "dx630_s_instruction_label=0x100001A3:u32 dx630_data_label=0x100001B7:u32 "},
     {"DX750_Daylen",
      "diagnostics=0x10000001:u32 "},
     {"Merrow_SoC_SCC",

@@ -39,6 +39,7 @@
 #include "platform/peripherals/DX140Uart.h"
 #include "components/vlfilter/VLFilterUnit.h"
 #include "platform/socperiph/DisplayMemory.h"
+#include "platform/socperiph/Labeller.h"
 #include "platform/socperiph/NonVolatileCounter.h"
 #include "platform/socperiph/RandomNumberGenerator.h"
 #include "platform/socperiph/RootKeyStorage.h"
@@ -118,6 +119,8 @@ const RealType kRealTypes[] = {
     {"RootKeyStorage", &RootKeyStorage_ComponentFactoryClass_new},
     {"VLSwitch", &VLSwitch_ComponentFactoryClass_new},
     {"VLFilterUnit", &createVLFilterUnitComponentFactory},
+    {"Labeller", &Labeller_ComponentFactoryClass_new},
+    {"LabellerForDX630", &LabellerForDX630_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves
