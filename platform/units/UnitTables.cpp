@@ -183,8 +183,6 @@ const CompositeRow kSocUnit[] = {
 };
 
 const CompositeRow kDisplaySecurityUnit[] = {
-    {"Kestle_SoC_SOR",
-     "pvbusslave:pv::BusSlave daylen0_override:pv::DEVudMapper daylen1_override:pv::DEVudMapper "},
     {"Kaltor_BASE",
      "mapper0:pv::DEVudModifierx2 mapper1:pv::DEVudModifierx2 mapper2:pv::DEVudModifierx2 "
      "mapper3:pv::DEVudModifierx2 mapper4:pv::DEVudModifierx2 mapper5:pv::DEVudModifierx2 "
@@ -424,8 +422,6 @@ const ParameterTable kParameterTables[] = {
     {"SMMUv3_FOR_PCIE",
      "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
      "mmu.smmu_msi_device_id=0x10000159:u32 "},
-    {"Kestle_SoC_SOR",
-     "diagnostics=0x10000001:u32 gpr0=0x10000174:u32 gpr1=0x10000175:u32 "},
     {"DX750_Daylen",
      "diagnostics=0x10000001:u32 "},
     {"Merrow_SoC_SCC",

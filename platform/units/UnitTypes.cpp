@@ -39,6 +39,7 @@
 #include "platform/peripherals/DX140Uart.h"
 #include "components/vlfilter/VLFilterUnit.h"
 #include "platform/socperiph/DisplayMemory.h"
+#include "platform/socperiph/KestleSocSor.h"
 #include "platform/socperiph/Labeller.h"
 #include "platform/socperiph/NonVolatileCounter.h"
 #include "platform/socperiph/RandomNumberGenerator.h"
@@ -119,6 +120,7 @@ const RealType kRealTypes[] = {
     {"RootKeyStorage", &RootKeyStorage_ComponentFactoryClass_new},
     {"VLSwitch", &VLSwitch_ComponentFactoryClass_new},
     {"VLFilterUnit", &createVLFilterUnitComponentFactory},
+    {"Kestle_SoC_SOR", &Kestle_SoC_SOR_ComponentFactoryClass_new},
     {"Labeller", &Labeller_ComponentFactoryClass_new},
     {"LabellerForDX630", &LabellerForDX630_ComponentFactoryClass_new},
 };

@@ -180,7 +180,7 @@ TEST(UnitTypes, PlaceholdersCarryTheirPortsParametersAndTargetDescriptions) {
         {"TestbedGPIOConnector", {"from_gpio0", "from_gpio1"}, {{"diagnostics", 0x10000001}, {"active", 0x1000004f}}, "",
          false},
         {"Tovo4_SoC", {}, {{"diagnostics", 0x10000001}, {"nic_revision", 0x1000019F}}, "", false},
-        {"Kestle_SoC_SOR", {}, {{"gpr0", 0x10000174}}, "", false},
+        {"DX750_Daylen", {}, {{"diagnostics", 0x10000001}}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
