@@ -6,6 +6,7 @@
 #include "platform/glue/ProtocolCatalogue.h"
 
 #include <gtest/gtest.h>
+#include <systemc>
 
 #include <functional>
 #include <memory>
