@@ -134,10 +134,6 @@ const std::vector<CompositeRow> kSocUnit = {
 };
 
 const std::vector<CompositeRow> kDisplaySecurityUnit = {
-    {"DisplayMemory",
-     "busslave:pv::BusSlave "},
-    {"Kestle_SoC_SOR",
-     "pvbusslave:pv::BusSlave daylen0_override:pv::DEVudMapper daylen1_override:pv::DEVudMapper "},
     {"Kaltor_BASE",
      "mapper0:pv::DEVudModifierx2 mapper1:pv::DEVudModifierx2 mapper2:pv::DEVudModifierx2 "
      "mapper3:pv::DEVudModifierx2 mapper4:pv::DEVudModifierx2 mapper5:pv::DEVudModifierx2 "
@@ -173,8 +169,6 @@ const std::vector<CompositeRow> kDisplaySecurityUnit = {
      "pvbusmaster30:pv::BusMaster pvbusslave31:pv::BusSlave pvbusmaster31:pv::BusMaster "
      "ptw_dvm_receiver:pv::DEVudMapper devud_control_s_slv:pv::BusSlave ptw_master:pv::BusMaster "
      "devud_master:pv::BusMaster "},
-    {"NonVolatileCounter",
-     "pvbusslave:pv::BusSlave "},
     {"DX640_SMC",
      "apb_slave:pv::BusSlave addr_remapper:VLSwitch nand_remap_slave:pv::BusSlave "
      "master_if0_0:pv::BusMaster master_if0_1:pv::BusMaster master_if0_2:pv::BusMaster "
@@ -190,12 +184,6 @@ const std::vector<CompositeRow> kDisplaySecurityUnit = {
      "exclusive_monitor1_3:pv::DEVudExclusiveMonitor "},
     {"DX750_Daylen",
      "busslave:pv::BusSlave busmaster:pv::BusMaster timer:ClockTimerThread "},
-    {"RandomNumberGenerator",
-     "pvbusslave:pv::BusSlave "},
-    {"RootKeyStorage",
-     "pvbusslave:pv::BusSlave "},
-    {"VLSwitch",
-     "devud_mapper:pv::DEVudMapper "},
 };
 
 const PortTable kPortTables[] = {
@@ -379,28 +367,10 @@ const ParameterTable kParameterTables[] = {
     {"SMMUv3_FOR_PCIE",
      "enable_device_id_checks=0x10000018:b mmu.SMMU_IDR1=0x10000158:u32 "
      "mmu.smmu_msi_device_id=0x10000159:u32 "},
-    {"DisplayMemory",
-     "diagnostics=0x10000001:u32 "},
-    {"Kestle_SoC_SOR",
-     "diagnostics=0x10000001:u32 gpr0=0x10000174:u32 gpr1=0x10000175:u32 "},
-    {"Labeller",
-     "label=0x10000097:u32 "},
-    {"LabellerForDX630",
-     "dx630_discriminate_data_channels=0x100001A1:b dx630_ns_instruction_label=0x100001A2:u32 "
-     "dx630_s_instruction_label=0x100001A3:u32 dx630_data_label=0x100001B7:u32 "},
-    {"NonVolatileCounter",
-     "diagnostics=0x10000001:u32 rst_non_vl_fw_cnt=0x100001B1:u32 rst_vl_fw_cnt=0x100001B2:u32 "
-     "secure=0x100001C3:b version=0x10000008:s "},
     {"DX750_Daylen",
      "diagnostics=0x10000001:u32 "},
-    {"RandomNumberGenerator",
-     "diagnostics=0x10000001:u32 seed=0x1000016B:u32 "},
-    {"VLSwitch",
-     "secure=0x100001C3:u32 normal=0x100001E1:u32 "},
     {"Merrow_SoC_SCC",
      "version=0x10000008:u32 num_clusters=0x10000002:u32 "},
-    {"RootKeyStorage",
-     "diagnostics=0x10000001:u32 version=0x10000008:s "},
     {"DX640_SMC",
      "PERIPH_ID_0=0x100001B6:u32 REMAP=0x100001C4:u32 IF0_MEM_TYPE_PARAMETER=0x100001C5:u32 "
      "IF1_MEM_TYPE_PARAMETER=0x100001C6:u32 IF0_CHIP0=0x100001C7:b IF0_CHIP1=0x100001C8:b "

@@ -54,6 +54,14 @@
 #include "platform/peripherals/DX140Uart.h"
 #include "platform/peripherals/DX520MCI.h"
 #include "platform/peripherals/MMC.h"
+#include "components/vlfilter/VLFilterUnit.h"
+#include "platform/socperiph/DisplayMemory.h"
+#include "platform/socperiph/KestleSocSor.h"
+#include "platform/socperiph/Labeller.h"
+#include "platform/socperiph/NonVolatileCounter.h"
+#include "platform/socperiph/RandomNumberGenerator.h"
+#include "platform/socperiph/RootKeyStorage.h"
+#include "platform/socperiph/VLSwitch.h"
 #include "platform/units/UnitTables.h"
 #include "vuruvi/Dovi.h"
 
@@ -150,6 +158,15 @@ const RealType kRealTypes[] = {
     {"PIK_Debug", &PIK_Debug_ComponentFactoryClass_new},
     {"PIK_System_Pellix", &PIK_System_Pellix_ComponentFactoryClass_new},
     {"HostBridge", [] { return createHostBridgeComponentFactory(); }},
+    {"NonVolatileCounter", &NonVolatileCounter_ComponentFactoryClass_new},
+    {"DisplayMemory", &DisplayMemory_ComponentFactoryClass_new},
+    {"RandomNumberGenerator", &RandomNumberGenerator_ComponentFactoryClass_new},
+    {"RootKeyStorage", &RootKeyStorage_ComponentFactoryClass_new},
+    {"VLSwitch", &VLSwitch_ComponentFactoryClass_new},
+    {"VLFilterUnit", &createVLFilterUnitComponentFactory},
+    {"Kestle_SoC_SOR", &Kestle_SoC_SOR_ComponentFactoryClass_new},
+    {"Labeller", &Labeller_ComponentFactoryClass_new},
+    {"LabellerForDX630", &LabellerForDX630_ComponentFactoryClass_new},
 };
 
 // The core models come from the core-model library; a library that cannot be loaded leaves

@@ -170,7 +170,7 @@ TEST(UnitTypes, PlaceholdersCarryTheirPortsParametersAndTargetDescriptions) {
         bool productVersion;
     } cases[] = {
         {"Tovo4_SoC", {}, {{"diagnostics", 0x10000001}, {"nic_revision", 0x1000019F}}, "", false},
-        {"Kestle_SoC_SOR", {}, {{"gpr0", 0x10000174}}, "", false},
+        {"DX750_Daylen", {}, {{"diagnostics", 0x10000001}}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
