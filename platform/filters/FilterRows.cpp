@@ -19,10 +19,6 @@ constexpr int64_t kHighest = INT64_MAX;
 std::vector<ParameterFilterRow> buildRows() {
     const vuruvi::DoviParameterInfo_t size{0x1000001D, "size", vuruvi::DOVI_PARAM_INT,
                                            "Addressable range of device (0 means 2^64)", 0, kLowest, kHighest, 0, "0"};
-    const vuruvi::DoviParameterInfo_t mul{
-        0x1000001F, "mul", vuruvi::DOVI_PARAM_INT,
-        "Clock Rate Multiplier. This parameter is not exposed via Dovi and can only be set in Ruma", 0, kLowest,
-        kHighest, 1, "1"};
     auto pageSlave = [&](const char* parent, const char* child = "busslave") -> ParameterFilterRow {
         return {parent, child, {{"size", Kind::Fixed, size, "4096"}}};
     };
@@ -54,7 +50,6 @@ std::vector<ParameterFilterRow> buildRows() {
         dmacOfFour("dmac1"),
         dmacOfFour("dmac2"),
         dmacOfFour("dmac3"),
-        {"RD_Halvard_CSS", "clock24MHz", {{"mul", Kind::Fixed, mul, "24000000"}}},
         {"IntelStrataFlashJ3", "mbs", {{"size", Kind::Bound, size, "size"}}},
         {"IntelStrataFlashJ3", "rmbs", {{"size", Kind::Bound, size, "size"}}},
         pageSlave("Hulmo_Watchdog"),

@@ -42,7 +42,6 @@ const RowCase kRows[] = {
     {"DX860_Timer", "busslave", "size", 0x9000001D, "4096", nullptr},
     {"DX870_Watchdog", "busslave", "size", 0x9000001D, "4096", nullptr},
     {"DX880_SysCtrl", "busslave", "size", 0x9000001D, "4096", nullptr},
-    {"RD_Halvard_CSS", "clock24MHz", "mul", 0x9000001F, "24000000", nullptr},
     {"IntelStrataFlashJ3", "mbs", "size", 0x5000001D, nullptr, "size"},
     {"IntelStrataFlashJ3", "rmbs", "size", 0x5000001D, nullptr, "size"},
     {"Hulmo_Watchdog", "busslave", "size", 0x9000001D, "4096", nullptr},
@@ -90,7 +89,7 @@ TEST_P(FilterRows, HideTheParameterTheParentSetsAndSayWhatItWrites) {
 INSTANTIATE_TEST_SUITE_P(Platform, FilterRows, testing::ValuesIn(kRows));
 
 TEST(FilterRowsTable, HoldsEveryRowAndNothingForOtherChildren) {
-    EXPECT_EQ(platformFilterRows().size(), 20u);
+    EXPECT_EQ(platformFilterRows().size(), 19u);
     EXPECT_EQ(childFilter("DX140_Uart", "timer"), nullptr);
     EXPECT_EQ(childFilter("dx140_uart", "busslave"), nullptr) << "type names are matched exactly";
     EXPECT_TRUE(childFilterSettings("Nothing", "busslave").empty());
