@@ -161,86 +161,23 @@ const std::vector<DebugViewRow> kView = [] {
 const uint32_t kIdentification[] = {power::pid4(4), 0, 0, 0, kPartNumber & 0xFF, power::pid1(kPartNumber),
                                     power::pid2(), 0, 0x0D, 0xF0, 0x05, 0xB1};
 
-using Registers = zt::registers::DeviceRegisters;
-
 } // namespace
 
 Pik::Component__PIK_Debug(const std::string& instanceName, zt::SimulationContext* context, const zt::Params& params)
-    : zt::DescriptorComponent(kDescriptor, instanceName.c_str(), context, params),
-      clocks_(power::ClockBlock::Debug, *this),
-      registers_(*this, kRegisters, power::powerBlockSettings(zt::registers::kLaneReadsWordWrites)),
-      access_(Registers::of<Pik, &Pik::readRegister, &Pik::writeRegister>(*this)),
-      delegates_(Registers::of<Pik, &Pik::readRegister, &Pik::writeRegister>(*this)) {
-    registers_.reset();
-    registers_.setMessageSink([this](uint32_t severity, const std::string& text) { report(severity, path() + text); });
-    access_.serve(*static_cast<pv::Device*>(internalPort("device")));
-    portAs<Signal_93>(*this, "reset_in")[proto::Signal::setValue].bind<&Pik::resetInput>(this);
-}
+    : PikBlock(kDescriptor, instanceName, context, params, power::ClockBlock::Debug, kRegisters, true, kView) {}
 
 Pik::~Component__PIK_Debug() = default;
 
-const std::string& Pik::path() {
-    if (path_.empty())
-        path_ = zt::getInstancePathBelowTop(*this);
-    return path_;
-}
-
-uint32_t Pik::readRegister(uint32_t offset) {
-    registers_.setDiagnostics(diagnostics());
-    uint64_t value = 0;
-    registers_.guardedRead(offset, 2, value, false);
-    return static_cast<uint32_t>(value);
-}
-
-void Pik::writeRegister(uint32_t offset, uint32_t value) {
-    registers_.setDiagnostics(diagnostics());
-    registers_.guardedWrite(offset, 2, value, false);
-}
-
-void Pik::onInit() {
-    if (diagnostics() > 3)
-        info("::init() enter");
-    walk(&zt::ZTControlProtocol::init);
-    if (diagnostics() > 3)
-        info("::init() leave");
-}
-
-void Pik::onReset(int32_t level) {
-    registers_.reset();
-    resetBlock(level);
-}
-
-void Pik::resetBlock(int32_t level) {
-    if (diagnostics() > 3)
-        info("::reset() enter");
-    walk(&zt::ZTControlProtocol::reset, level);
+void Pik::resetValues() {
     for (uint32_t offset : {0x000u, 0x004u, 0x010u, 0x014u, 0x018u})
         registers_.at(offset) = 0;
-    clocks_.reset();
     registers_.at(kPikConfig) = kPikConfigValue;
     for (size_t i = 0; i < std::size(kIdentification); ++i)
         registers_.at(0xFD0 + 4 * static_cast<uint32_t>(i)) = kIdentification[i];
-    if (diagnostics() > 3)
-        info("::reset() leave");
 }
 
-// Resets the registers only: the unit's reset_in is not connected.
-void Pik::resetInput(zt::Signal::State s) {
-    if (diagnostics() > 3) {
-        std::printf("%s::reset_in(%s) enter\n", path().c_str(), s == zt::Signal::Set ? "Set" : "Clear");
-        std::fflush(stdout);
-    }
-    if (s == zt::Signal::Set)
-        resetBlock(0);
-}
-
-// The debugger finds ETFR by its position, after the 23 registers.
-void Pik::onConfigure() {
-    if (dovi)
-        dovi->features().nExtendedTargetFeaturesRegNum = static_cast<uint32_t>(kView.size());
-}
-
-void Pik::describeRegisters(zt::DebugRegisterTables& tables) { describeDebugView(tables, kView, delegates_); }
+// Releasing the reset does nothing more: the unit's reset_in is not connected.
+void Pik::released() {}
 
 zt::ComponentFactory* PIK_Debug_ComponentFactoryClass_new() { return newGeneratedFactory<Pik, kDescriptor>(); }
 

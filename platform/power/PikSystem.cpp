@@ -208,89 +208,25 @@ const std::vector<DebugViewRow> kView = [] {
     return rows;
 }();
 
-using Registers = zt::registers::DeviceRegisters;
-
 } // namespace
 
 Pik::Component__PIK_System_Pellix(const std::string& instanceName, zt::SimulationContext* context,
                                   const zt::Params& params)
-    : zt::DescriptorComponent(kDescriptor, instanceName.c_str(), context, params),
-      clocks_(power::ClockBlock::System, *this),
-      registers_(*this, kRegisters, power::powerBlockSettings(zt::registers::kLaneReadsWordWrites, false)),
-      access_(Registers::of<Pik, &Pik::readRegister, &Pik::writeRegister>(*this)),
-      delegates_(Registers::of<Pik, &Pik::readRegister, &Pik::writeRegister>(*this)) {
-    registers_.reset();
-    registers_.setMessageSink([this](uint32_t severity, const std::string& text) { report(severity, path() + text); });
-    access_.serve(*static_cast<pv::Device*>(internalPort("device")));
-    portAs<Signal_93>(*this, "reset_in")[proto::Signal::setValue].bind<&Pik::resetInput>(this);
-}
+    : PikBlock(kDescriptor, instanceName, context, params, power::ClockBlock::System, kRegisters, false, kView) {}
 
 Pik::~Component__PIK_System_Pellix() = default;
 
-const std::string& Pik::path() {
-    if (path_.empty())
-        path_ = zt::getInstancePathBelowTop(*this);
-    return path_;
-}
-
-uint32_t Pik::readRegister(uint32_t offset) {
-    registers_.setDiagnostics(diagnostics());
-    uint64_t value = 0;
-    registers_.guardedRead(offset, 2, value, false);
-    return static_cast<uint32_t>(value);
-}
-
-void Pik::writeRegister(uint32_t offset, uint32_t value) {
-    registers_.setDiagnostics(diagnostics());
-    registers_.guardedWrite(offset, 2, value, false);
-}
-
-void Pik::onInit() {
-    if (diagnostics() > 3)
-        info("::init() enter");
-    walk(&zt::ZTControlProtocol::init);
-    if (diagnostics() > 3)
-        info("::init() leave");
-}
-
-void Pik::onReset(int32_t level) {
-    registers_.reset();
-    resetBlock(level);
-}
-
-void Pik::resetBlock(int32_t level) {
-    if (diagnostics() > 3)
-        info("::reset() enter");
-    walk(&zt::ZTControlProtocol::reset, level);
-    clocks_.reset();
+void Pik::resetValues() {
     registers_.at(kResetDelay) = kResetDelayValue;
     registers_.at(kPikConfig) = kPikConfigValue;
-    if (diagnostics() > 3)
-        info("::reset() leave");
 }
 
 // Released, the reset lets the system logic power up again.
-void Pik::resetInput(zt::Signal::State s) {
-    if (diagnostics() > 3) {
-        std::printf("%s::reset_in(%s) enter\n", path().c_str(), s == zt::Signal::Set ? "Set" : "Clear");
-        std::fflush(stdout);
-    }
-    if (s == zt::Signal::Set) {
-        resetBlock(0);
-        return;
-    }
+void Pik::released() {
     auto& powerdown = portAs<Signal_93>(*this, "sys_powerdown")[proto::Signal::setValue];
     if (powerdown.isBound())
         powerdown(zt::Signal::Clear);
 }
-
-// The debugger finds ETFR by its position, after the 41 registers.
-void Pik::onConfigure() {
-    if (dovi)
-        dovi->features().nExtendedTargetFeaturesRegNum = static_cast<uint32_t>(kView.size());
-}
-
-void Pik::describeRegisters(zt::DebugRegisterTables& tables) { describeDebugView(tables, kView, delegates_); }
 
 zt::ComponentFactory* PIK_System_Pellix_ComponentFactoryClass_new() { return newGeneratedFactory<Pik, kDescriptor>(); }
 
