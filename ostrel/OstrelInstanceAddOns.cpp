@@ -765,19 +765,24 @@ void OstrelInstanceAddOns::finalizeEvent(RegisterEventRecord* record, bool updat
         event.emitter->evSrcId = evSrcId;
 }
 
+namespace {
+
+// The access directions an rwMode names: empty or "rw" both, "r" reads, "w" updates.
+bool directions(const std::string& rwMode, bool& read, bool& update) {
+    read = rwMode.empty() || rwMode == "rw" || rwMode == "r";
+    update = rwMode.empty() || rwMode == "rw" || rwMode == "w";
+    return read || update;
+}
+
+} // namespace
+
 int32_t OstrelInstanceAddOns::setRegisterBreakpoint(OstrelBreakpointRecord& breakpoint) {
     auto found = breakpoint.type == "register" ? registerEventMap_.find(breakpoint.rscId) : registerEventMap_.end();
     if (found == registerEventMap_.end())
         return fallbackSet_ ? fallbackSet_(breakpoint) : int32_t(E_not_implemented);
     bool wantRead = false;
     bool wantUpdate = false;
-    if (breakpoint.rwMode.empty() || breakpoint.rwMode == "rw")
-        wantRead = wantUpdate = true;
-    else if (breakpoint.rwMode == "r")
-        wantRead = true;
-    else if (breakpoint.rwMode == "w")
-        wantUpdate = true;
-    else
+    if (!directions(breakpoint.rwMode, wantRead, wantUpdate))
         return E_invalid_rwMode;
     const bool read = wantRead && found->second.read;
     const bool update = wantUpdate && found->second.update;
@@ -801,13 +806,7 @@ int32_t OstrelInstanceAddOns::deleteRegisterBreakpoint(OstrelBreakpointRecord& b
         return fallbackDelete_ ? fallbackDelete_(breakpoint) : int32_t(E_not_implemented);
     bool read = false;
     bool update = false;
-    if (breakpoint.rwMode.empty() || breakpoint.rwMode == "rw")
-        read = update = true;
-    else if (breakpoint.rwMode == "r")
-        read = true;
-    else if (breakpoint.rwMode == "w")
-        update = true;
-    else
+    if (!directions(breakpoint.rwMode, read, update))
         return E_invalid_rwMode;
     if (read && found->second.read)
         found->second.read->removeRegisterBreakpoint(breakpoint.bptId);
