@@ -5,7 +5,8 @@ import socket
 import sys
 
 port = int(sys.argv[1]) if len(sys.argv) > 1 else 7100
-sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+# A platform still being built answers once it is ready: allow for a slow start.
+sock = socket.create_connection(("127.0.0.1", port), timeout=30)
 sock.sendall(b"CONNECT / OstrelRpc/1.0\r\nSupported-Formats: OstrelJson\r\n\r\n")
 data = b""
 while b"\r\n\r\n" not in data:

@@ -16,7 +16,7 @@ done
 if [ -z "$port" ]; then
   echo "tovo-host printed no port:"; cat "$log"; exit 1
 fi
-out=$(timeout 10 python3 "$script" "$port") || { echo "client failed: $out"; exit 1; }
+out=$(timeout 40 python3 "$script" "$port") || { echo "client failed: $out"; exit 1; }
 echo "$out"
 echo "$out" | grep -q "^OstrelRpc/1.0 200 OK$" && echo "$out" | grep -q " client.demo$" &&
   echo "$out" | grep -q "^1 framework.SimulationEngine$"

@@ -6,7 +6,7 @@ import socket
 import sys
 
 port = int(sys.argv[1])
-sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+sock = socket.create_connection(("127.0.0.1", port), timeout=30)  # the platform answers once built
 sock.sendall(b"CONNECT / OstrelRpc/1.0\r\nSupported-Formats: OstrelJson\r\n\r\n")
 data = b""
 while b"\r\n\r\n" not in data:

@@ -18,7 +18,7 @@ for _ in $(seq 1 200); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "tovo-host printed no port:"; cat "$log"; exit 1; }
-timeout 25 python3 "$client" "$port" 'print:hello uart\x14' 'listinsts:=*.board.dx140_uart0\x14' 'bye\x04' ||
+timeout 40 python3 "$client" "$port" 'print:hello uart\x14' 'listinsts:=*.board.dx140_uart0\x14' 'bye\x04' ||
   { echo "client failed"; cat "$log"; exit 1; }
 wait "$pid"
 status=$?
